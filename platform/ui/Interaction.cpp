@@ -1,0 +1,153 @@
+#include "platform/ui/Interaction.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPushButton>
+
+namespace ui {
+namespace {
+
+class RealInteraction : public Interaction {
+public:
+    int messageBox(const MessageRequest &r) override
+    {
+        QWidget *owner = r.owner ? r.owner : QApplication::activeWindow();
+        QMessageBox box(owner);
+        box.setWindowTitle(r.caption);
+        box.setText(r.text);
+        switch (r.icon) {
+        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MessageIcon::None: break;
+        }
+        struct Entry { int flag; const char *caption; QMessageBox::ButtonRole role; int result; };
+        static const Entry entries[] = {
+            {mbYes, "是(&Y)", QMessageBox::YesRole, mrYes},
+            {mbNo, "否(&N)", QMessageBox::NoRole, mrNo},
+            {mbOK, "确定", QMessageBox::AcceptRole, mrOk},
+            {mbCancel, "取消", QMessageBox::RejectRole, mrCancel},
+            {mbAbort, "中止(&A)", QMessageBox::RejectRole, mrAbort},
+            {mbRetry, "重试(&R)", QMessageBox::AcceptRole, mrRetry},
+            {mbIgnore, "忽略(&I)", QMessageBox::AcceptRole, mrIgnore},
+        };
+        QList<QPair<QAbstractButton *, int>> buttons;
+        for (const Entry &e : entries) {
+            if (!(r.buttons & e.flag))
+                continue;
+            QPushButton *b = box.addButton(QString::fromUtf8(e.caption), e.role);
+            buttons.append({b, e.result});
+            if (r.defaultButton == e.flag || (r.defaultButton == 0 && buttons.size() == 1))
+                box.setDefaultButton(b);
+            if (e.flag == mbCancel || (e.flag == mbNo && !(r.buttons & mbCancel)))
+                box.setEscapeButton(b);
+        }
+        if (buttons.size() == 1)
+            box.setEscapeButton(buttons.first().first);
+        box.exec();
+        for (const auto &b : buttons)
+            if (box.clickedButton() == b.first)
+                return b.second;
+        return (r.buttons & mbCancel) ? mrCancel : mrNone;
+    }
+
+    FileAnswer fileDialog(const FileRequest &r) override
+    {
+        FileAnswer a;
+        QFileDialog dialog(r.owner, r.caption, r.directory, r.filter);
+        switch (r.kind) {
+        case FileRequest::Open:
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+            break;
+        case FileRequest::Save:
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            if (!r.overwritePrompt)
+                dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            break;
+        case FileRequest::Folder:
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+            break;
+        }
+        if (!r.fileName.isEmpty())
+            dialog.selectFile(r.fileName);
+        if (!r.defaultSuffix.isEmpty())
+            dialog.setDefaultSuffix(r.defaultSuffix);
+        if (dialog.exec() == QDialog::Accepted) {
+            a.accepted = true;
+            a.files = dialog.selectedFiles();
+            a.selectedFilter = dialog.selectedNameFilter();
+        }
+        return a;
+    }
+
+    std::optional<QColor> colorDialog(QWidget *owner, const QColor &initial) override
+    {
+        QColor c = QColorDialog::getColor(initial, owner);
+        if (!c.isValid())
+            return std::nullopt;
+        return c;
+    }
+
+    bool printerDialog(const PrinterRequest &r) override
+    {
+        if (!r.printer)
+            return false;
+        if (r.kind == PrinterRequest::PageSetup) {
+            QPageSetupDialog d(r.printer, r.owner);
+            return d.exec() == QDialog::Accepted;
+        }
+        QPrintDialog d(r.printer, r.owner);
+        return d.exec() == QDialog::Accepted;
+    }
+
+    int runModal(QDialog *form) override
+    {
+        int r = form->exec();
+        return r;
+    }
+};
+
+RealInteraction &real()
+{
+    static RealInteraction instance;
+    return instance;
+}
+
+Interaction *current = nullptr;
+
+} // namespace
+
+Interaction &interaction() { return current ? *current : real(); }
+
+Interaction *setInteraction(Interaction *replacement)
+{
+    Interaction *previous = current;
+    current = replacement;
+    return previous;
+}
+
+Interaction &realInteraction() { return real(); }
+
+int messageBox(QWidget *owner, const QString &text, const QString &caption, MessageIcon icon,
+               int buttons, int defaultButton)
+{
+    MessageRequest r;
+    r.owner = owner;
+    r.text = text;
+    r.caption = caption;
+    r.icon = icon;
+    r.buttons = buttons;
+    r.defaultButton = defaultButton;
+    return interaction().messageBox(r);
+}
+
+} // namespace ui
