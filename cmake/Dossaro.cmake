@@ -1,3 +1,28 @@
+# Our own libraries named as dependencies join only once their folder exists, so that a folder
+# can name the layers it will use before they are written.
+function(dossaro_existing out)
+  set(result)
+  foreach(dep IN LISTS ARGN)
+    if(dep MATCHES "^dossaro_" AND NOT TARGET ${dep})
+      continue()
+    endif()
+    list(APPEND result ${dep})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# One executable per bench source file, built by the normal build.
+function(dossaro_benches)
+  cmake_parse_arguments(A "" "NAME" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(stem ${source} NAME_WE)
+    add_executable(${A_NAME}_${stem} ${source})
+    dossaro_existing(deps ${A_DEPS})
+    target_link_libraries(${A_NAME}_${stem} PRIVATE ${deps})
+  endforeach()
+endfunction()
+
 # One static library per folder: every .cpp/.h in the folder, found again whenever files are added.
 # dossaro_library(NAME name [DEPS target...])
 function(dossaro_library)
@@ -6,7 +31,8 @@ function(dossaro_library)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${A_NAME} STATIC ${sources})
   target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+  dossaro_existing(deps ${A_DEPS})
+  target_link_libraries(${A_NAME} PUBLIC ${deps})
 endfunction()
 
 # One test program per test source file (so that a file being written breaks only its own
@@ -20,7 +46,8 @@ function(dossaro_tests)
     get_filename_component(stem ${source} NAME_WE)
     set(target ${A_NAME}_${stem})
     add_executable(${target} ${source})
-    target_link_libraries(${target} PRIVATE dossaro_test_support ${A_DEPS})
+    dossaro_existing(deps ${A_DEPS})
+    target_link_libraries(${target} PRIVATE dossaro_test_support ${deps})
     gtest_discover_tests(${target}
       DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
