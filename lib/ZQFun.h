@@ -1,0 +1,277 @@
+#pragma once
+// The function library every window uses: the rule records that windows hand to their queries,
+// grids and condition builders; the message boxes; the one-statement SQL helpers; the text,
+// number, money and date helpers.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class QComboBox;
+class QToolBar;
+class QMenuBar;
+class QMenu;
+
+namespace db {
+class Database;
+class Query;
+}
+class TZQQuery;
+
+// ---------------------------------------------------------------------------------------------
+// Dynamic arrays of rule records.
+//
+// A window fills an array and hands it to a component, which keeps the same array: element
+// changes made later on either side are seen by the other (the query clears the old values of
+// its checks in place). Copies of a TDynArray therefore share their elements.
+template <typename T>
+class TDynArray {
+public:
+    TDynArray() : m_items(std::make_shared<std::vector<T>>()) {}
+    TDynArray(std::initializer_list<T> items) : m_items(std::make_shared<std::vector<T>>(items)) {}
+
+    int length() const { return int(m_items->size()); }
+    int size() const { return length(); }
+    bool isEmpty() const { return m_items->empty(); }
+    // Resizes in place (new elements are default records); the sharing is kept.
+    void setLength(int n) { m_items->resize(n < 0 ? 0 : size_t(n)); }
+    void append(const T &item) { m_items->push_back(item); }
+    void clear() { m_items->clear(); }
+
+    T &operator[](int i) { return (*m_items)[size_t(i)]; }
+    const T &operator[](int i) const { return (*m_items)[size_t(i)]; }
+
+    typename std::vector<T>::iterator begin() { return m_items->begin(); }
+    typename std::vector<T>::iterator end() { return m_items->end(); }
+    typename std::vector<T>::const_iterator begin() const { return m_items->begin(); }
+    typename std::vector<T>::const_iterator end() const { return m_items->end(); }
+
+    // True when both name the same shared elements.
+    bool sharesWith(const TDynArray &other) const { return m_items == other.m_items; }
+
+private:
+    std::shared_ptr<std::vector<T>> m_items;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Rule records.
+
+// The SQL dialect generated text is written in. The client always runs with urSql_Server.
+enum TSqlType { urStandard, urSql_Server, urAccess };
+
+// The one-letter type code of a column's configured type: "String" -> "C", "Integer"/"Float"
+// -> "N", "Date" -> "D", anything else "C".
+QString TypeCodeOfFieldType(const QString &fieldType);
+
+// One column of a window as the query, the grids and the condition builders see it.
+struct TFieldsData {
+    QString FieldName;
+    QString DisplayName;
+    qint32 DisplayWidth = 0;      // > 0 width in characters; -1 grid hidden, query width 0; -2 grid hidden
+    bool MoneyCells = false;
+    qint32 MinCells = 0;
+    QString SumFieldName;
+    QString FooterText;           // "@Sum", "@Count", fixed text, or empty
+    QString FooterFormat;
+    QString Decimals;             // decimals as text for rounded display of "N"; empty = none
+    QString RoundingMode;         // "五舍六入", "三舍四入", "二舍三入", "一舍二入", else ordinary
+    QString TypeCode;             // "C", "N", "D"
+    QString ValueList;
+    QString TableAlias;
+    QString FindKind;             // "T", "LS", "LT", "Y", "D", "DLS", "B", "BLS", "S", "DT", ...
+    QString SubTable;
+    QString SubField;
+    QString SubWhereField;
+    bool IsRequired = false;
+    QWidget *EditControl = nullptr;   // not owned
+    bool IsVisible = false;
+};
+
+// One part of the key of a uniqueness or existence check.
+struct TCheckFieldsData {
+    QString FieldName;
+    QString SqlField;
+    QString OldValue;
+    QString FixedValue;
+    QString TypeCode;
+};
+
+// One check TZQQuery runs before it saves a row.
+struct TCheckData {
+    std::array<TCheckFieldsData, 11> KeyParts;
+    QString FailMessage;
+    QString FillFields;
+    QString KeyField;
+    QString ExtraCondition;
+    bool AlwaysCheck = false;
+    QWidget *FocusTarget = nullptr;   // not owned
+    QString SqlHead;                  // empty = check off
+    bool MustBeAbsent = false;
+    bool SkipIfEmpty = false;
+    bool AskOnly = false;
+    bool IsEditing = false;
+};
+
+// One value TZQQuery fills in when a row is inserted.
+struct TInsertData {
+    QString FieldName;
+    QString DisplayName;
+    QString CounterScope;
+    qint32 CounterLength = 0;
+    QString FillValue;
+    db::Query *SourceDataSet = nullptr;   // not owned
+    QString InsertKind;                   // "A", "T", "L", "B", "C", "Y", "M", "D" (any case)
+    QString IdPrefix;
+};
+
+// One value TZQQuery stamps on the row every time editing begins.
+struct TEditData {
+    QString FieldName;
+    QString DisplayName;
+    QString FillValue;
+};
+
+// One link between a master query and its child query.
+struct TFieldName {
+    QString MasterField;
+    QString ChildField;
+    QString TypeCode;
+};
+
+// The child query TZQQuery reopens on every scroll of its master.
+struct TQueryChildOpen {
+    std::array<TFieldName, 11> LinkFields;
+    QString ChildSqlHead;
+    db::Query *ChildDataSet = nullptr;    // not owned
+    bool ChildActive = false;
+};
+
+// One relation offered by the condition builders.
+struct TFindConnectTypeName {
+    QString SqlOperator;
+    QString DisplayText;
+};
+
+// One column of an Excel export.
+struct TExcelFieldName {
+    QString FieldName;
+    QString DisplayName;
+};
+
+using TFieldsDataArray = TDynArray<TFieldsData>;
+using TCheckDataArray = TDynArray<TCheckData>;
+using TInsertDataArray = TDynArray<TInsertData>;
+using TEditDataArray = TDynArray<TEditData>;
+using TFindConnectNamearray = TDynArray<TFindConnectTypeName>;
+using TExcelFieldArray = TDynArray<TExcelFieldName>;
+
+// The five relations the builders' constructors offer, in their order.
+TFindConnectNamearray DefaultConnectNames();
+
+// ---------------------------------------------------------------------------------------------
+// Message boxes. Every box goes through ui::interaction().
+
+void MessageWarn(const QString &text);                    // "提示信息", warning, OK
+void MessageError(const QString &text);                   // "错误信息", error, OK
+bool MessageAsk(const QString &text);                     // "提示信息", text + " ?", Yes/No
+void MessageWarnTo(QWidget *owner, const QString &text);
+void MessageErrorTo(QWidget *owner, const QString &text);
+bool MessageAskTo(QWidget *owner, const QString &text);
+
+// Gives the window the keyboard focus, also when the program is not in front.
+void ForceFocus(QWidget *window);
+
+// ---------------------------------------------------------------------------------------------
+// SQL helpers. The database name is the connection name, in practice "DossaroSQLDataBase".
+// Statements are written in the system's dialect; `params` are bound in order to the
+// statement's "?" markers. A ":" in the text is taken literally.
+
+using SqlParams = QVariantList;
+
+inline const QString DossaroSQLDataBase = QStringLiteral("DossaroSQLDataBase");
+
+// True; false on any exception (nothing shown).
+bool ExecSql(const QString &databaseName, const QString &sql, const SqlParams &params = {});
+// A new open query the caller owns; errors pass to the caller.
+std::unique_ptr<db::Query> OpenSql(const QString &databaseName, const QString &sql,
+                                   const SqlParams &params = {});
+// First field of the first row as text; empty without a row. Errors pass to the caller.
+QString QueryValue(const QString &databaseName, const QString &sql, const SqlParams &params = {});
+// First field of the first row through StrToMoney; 0 without a row. Errors pass.
+double QueryNumber(const QString &databaseName, const QString &sql, const SqlParams &params = {});
+// Null without a row; the value for one field; a QVariantList of the first row otherwise.
+QVariant QueryRow(const QString &databaseName, const QString &sql, const SqlParams &params = {});
+
+// Twins over a connection object (the ADO twins of the original); errors pass to the caller.
+bool ExecAdoSql(db::Database &connection, const QString &sql, const SqlParams &params = {});
+std::unique_ptr<db::Query> OpenAdoSql(db::Database &connection, const QString &sql,
+                                      const SqlParams &params = {});
+QString QueryAdoValue(db::Database &connection, const QString &sql, const SqlParams &params = {});
+// 0 without a row, else the first field's text unconverted.
+QVariant QueryAdoNumber(db::Database &connection, const QString &sql, const SqlParams &params = {});
+// Invalid QVariant without a row; one row of one field: the value; else rows as a QVariantList
+// of QVariantLists ([row][field]).
+QVariant QueryAdoRows(db::Database &connection, const QString &sql, const SqlParams &params = {});
+
+// Twins over a data set the caller owns: it is closed, given the text and opened or executed.
+bool ExecClientSql(db::Query &dataSet, const QString &sql, const SqlParams &params = {});
+db::Query &OpenClientSql(db::Query &dataSet, const QString &sql, const SqlParams &params = {});
+QString QueryClientValue(db::Query &dataSet, const QString &sql, const SqlParams &params = {});
+QVariant QueryClientNumber(db::Query &dataSet, const QString &sql, const SqlParams &params = {});
+QVariant QueryClientRows(db::Query &dataSet, const QString &sql, const SqlParams &params = {});
+
+// Format wrappers: every "%s", "%d", "%f" ... marker of the format becomes a bound parameter
+// taking the next value ("%%" stays a "%"); no value is ever written into the SQL text.
+QString FormatToBound(const QString &format);
+bool ExecSqlFmt(const QString &databaseName, const QString &format, const SqlParams &args);
+QString QueryValueFmt(const QString &databaseName, const QString &format, const SqlParams &args);
+QVariant QueryRowFmt(const QString &databaseName, const QString &format, const SqlParams &args);
+bool ExecAdoSqlFmt(db::Database &connection, const QString &format, const SqlParams &args);
+QString QueryAdoValueFmt(db::Database &connection, const QString &format, const SqlParams &args);
+QVariant QueryAdoRowsFmt(db::Database &connection, const QString &format, const SqlParams &args);
+bool ExecClientSqlFmt(db::Query &dataSet, const QString &format, const SqlParams &args);
+QString QueryClientValueFmt(db::Query &dataSet, const QString &format, const SqlParams &args);
+QVariant QueryClientRowsFmt(db::Query &dataSet, const QString &format, const SqlParams &args);
+
+// The texts of the named field of every row of the open query, as the combo's items.
+void FillComboFromQuery(QComboBox *combo, db::Query &query, const QString &fieldName);
+
+// The nesting lock of menu items and tool buttons by Tag (see the counters of ZQFileUnit).
+void SetMenuItemsEnabled(QToolBar *toolBar, QMenuBar *menu, bool enable, int &counterA,
+                         int &counterB, bool useB);
+void SetPopupItemsEnabled(QToolBar *toolBar, QMenu *menu, bool enable, int &counterA,
+                          int &counterB, bool useB);
+
+// Reopens the query with the SQL behind the progress window and tells how many rows it found.
+void OpenWithProgress(TZQQuery &query, const QString &sql);
+
+// ---------------------------------------------------------------------------------------------
+// Text, number, money and date helpers. None raises.
+
+double StrToMoney(const QString &text);
+QString FormatRounded(int decimals, const QString &mode, double value);
+QString AmountToCapital(const QString &amount);
+QString IntegerToCapital(const QString &digits);
+QString FourDigitsToCapital(const QString &digits);
+QString CentsToCapital(const QString &cents);
+QString DigitCapital(int digit);
+QString SplitItem(const QString &text, const QString &separator, int n);
+QString PadLeftZeros(const QString &text, int n);
+QString ExtractDirPart(const QString &path);
+bool IsDirectory(const QString &path);
+QString GetTempDirectory();        // with a trailing separator
+QString GetWorkingDirectory();
+QString HostToIp(const QString &hostName);   // "a.b.c.d " (one trailing blank) or empty
+QString ReadComputerName();
+// Deletes the stray local table files (*.DB, *.MB, except SYS_BACK_TABLE.DB) of that folder
+// only. Never give it the working directory or a folder holding a database.
+void DeleteTableFiles(const QString &folder);
+int CheckScreenResolution();
+int IntMax(int a, int b);
+int IntMin(int a, int b);
