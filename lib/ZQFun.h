@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 #include <array>
 #include <memory>
 #include <vector>
@@ -189,10 +190,11 @@ void ForceFocus(QWidget *window);
 
 // ---------------------------------------------------------------------------------------------
 // SQL helpers. The database name is the connection name, in practice "DossaroSQLDataBase".
-// Statements are written in the system's dialect; `params` are bound in order to the
-// statement's "?" markers. A ":" in the text is taken literally.
+// Statements are written in the system's dialect. Without `params` a ":" in the text is taken
+// literally; with them the statement's ":NAME" markers take the values bound by name
+// (colons inside quoted strings stay literal).
 
-using SqlParams = QVariantList;
+using SqlParams = QVariantMap;
 
 inline const QString DossaroSQLDataBase = QStringLiteral("DossaroSQLDataBase");
 
@@ -226,18 +228,19 @@ QString QueryClientValue(db::Query &dataSet, const QString &sql, const SqlParams
 QVariant QueryClientNumber(db::Query &dataSet, const QString &sql, const SqlParams &params = {});
 QVariant QueryClientRows(db::Query &dataSet, const QString &sql, const SqlParams &params = {});
 
-// Format wrappers: every "%s", "%d", "%f" ... marker of the format becomes a bound parameter
-// taking the next value ("%%" stays a "%"); no value is ever written into the SQL text.
-QString FormatToBound(const QString &format);
-bool ExecSqlFmt(const QString &databaseName, const QString &format, const SqlParams &args);
-QString QueryValueFmt(const QString &databaseName, const QString &format, const SqlParams &args);
-QVariant QueryRowFmt(const QString &databaseName, const QString &format, const SqlParams &args);
-bool ExecAdoSqlFmt(db::Database &connection, const QString &format, const SqlParams &args);
-QString QueryAdoValueFmt(db::Database &connection, const QString &format, const SqlParams &args);
-QVariant QueryAdoRowsFmt(db::Database &connection, const QString &format, const SqlParams &args);
-bool ExecClientSqlFmt(db::Query &dataSet, const QString &format, const SqlParams &args);
-QString QueryClientValueFmt(db::Query &dataSet, const QString &format, const SqlParams &args);
-QVariant QueryClientRowsFmt(db::Query &dataSet, const QString &format, const SqlParams &args);
+// Format wrappers: the k-th "%s", "%d", "%f" ... marker of the format becomes the bound
+// parameter ":FMT<k>" taking the k-th value ("%%" stays a "%"); no value is ever written into
+// the SQL text. FormatToBound gives the statement and its parameters.
+QString FormatToBound(const QString &format, const QVariantList &args, SqlParams *params);
+bool ExecSqlFmt(const QString &databaseName, const QString &format, const QVariantList &args);
+QString QueryValueFmt(const QString &databaseName, const QString &format, const QVariantList &args);
+QVariant QueryRowFmt(const QString &databaseName, const QString &format, const QVariantList &args);
+bool ExecAdoSqlFmt(db::Database &connection, const QString &format, const QVariantList &args);
+QString QueryAdoValueFmt(db::Database &connection, const QString &format, const QVariantList &args);
+QVariant QueryAdoRowsFmt(db::Database &connection, const QString &format, const QVariantList &args);
+bool ExecClientSqlFmt(db::Query &dataSet, const QString &format, const QVariantList &args);
+QString QueryClientValueFmt(db::Query &dataSet, const QString &format, const QVariantList &args);
+QVariant QueryClientRowsFmt(db::Query &dataSet, const QString &format, const QVariantList &args);
 
 // The texts of the named field of every row of the open query, as the combo's items.
 void FillComboFromQuery(QComboBox *combo, db::Query &query, const QString &fieldName);
