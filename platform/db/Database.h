@@ -1,0 +1,131 @@
+#pragma once
+// A named database connection, as the system's Database component: alias name, the database
+// name that queries refer to ("DossaroSQLDataBase"), parameter lines NAME=VALUE (DATABASE NAME,
+// SERVER NAME, USER NAME, PASSWORD; others such as BLOB SIZE and ENABLE BCD are kept), the
+// connected flag and keep-connection.
+//
+// Backends (from the alias, see AliasStore):
+//  - SQLite: one file per database in the alias's PATH folder. DATABASE NAME "master" is the
+//    folder itself (an in-memory connection on which `create database X` creates the file X
+//    and `drop database X` removes it). Connecting to a missing database fails with the
+//    "cannot open" engine error, it never creates an empty file. WAL mode and a busy time-out
+//    let the client and the file server share a file.
+//  - PostgreSQL: SERVER NAME is host[:port]; "master" is the maintenance database "postgres".
+//    Database names are folded to lower case. The citext extension is created on connect.
+//
+// Statements run in autocommit unless startTransaction() was called. A failing statement never
+// poisons later ones: inside an explicit transaction on PostgreSQL each statement runs under a
+// savepoint, so a failure (such as the CREATE TABLE probe) rolls back that statement only.
+//
+// Every open Database is registered under its database name; Query finds it by that name.
+
+#include "platform/db/Types.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+
+namespace db {
+
+class Query;
+
+class Database : public QObject {
+    Q_OBJECT
+public:
+    explicit Database(QObject *parent = nullptr);
+    ~Database() override;
+
+    QString aliasName() const { return m_aliasName; }
+    void setAliasName(const QString &alias);
+    // The name under which queries find this database (DatabaseName of a query).
+    QString databaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString &name);
+
+    // NAME=VALUE lines; names compare case-insensitively.
+    QStringList params() const { return m_params; }
+    void setParams(const QStringList &lines);
+    QString param(const QString &name) const;
+    void setParam(const QString &name, const QString &value);
+
+    bool keepConnection() const { return m_keepConnection; }
+    void setKeepConnection(bool keep) { m_keepConnection = keep; }
+    bool loginPrompt() const { return m_loginPrompt; }
+    void setLoginPrompt(bool prompt) { m_loginPrompt = prompt; }   // kept; no prompt is shown
+    // Path of the alias store to read; empty = AliasStore::defaultPath().
+    void setAliasStorePath(const QString &path) { m_aliasStorePath = path; }
+
+    // Connects with the alias and the parameters. Raises core::EngineError (CannotOpen with the
+    // backend's message in the entries) when the connection fails.
+    void open();
+    void close();
+    bool connected() const { return m_connected; }
+    void setConnected(bool on) { on ? open() : close(); }
+
+    Backend backend() const { return m_backend; }      // valid after open (else the alias's)
+    // The database actually connected to (file path on SQLite, database name on PostgreSQL).
+    QString connectedDatabase() const { return m_connectedDatabase; }
+    bool isMaster() const { return m_isMaster; }
+
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Runs one statement (system dialect, translated) with :NAME parameters given by name.
+    // Returns the rows affected. Raises the mapped engine error.
+    int execute(const QString &sql, const QVariantMap &params = {});
+    // The first column of the first row, or an invalid QVariant when there is none.
+    QVariant queryValue(const QString &sql, const QVariantMap &params = {});
+
+    QStringList tableNames() const;
+    // Primary key columns of a table (upper-case names on PostgreSQL as on the other backends'
+    // declared spelling).
+    QStringList primaryKey(const QString &table) const;
+
+    // The Qt connection (open only while connected). Statements run on it must be translated.
+    QSqlDatabase connection() const;
+    QString translate(const QString &sql) const;
+
+    // The open database registered under a database name (case-insensitive), or nullptr.
+    static Database *find(const QString &databaseName);
+    static QList<Database *> openDatabases();
+
+    // The queries of this database, for closing them when it disconnects.
+    void registerQuery(Query *q);
+    void unregisterQuery(Query *q);
+
+    // Lazy fetch: the query whose result still streams from the connection. Before any other
+    // statement runs on a PostgreSQL connection it fetches the rest of its rows.
+    void setStreamingQuery(Query *q);
+    Query *streamingQuery() const { return m_streaming; }
+    void finishStreaming();
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    void openSqlite(const QMap<QString, QString> &p);
+    void openPostgres(const QMap<QString, QString> &p);
+    void runDatabaseCommand(const struct Translation &t);
+
+    QString m_aliasName;
+    QString m_databaseName;
+    QStringList m_params;
+    QString m_aliasStorePath;
+    bool m_keepConnection = true;
+    bool m_loginPrompt = false;
+    bool m_connected = false;
+    bool m_inTransaction = false;
+    bool m_isMaster = false;
+    Backend m_backend = Backend::SQLite;
+    QString m_connectionName;
+    QString m_connectedDatabase;
+    QString m_databaseFolder;   // SQLite
+    QList<Query *> m_queries;
+    Query *m_streaming = nullptr;
+    int m_savepoint = 0;
+    friend class Query;
+};
+
+} // namespace db

@@ -1,0 +1,333 @@
+#include "platform/db/Field.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <cmath>
+
+namespace db {
+
+namespace {
+
+bool isIntegerType(FieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint;
+}
+bool isFloatType(FieldType t) { return t == ftFloat || t == ftCurrency || t == ftBCD; }
+bool isDateType(FieldType t) { return t == ftDate || t == ftTime || t == ftDateTime; }
+
+QDateTime parseDateTime(const QString &text, bool *ok)
+{
+    const QString s = text.trimmed();
+    static const char *formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
+                                    "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd",
+                                    "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd", "yyyy/M/d", "yyyy-M-d",
+                                    "MM/dd/yyyy HH:mm:ss", "MM/dd/yyyy", "M/d/yyyy", "yyyyMMdd"};
+    for (const char *f : formats) {
+        const QString fmt = QString::fromLatin1(f);
+        QDateTime dt = QDateTime::fromString(s, fmt);
+        if (!dt.isValid() && !fmt.contains(QLatin1Char('H'))) {
+            const QDate d = QDate::fromString(s, fmt);
+            if (d.isValid())
+                dt = QDateTime(d, QTime(0, 0));
+        }
+        if (dt.isValid()) {
+            if (ok) *ok = true;
+            return dt;
+        }
+    }
+    if (ok) *ok = false;
+    return {};
+}
+
+} // namespace
+
+// Brings a raw value (as the backend returned it or a caller wrote it) to the field's type.
+QVariant coerceToFieldType(const QVariant &v, FieldType type, const QString &fieldName);
+
+QVariant coerceToFieldType(const QVariant &v, FieldType type, const QString &fieldName)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    const int id = v.typeId();
+    auto notValid = [&](const char *what) {
+        return core::ConvertError(QStringLiteral("'%1' is not a valid %2").arg(v.toString(), QLatin1String(what)));
+    };
+    if (isIntegerType(type)) {
+        if (id == QMetaType::Int || id == QMetaType::LongLong)
+            return type == ftLargeint ? QVariant(v.toLongLong()) : QVariant(v.toInt());
+        if (id == QMetaType::Bool)
+            return v.toBool() ? 1 : 0;
+        if (id == QMetaType::Double) {
+            const double d = v.toDouble();
+            return type == ftLargeint ? QVariant(qint64(std::llround(d))) : QVariant(int(std::lround(d)));
+        }
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return QVariant();
+        bool ok = false;
+        const qint64 n = s.toLongLong(&ok);
+        if (!ok) {
+            const double d = s.toDouble(&ok);
+            if (!ok || d != std::floor(d))
+                throw notValid("integer value");
+            return type == ftLargeint ? QVariant(qint64(d)) : QVariant(int(d));
+        }
+        return type == ftLargeint ? QVariant(n) : QVariant(int(n));
+    }
+    if (isFloatType(type)) {
+        if (id == QMetaType::Double) return v;
+        if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Bool) return v.toDouble();
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty()) return QVariant();
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        if (!ok) throw notValid("floating point value");
+        return d;
+    }
+    if (type == ftBoolean) {
+        if (id == QMetaType::Bool) return v;
+        if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Double) return v.toDouble() != 0;
+        const QString s = v.toString().trimmed().toUpper();
+        if (s.isEmpty()) return QVariant();
+        if (s == QLatin1String("TRUE") || s == QLatin1String("T") || s == QLatin1String("1") || s == QLatin1String("Y")) return true;
+        if (s == QLatin1String("FALSE") || s == QLatin1String("F") || s == QLatin1String("0") || s == QLatin1String("N")) return false;
+        throw notValid("boolean value");
+    }
+    if (isDateType(type)) {
+        if (id == QMetaType::QDateTime) return v;
+        if (id == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty()) return QVariant();
+        bool ok = false;
+        QDateTime dt = parseDateTime(s, &ok);
+        if (!ok) throw notValid("date");
+        return dt;
+    }
+    if (type == ftBlob || type == ftGraphic || type == ftBytes || type == ftVarBytes) {
+        if (id == QMetaType::QByteArray) return v;
+        return v.toString().toUtf8();
+    }
+    // text
+    if (id == QMetaType::QString) return v;
+    if (id == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+    if (id == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (id == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+    Q_UNUSED(fieldName);
+    return v.toString();
+}
+
+Field::Field(Query *dataSet, const QString &name, FieldType type, int size, FieldKind kind)
+    : m_dataSet(dataSet), m_name(name), m_type(type), m_size(size), m_kind(kind)
+{
+}
+
+bool Field::isNumeric() const { return isIntegerType(m_type) || isFloatType(m_type); }
+
+QVariant Field::value() const
+{
+    if (!m_dataSet) return {};
+    return coerceToFieldType(m_dataSet->currentValue(*this), m_type, m_name);
+}
+
+void Field::setValue(const QVariant &v)
+{
+    if (!m_dataSet)
+        throw core::DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(m_name));
+    if (m_readOnly && m_kind == fkData)
+        throw core::DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(m_name));
+    QVariant value = coerceToFieldType(v, m_type, m_name);
+    m_dataSet->setCurrentValue(*this, value);
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull()) return QString();
+    switch (m_type) {
+    case ftBoolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case ftDate: return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    case ftTime: return v.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
+    case ftDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case ftFloat: case ftCurrency: case ftBCD: return QString::number(v.toDouble(), 'g', 15);
+    case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+void Field::setAsString(const QString &s)
+{
+    if (s.isEmpty() && m_type != ftString && m_type != ftMemo) { setValue(QVariant()); return; }
+    setValue(s);
+}
+
+int Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.isNull()) return 0;
+    if (m_type == ftString || m_type == ftMemo) return coerceToFieldType(v, ftInteger, m_name).toInt();
+    return v.toInt();
+}
+void Field::setAsInteger(int v) { setValue(v); }
+qint64 Field::asLargeInt() const
+{
+    const QVariant v = value();
+    if (v.isNull()) return 0;
+    if (m_type == ftString || m_type == ftMemo) return coerceToFieldType(v, ftLargeint, m_name).toLongLong();
+    return v.toLongLong();
+}
+void Field::setAsLargeInt(qint64 v) { setValue(v); }
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull()) return 0;
+    if (m_type == ftString || m_type == ftMemo) return coerceToFieldType(v, ftFloat, m_name).toDouble();
+    return v.toDouble();
+}
+void Field::setAsFloat(double v) { setValue(v); }
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.isNull()) return false;
+    return coerceToFieldType(v, ftBoolean, m_name).toBool();
+}
+void Field::setAsBoolean(bool v) { setValue(v); }
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.isNull()) return {};
+    return coerceToFieldType(v, ftDateTime, m_name).toDateTime();
+}
+void Field::setAsDateTime(const QDateTime &v) { setValue(v.isValid() ? QVariant(v) : QVariant()); }
+QByteArray Field::asBytes() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
+    return v.toString().toUtf8();
+}
+void Field::setAsBytes(const QByteArray &b) { setValue(b); }
+bool Field::isNull() const { return !m_dataSet || m_dataSet->currentValue(*this).isNull(); }
+void Field::clear() { setValue(QVariant()); }
+
+QVariant Field::oldValue() const
+{
+    if (!m_dataSet) return {};
+    return coerceToFieldType(m_dataSet->currentOldValue(*this), m_type, m_name);
+}
+
+QString Field::displayText() const
+{
+    QString s;
+    const QVariant v = value();
+    if (!v.isNull() && !m_displayFormat.isEmpty()) {
+        if (m_type == ftDate || m_type == ftDateTime || m_type == ftTime)
+            s = v.toDateTime().toString(m_displayFormat);
+        else if (isFloatType(m_type) || isIntegerType(m_type)) {
+            // "0.00" style: the number of places after the point
+            const int dot = m_displayFormat.indexOf(QLatin1Char('.'));
+            const int places = dot < 0 ? 0 : int(m_displayFormat.size() - dot - 1);
+            s = QString::number(v.toDouble(), 'f', places);
+        } else
+            s = asString();
+    } else
+        s = asString();
+    if (OnGetText) OnGetText(*this, s, true);
+    return s;
+}
+
+QString Field::text() const
+{
+    QString s;
+    const QVariant v = value();
+    if (!v.isNull() && !m_editFormat.isEmpty() && (m_type == ftDate || m_type == ftDateTime))
+        s = v.toDateTime().toString(m_editFormat);
+    else
+        s = asString();
+    if (OnGetText) OnGetText(*this, s, false);
+    return s;
+}
+
+bool Field::isValidChar(QChar c) const
+{
+    if (isIntegerType(m_type)) return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-');
+    if (isFloatType(m_type))
+        return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.')
+               || c == QLatin1Char('e') || c == QLatin1Char('E');
+    if (m_type == ftBoolean || m_type == ftBlob || m_type == ftGraphic) return m_type == ftBoolean;
+    return true;
+}
+
+void Field::loadFromFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw core::Error(QStringLiteral("Cannot open file %1").arg(path));
+    loadFromStream(f);
+}
+
+void Field::saveToFile(const QString &path) const
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw core::Error(QStringLiteral("Cannot create file %1").arg(path));
+    saveToStream(f);
+}
+
+void Field::loadFromStream(QIODevice &in)
+{
+    const QByteArray bytes = in.readAll();
+    if (m_type == ftMemo || m_type == ftString) setValue(QString::fromUtf8(bytes));
+    else setValue(bytes);
+}
+
+void Field::saveToStream(QIODevice &out) const
+{
+    const QByteArray bytes = asBytes();
+    if (out.write(bytes) != bytes.size())
+        throw core::Error(QStringLiteral("Write error"));
+}
+
+void Field::setDisplayLabel(const QString &label) { m_displayLabel = label; changed(); }
+
+int Field::displayWidth() const
+{
+    if (m_displayWidth >= 0) return m_displayWidth;
+    switch (m_type) {
+    case ftString: return m_size > 0 ? m_size : 20;
+    case ftSmallint: return 6;
+    case ftInteger: case ftWord: case ftAutoInc: return 10;
+    case ftLargeint: return 15;
+    case ftBoolean: return 5;
+    case ftFloat: case ftCurrency: case ftBCD: return 10;
+    case ftDate: return 10;
+    case ftTime: return 10;
+    case ftDateTime: return 18;
+    default: return 10;
+    }
+}
+
+void Field::setDisplayWidth(int width) { m_displayWidth = width; changed(); }
+void Field::setVisible(bool visible) { if (m_visible == visible) return; m_visible = visible; changed(); }
+int Field::index() const { return m_dataSet ? int(m_dataSet->fieldList().indexOf(const_cast<Field *>(this))) : -1; }
+void Field::setIndex(int index) { if (m_dataSet) m_dataSet->moveField(this, index); }
+
+Alignment Field::alignment() const
+{
+    if (m_alignment >= 0) return Alignment(m_alignment);
+    return isNumeric() ? taRightJustify : taLeftJustify;
+}
+
+bool Field::canModify() const
+{
+    return !m_readOnly && m_kind != fkLookup && m_dataSet && m_dataSet->canModify();
+}
+
+void Field::changed() { if (m_dataSet) m_dataSet->notifyLayoutChanged(); }
+
+} // namespace db

@@ -1,0 +1,62 @@
+#pragma once
+// The system's SQL is written in the original server's dialect; translate() turns it into the
+// backend's SQL. It works on tokens (quoted strings, quoted identifiers and comments are kept
+// whole), never on the raw text.
+//
+// Covered: getdate(), convert(char(n)|varchar(n), x, style) for the styles 23, 20/120, 101, 102,
+// 108, 111, 112 and without style, convert(datetime, x), convert(int|numeric|money, x),
+// ISNULL(a, b), Datepart(yy|mm|dd|hh|mi|ss, x), SubString(x, a, b), SubString(x FROM a FOR b),
+// EXTRACT(YEAR|MONTH|DAY FROM x), MID(x, a, b), LEN(x), SELECT [DISTINCT] TOP n, '+' between
+// texts, create/drop database, DDL types (VARCHAR(n), CHAR(n), DATETIME, Money, NUMERIC(p,s),
+// FLOAT, INT, SMALLINT, bit, image, text, IDENTITY), named constraints, defaults with
+// getdate(), CREATE INDEX.
+//
+// Text columns are made case-insensitive (SQLite: COLLATE NOCASE; PostgreSQL: citext) and get a
+// CHECK on their width in GBK bytes named "<column>_gbk_width", which the error mapping turns
+// into the "value too large" engine error. Trailing blanks: string literals and text parameters
+// lose their trailing blanks, so that '=' ignores them as the original server did.
+
+#include "platform/db/Types.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+// What a statement becomes on a backend. createDatabase / dropDatabase carry the database name
+// of a `create database X` / `drop database X` (SQLite carries them out on files; PostgreSQL runs
+// `sql`).
+struct Translation {
+    enum Kind { Statement, CreateDatabase, DropDatabase };
+    Kind kind = Statement;
+    QString sql;
+    QString databaseName;
+};
+
+Translation translate(const QString &sql, Backend backend);
+// Shorthand for translate(sql, backend).sql.
+QString translateSql(const QString &sql, Backend backend);
+
+// The one helper that writes a text value as an SQL literal: 'It''s'. Use it only where the
+// system builds condition texts; everything else is a bound parameter.
+QString quoteLiteral(const QString &value);
+
+// A date written into SQL text so that every backend compares it correctly with stored
+// date-times: '2026-12-21 00:00:00' (midnight, as the original server read 'MM/DD/YYYY').
+QString dateLiteral(const QDate &date);
+QString dateTimeLiteral(const QDateTime &dateTime);
+
+// Text stored for a date-time on SQLite (and the form the date literal uses).
+QString dateTimeText(const QDateTime &dateTime);
+
+// The :NAME parameters of a statement in order of appearance (names once each, as written).
+// Colons inside strings, quoted identifiers and comments, and '::' are not parameters.
+QStringList parameterNames(const QString &sql);
+
+// The statement with each :NAME replaced by a positional '?' placeholder; `order` receives the
+// parameter name of each placeholder (a name can appear more than once).
+QString positionalParameters(const QString &sql, QStringList *order);
+
+} // namespace db
