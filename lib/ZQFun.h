@@ -10,20 +10,22 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QWidget;
 class QComboBox;
-class QToolBar;
-class QMenuBar;
-class QMenu;
+class QObject;
+
+namespace ui {
+class ToolBar;
+}
 
 namespace db {
 class Database;
 class Query;
 }
-class TZQQuery;
 
 // ---------------------------------------------------------------------------------------------
 // Dynamic arrays of rule records.
@@ -246,13 +248,23 @@ QVariant QueryClientRowsFmt(db::Query &dataSet, const QString &format, const QVa
 void FillComboFromQuery(QComboBox *combo, db::Query &query, const QString &fieldName);
 
 // The nesting lock of menu items and tool buttons by Tag (see the counters of ZQFileUnit).
-void SetMenuItemsEnabled(QToolBar *toolBar, QMenuBar *menu, bool enable, int &counterA,
+// The menu is a ui::MainMenu or a ui::PopupMenu (nothing happens without one); the items
+// affected are the second-level items, those under each top-level item.
+void SetMenuItemsEnabled(ui::ToolBar *toolBar, QObject *menu, bool enable, int &counterA,
                          int &counterB, bool useB);
-void SetPopupItemsEnabled(QToolBar *toolBar, QMenu *menu, bool enable, int &counterA,
+void SetPopupItemsEnabled(ui::ToolBar *toolBar, QObject *menu, bool enable, int &counterA,
                           int &counterB, bool useB);
 
 // Reopens the query with the SQL behind the progress window and tells how many rows it found.
-void OpenWithProgress(TZQQuery &query, const QString &sql);
+// The query is a TZQQuery (its CloseData and OpenData run); OpenWithProgressSteps is the body,
+// with the query's own close and open operations given.
+void OpenWithProgressSteps(db::Query &query, const QString &sql,
+                           const std::function<void()> &closeData,
+                           const std::function<void()> &openData);
+template <class ZQQuery> void OpenWithProgress(ZQQuery &query, const QString &sql)
+{
+    OpenWithProgressSteps(query, sql, [&query] { query.CloseData(); }, [&query] { query.OpenData(); });
+}
 
 // ---------------------------------------------------------------------------------------------
 // Text, number, money and date helpers. None raises.

@@ -1,0 +1,437 @@
+// The one-statement SQL helpers of ZQFun, the combo filling, the menu lock and the opening of a
+// query behind the progress window.
+#include "lib/ZQFun.h"
+
+#include "lib/ZQThreadUnit.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Component.h"
+#include "platform/ui/Controls.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QRegularExpression>
+
+namespace {
+
+// Gives the query its statement: ':' literal without parameters, ":NAME" markers with them.
+void prepareStatement(db::Query &q, const QString &sql, const SqlParams &params)
+{
+    q.setParamCheck(!params.isEmpty());
+    q.sql().setText(sql);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        q.paramByName(it.key()).setValue(it.value());
+}
+
+std::unique_ptr<db::Query> newQuery(const QString &databaseName)
+{
+    auto q = std::make_unique<db::Query>();
+    q->setDatabaseName(databaseName);
+    return q;
+}
+
+std::unique_ptr<db::Query> newQuery(db::Database &connection)
+{
+    auto q = std::make_unique<db::Query>();
+    q->setDatabase(&connection);
+    return q;
+}
+
+void openPrepared(db::Query &q, const QString &sql, const SqlParams &params)
+{
+    prepareStatement(q, sql, params);
+    try {
+        q.open();
+    } catch (...) {
+        q.close();
+        throw;
+    }
+}
+
+QString firstText(db::Query &q)
+{
+    q.first();
+    return q.eof() || q.fieldCount() == 0 ? QString() : q.field(0).asString();
+}
+
+QVariant firstRow(db::Query &q)
+{
+    q.first();
+    if (q.eof() || q.fieldCount() == 0)
+        return QVariant();
+    if (q.fieldCount() == 1)
+        return q.field(0).value();
+    QVariantList row;
+    for (int i = 0; i < q.fieldCount(); ++i)
+        row.append(q.field(i).value());
+    return row;
+}
+
+// Unassigned without a row; the value for one row of one field; else [row][field].
+QVariant allRows(db::Query &q)
+{
+    q.first();
+    if (q.eof() || q.fieldCount() == 0)
+        return QVariant();
+    QVariantList rows;
+    for (; !q.eof(); q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            row.append(q.field(i).value());
+        rows.append(QVariant(row));
+    }
+    if (rows.size() == 1 && q.fieldCount() == 1)
+        return rows.first().toList().first();
+    return rows;
+}
+
+QVariant firstTextOrZero(db::Query &q)
+{
+    q.first();
+    if (q.eof() || q.fieldCount() == 0)
+        return 0;
+    return q.field(0).asString();
+}
+
+} // namespace
+
+// ---- over the database name
+
+bool ExecSql(const QString &databaseName, const QString &sql, const SqlParams &params)
+{
+    try {
+        auto q = newQuery(databaseName);
+        prepareStatement(*q, sql, params);
+        q->execSql();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::unique_ptr<db::Query> OpenSql(const QString &databaseName, const QString &sql,
+                                   const SqlParams &params)
+{
+    auto q = newQuery(databaseName);
+    openPrepared(*q, sql, params);
+    return q;
+}
+
+QString QueryValue(const QString &databaseName, const QString &sql, const SqlParams &params)
+{
+    auto q = OpenSql(databaseName, sql, params);
+    return firstText(*q);
+}
+
+double QueryNumber(const QString &databaseName, const QString &sql, const SqlParams &params)
+{
+    auto q = OpenSql(databaseName, sql, params);
+    q->first();
+    if (q->eof() || q->fieldCount() == 0)
+        return 0;
+    return StrToMoney(q->field(0).asString());
+}
+
+QVariant QueryRow(const QString &databaseName, const QString &sql, const SqlParams &params)
+{
+    auto q = OpenSql(databaseName, sql, params);
+    return firstRow(*q);
+}
+
+// ---- over a connection
+
+bool ExecAdoSql(db::Database &connection, const QString &sql, const SqlParams &params)
+{
+    auto q = newQuery(connection);
+    prepareStatement(*q, sql, params);
+    q->execSql();
+    return true;
+}
+
+std::unique_ptr<db::Query> OpenAdoSql(db::Database &connection, const QString &sql,
+                                      const SqlParams &params)
+{
+    auto q = newQuery(connection);
+    openPrepared(*q, sql, params);
+    return q;
+}
+
+QString QueryAdoValue(db::Database &connection, const QString &sql, const SqlParams &params)
+{
+    auto q = OpenAdoSql(connection, sql, params);
+    return firstText(*q);
+}
+
+QVariant QueryAdoNumber(db::Database &connection, const QString &sql, const SqlParams &params)
+{
+    auto q = OpenAdoSql(connection, sql, params);
+    return firstTextOrZero(*q);
+}
+
+QVariant QueryAdoRows(db::Database &connection, const QString &sql, const SqlParams &params)
+{
+    auto q = OpenAdoSql(connection, sql, params);
+    return allRows(*q);
+}
+
+// ---- over a data set of the caller
+
+bool ExecClientSql(db::Query &dataSet, const QString &sql, const SqlParams &params)
+{
+    try {
+        dataSet.close();
+        prepareStatement(dataSet, sql, params);
+        dataSet.execSql();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+db::Query &OpenClientSql(db::Query &dataSet, const QString &sql, const SqlParams &params)
+{
+    dataSet.close();
+    openPrepared(dataSet, sql, params);
+    return dataSet;
+}
+
+QString QueryClientValue(db::Query &dataSet, const QString &sql, const SqlParams &params)
+{
+    OpenClientSql(dataSet, sql, params);
+    const QString v = firstText(dataSet);
+    dataSet.close();
+    return v;
+}
+
+QVariant QueryClientNumber(db::Query &dataSet, const QString &sql, const SqlParams &params)
+{
+    QVariant v = 0;
+    try {
+        OpenClientSql(dataSet, sql, params);
+        v = firstTextOrZero(dataSet);
+        dataSet.close();
+    } catch (...) {
+        try {
+            dataSet.close();
+        } catch (...) {
+        }
+    }
+    return v;
+}
+
+QVariant QueryClientRows(db::Query &dataSet, const QString &sql, const SqlParams &params)
+{
+    OpenClientSql(dataSet, sql, params);
+    return allRows(dataSet);
+}
+
+// ---- format wrappers
+
+QString FormatToBound(const QString &format, const QVariantList &args, SqlParams *params)
+{
+    static const QRegularExpression spec(QStringLiteral("%(%|[-0-9.*:]*[dusefgnmpxDUSEFGNMPX])"));
+    QString out;
+    int k = 0;
+    qsizetype last = 0;
+    auto it = spec.globalMatch(format);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += format.mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        if (m.captured(1) == QLatin1String("%")) {
+            out += QLatin1Char('%');
+            continue;
+        }
+        if (k >= args.size())
+            throw core::ConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument")
+                                         .arg(format));
+        const QString name = QStringLiteral("FMT%1").arg(++k);
+        out += QLatin1Char(':') + name;
+        if (params)
+            params->insert(name, args.at(k - 1));
+    }
+    out += format.mid(last);
+    return out;
+}
+
+bool ExecSqlFmt(const QString &databaseName, const QString &format, const QVariantList &args)
+{
+    SqlParams p;
+    const QString sql = FormatToBound(format, args, &p);
+    return ExecSql(databaseName, sql, p);
+}
+
+QString QueryValueFmt(const QString &databaseName, const QString &format, const QVariantList &args)
+{
+    SqlParams p;
+    const QString sql = FormatToBound(format, args, &p);
+    return QueryValue(databaseName, sql, p);
+}
+
+QVariant QueryRowFmt(const QString &databaseName, const QString &format, const QVariantList &args)
+{
+    SqlParams p;
+    const QString sql = FormatToBound(format, args, &p);
+    return QueryRow(databaseName, sql, p);
+}
+
+bool ExecAdoSqlFmt(db::Database &connection, const QString &format, const QVariantList &args)
+{
+    SqlParams p;
+    const QString sql = FormatToBound(format, args, &p);
+    return ExecAdoSql(connection, sql, p);
+}
+
+QString QueryAdoValueFmt(db::Database &connection, const QString &format, const QVariantList &args)
+{
+    SqlParams p;
+    const QString sql = FormatToBound(format, args, &p);
+    return QueryAdoValue(connection, sql, p);
+}
+
+QVariant QueryAdoRowsFmt(db::Database &connection, const QString &format, const QVariantList &args)
+{
+    SqlParams p;
+    const QString sql = FormatToBound(format, args, &p);
+    return QueryAdoRows(connection, sql, p);
+}
+
+bool ExecClientSqlFmt(db::Query &dataSet, const QString &format, const QVariantList &args)
+{
+    SqlParams p;
+    QString sql;
+    try {
+        sql = FormatToBound(format, args, &p);
+    } catch (...) {
+        return false;
+    }
+    return ExecClientSql(dataSet, sql, p);
+}
+
+QString QueryClientValueFmt(db::Query &dataSet, const QString &format, const QVariantList &args)
+{
+    SqlParams p;
+    const QString sql = FormatToBound(format, args, &p);
+    return QueryClientValue(dataSet, sql, p);
+}
+
+QVariant QueryClientRowsFmt(db::Query &dataSet, const QString &format, const QVariantList &args)
+{
+    SqlParams p;
+    const QString sql = FormatToBound(format, args, &p);
+    return QueryClientRows(dataSet, sql, p);
+}
+
+// ---- combo, menu lock, progress
+
+void FillComboFromQuery(QComboBox *combo, db::Query &query, const QString &fieldName)
+{
+    QStringList items;
+    query.disableControls();
+    try {
+        for (query.first(); !query.eof(); query.next())
+            items.append(query.fieldByName(fieldName).asString());
+    } catch (...) {
+        query.enableControls();
+        throw;
+    }
+    query.enableControls();
+    if (combo) {
+        combo->clear();
+        combo->addItems(items);
+    }
+}
+
+namespace {
+
+QList<QAction *> secondLevelItems(QObject *menu)
+{
+    QList<ui::MenuItem *> top;
+    if (auto *m = dynamic_cast<ui::MainMenu *>(menu))
+        top = m->items();
+    else if (auto *p = dynamic_cast<ui::PopupMenu *>(menu))
+        top = p->items();
+    QList<QAction *> out;
+    for (ui::MenuItem *item : top)
+        for (ui::MenuItem *sub : item->items())
+            out.append(sub);
+    return out;
+}
+
+void lockGroup(ui::ToolBar *toolBar, QObject *menu, bool enable, int &counter,
+               const QList<int> &menuTags, const QList<int> &buttonTags)
+{
+    if (!menu)
+        return;
+    if (enable)
+        --counter;
+    if (counter == 0) {
+        for (QAction *item : secondLevelItems(menu))
+            if (menuTags.contains(ui::tag(item)))
+                item->setEnabled(enable);
+        if (toolBar)
+            for (ui::ToolButton *b : toolBar->buttons())
+                if (buttonTags.contains(ui::tag(b)))
+                    b->setEnabled(enable);
+    }
+    if (!enable)
+        ++counter;
+}
+
+} // namespace
+
+void SetMenuItemsEnabled(ui::ToolBar *toolBar, QObject *menu, bool enable, int &counterA,
+                         int &counterB, bool useB)
+{
+    if (useB)
+        lockGroup(toolBar, menu, enable, counterB, {200, 300}, {200});
+    else
+        lockGroup(toolBar, menu, enable, counterA, {100, 300}, {100, 300});
+}
+
+void SetPopupItemsEnabled(ui::ToolBar *toolBar, QObject *menu, bool enable, int &counterA,
+                          int &counterB, bool useB)
+{
+    if (useB)
+        lockGroup(toolBar, menu, enable, counterB, {20, 300}, {20, 300});
+    else
+        lockGroup(toolBar, menu, enable, counterA, {10, 300}, {10, 300});
+}
+
+void OpenWithProgressSteps(db::Query &query, const QString &sql,
+                           const std::function<void()> &closeData,
+                           const std::function<void()> &openData)
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    TZQThread progress;
+    auto restore = [&] {
+        progress.Close();   // also restores the normal cursor
+    };
+    try {
+        progress.Caption = QStringLiteral("正在读取数据，请稍候.....");
+        progress.Kind = crFind;
+        progress.Open();
+        if (closeData)
+            closeData();
+        else
+            query.close();
+        query.sql().setText(sql);
+        if (openData)
+            openData();
+        else
+            query.open();
+        progress.Close();
+        if (!query.isEmpty()) {
+            query.next();
+            query.prior();
+            MessageWarnTo(nullptr, QStringLiteral("共找到 %1 个符合条件的纪录").arg(query.recordCount()));
+        } else {
+            MessageWarnTo(nullptr, QStringLiteral("没有找到符合条件的纪录"));
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
