@@ -241,6 +241,11 @@ void Form::setBounds(int l, int t, int width, int height)
     move(l, t);
 }
 
+void Form::setBounds(QWidget *control, int l, int t, int width, int height)
+{
+    ui::setBounds(control, l, t, width, height);
+}
+
 void Form::applyPosition()
 {
     QRect area;

@@ -58,6 +58,8 @@ public:
     QString caption() const { return windowTitle(); }
     void setCaption(const QString &c) { setWindowTitle(c); }
     void setBounds(int left, int top, int width, int height);
+    // Places a control of the form (the free ui::setBounds, visible inside form members).
+    static void setBounds(QWidget *control, int left, int top, int width, int height);
     void setClientSize(int width, int height);
     int left() const { return pos().x(); }
     int top() const { return pos().y(); }
