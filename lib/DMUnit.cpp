@@ -1,0 +1,361 @@
+#include "lib/DMUnit.h"
+
+#include "lib/SchemaUnit.h"
+#include "lib/SetServerLinkFormUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "lib/ZQFun.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/AliasStore.h"
+#include "platform/db/Database.h"
+#include "platform/settings/MachineSettings.h"
+#include "platform/ui/Interaction.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
+#include <QLineEdit>
+
+// The stored-text pairs of the machine settings (written by the registry routines).
+QString ReadScrambledSetting(const QString &keyValueName, const QString &textValueName);
+void WriteScrambledSetting(const QString &clearText, const QString &keyValueName,
+                           const QString &textValueName);
+
+TDM *DM = nullptr;
+
+namespace {
+QString g_archiveDatabase;
+}
+
+QString ArchiveDatabaseName()
+{
+    return g_archiveDatabase.isEmpty() ? QStringLiteral("DossaroDataBase") : g_archiveDatabase;
+}
+
+void SetArchiveDatabaseNameForTesting(const QString &name) { g_archiveDatabase = name; }
+
+namespace {
+
+const QString kRegistryKey = QStringLiteral("SOFTWARE\\ZURERIVIZO");
+const QString kCaption = QStringLiteral("提示信息");
+const QString kPasswordPlaceholder = QStringLiteral("57203961");
+
+// The SQL-wait cursor for as long as it lives.
+class SqlWaitCursor {
+public:
+    SqlWaitCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~SqlWaitCursor() { QApplication::restoreOverrideCursor(); }
+    SqlWaitCursor(const SqlWaitCursor &) = delete;
+    SqlWaitCursor &operator=(const SqlWaitCursor &) = delete;
+};
+
+// A plain box owned by the application window: caption "提示信息", exclamation icon, OK.
+void plainBox(const QString &text)
+{
+    ui::messageBox(nullptr, text, kCaption, ui::MessageIcon::Warning, ui::mbOK);
+}
+
+// Connects with the parameters; false (nothing shown) when it fails.
+bool tryConnect(db::Database &database, const QStringList &params, bool waitCursor = true)
+{
+    database.close();
+    database.setParams(params);
+    try {
+        if (waitCursor) {
+            SqlWaitCursor cursor;
+            database.open();
+        } else {
+            database.open();
+        }
+        return true;
+    } catch (const core::Error &) {
+        return false;
+    }
+}
+
+bool tryExecute(db::Database &database, const QString &sql)
+{
+    try {
+        database.execute(sql);
+        return true;
+    } catch (const core::Error &) {
+        return false;
+    }
+}
+
+// Stores the three settings as the connection dialog leaves them.
+void storeConnectionSettings(settings::RegistryKey &key)
+{
+    key.writeString(QStringLiteral("DossaroServerName"), ServerName);
+    WriteScrambledSetting(DatabaseUser, QStringLiteral("DossaroUserName"), QStringLiteral("DossaroFlag"));
+    WriteScrambledSetting(DatabasePassword, QStringLiteral("DossaroPassword"),
+                          QStringLiteral("DossaroUser"));
+}
+
+QString localDate() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+// A date of style 111 (year/month/day); a two-digit year is read within the hundred years that
+// begin 70 years before the current year.
+QDate parseServerDate(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
+    if (parts.size() != 3)
+        return {};
+    bool okY = false, okM = false, okD = false;
+    int year = parts[0].toInt(&okY);
+    const int month = parts[1].toInt(&okM);
+    const int day = parts[2].toInt(&okD);
+    if (!okY || !okM || !okD)
+        return {};
+    if (parts[0].size() <= 2) {
+        const int first = QDate::currentDate().year() - 70;
+        year += first / 100 * 100;
+        if (year < first)
+            year += 100;
+    }
+    return QDate(year, month, day);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QStringList ServerBlock(const QString &server)
+{
+    return {QStringLiteral("DATABASE NAME=Master"), QStringLiteral("SERVER NAME=") + server,
+            QStringLiteral("USER NAME=") + DatabaseUser, QStringLiteral("PASSWORD=") + DatabasePassword};
+}
+
+QStringList MasterBlock()
+{
+    return {QStringLiteral("DATABASE NAME=master"), QStringLiteral("SERVER NAME=") + ServerAddress,
+            QStringLiteral("USER NAME=") + DatabaseUser, QStringLiteral("PASSWORD=") + DatabasePassword,
+            QStringLiteral("BLOB SIZE=88200"), QStringLiteral("ENABLE BCD=True")};
+}
+
+QStringList ArchiveBlock()
+{
+    return {QStringLiteral("DATABASE NAME=") + ArchiveDatabaseName(),
+            QStringLiteral("SERVER NAME=") + ServerAddress,
+            QStringLiteral("USER NAME=") + DatabaseUser, QStringLiteral("PASSWORD=") + DatabasePassword,
+            QStringLiteral("BLOB SIZE=88200"), QStringLiteral("ENABLE BCD=True")};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TDM::TDM(QObject *owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("DM"));
+    MainDatabase = new db::Database(this);
+    MainDatabase->setObjectName(QStringLiteral("MainDatabase"));
+    MainDatabase->setAliasName(DossaroAliasName);
+    MainDatabase->setDatabaseName(DossaroSQLDataBase);
+    MainDatabase->setLoginPrompt(false);
+    DM = this;
+    DataModuleCreate();
+}
+
+TDM::~TDM()
+{
+    DataModuleDestroy();
+    if (DM == this)
+        DM = nullptr;
+}
+
+void TDM::DataModuleDestroy()
+{
+    if (MainDatabase)
+        MainDatabase->close();
+}
+
+void TDM::ConnectionFailure()
+{
+    plainBox(QStringLiteral("不能连接数据库，程序不能运行，请检查数据库连接参数设置是否正确"));
+    EditConnectionSettings();
+    DatabaseFailed = true;
+}
+
+void TDM::DataModuleCreate()
+{
+    db::Database &database = *MainDatabase;
+
+    // 1. The alias: left alone when it exists, else created with the embedded default.
+    {
+        db::AliasStore store;
+        if (!store.exists(database.aliasName())
+            && !store.save(db::AliasStore::embeddedDefault(database.aliasName()))) {
+            MessageWarn(QStringLiteral("没有找到软件设置的数据库连接参数，要重新安装软件，直接卸载软件后重新"
+                                       "安装,SQL数据库不要卸载重新安装"));
+            DatabaseFailed = true;
+            return;
+        }
+    }
+
+    // 2. First connect, by the stored name.
+    if (tryConnect(database, ServerBlock(ServerName))) {
+        ServerAddress = ServerName;
+    } else {
+        // 3. Retry by the address the host part resolves to, keeping the instance part.
+        const int slash = ServerName.indexOf(QLatin1Char('\\'));
+        const QString host = (slash < 0 ? ServerName : ServerName.left(slash)).trimmed();
+        const QString instance = slash < 0 ? QString() : ServerName.mid(slash).trimmed();
+        ServerAddress = HostToIp(host).trimmed();
+        if (ServerAddress.isEmpty()) {
+            ConnectionFailure();
+            return;
+        }
+        ServerAddress += instance;
+        if (!tryConnect(database, ServerBlock(ServerAddress))) {
+            ConnectionFailure();
+            return;
+        }
+    }
+
+    // 4. The archive database.
+    database.setKeepConnection(true);
+    if (!tryConnect(database, ArchiveBlock())) {
+        // 5. Missing: create it (no date comparison on this path).
+        if (CreateDatabaseIfMissing(database)) {
+            ReadServerDate();
+        } else {
+            ConnectionFailure();
+        }
+        return;
+    }
+
+    // 6. Connected: the server's date rules.
+    ReadServerDate();
+    const QString local = localDate();
+    if (local != CurrentDate)
+        MessageWarn(QStringLiteral("服务器系统日期是：") + CurrentDate + QStringLiteral("\r\n")
+                    + QStringLiteral("本机系统日期是：") + local + QStringLiteral("\r\n")
+                    + QStringLiteral("服务器系统日期与本机系统日期不同，本软件中保存数据的日期以服务器系统日期为依据"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool ReadConnectionSettings()
+{
+    settings::RegistryKey key;
+    if (!key.open(kRegistryKey, true)) {
+        plainBox(QStringLiteral("服务器名称、数据库口令等读取错误"));
+        return false;
+    }
+    ServerName = key.readString(QStringLiteral("DossaroServerName"));
+    DatabasePassword = ReadScrambledSetting(QStringLiteral("DossaroPassword"), QStringLiteral("DossaroUser"));
+    DatabaseUser = ReadScrambledSetting(QStringLiteral("DossaroUserName"), QStringLiteral("DossaroFlag"));
+    if (!ServerName.isEmpty())
+        return true;
+
+    plainBox(QStringLiteral("必须设置数据库联结参数"));
+    TSetServerLinkForm *form = ui::createForm<TSetServerLinkForm>(nullptr);
+    const int result = form->showModal();
+    if (result == ui::mrOk) {
+        ServerName = form->ZQEdit1->text();
+        DatabaseUser = form->ZQEdit3->text();
+        DatabasePassword = form->ZQEdit2->text();
+        form->free();
+        storeConnectionSettings(key);
+        return true;
+    }
+    form->free();
+    plainBox(QStringLiteral("不能打开数据库，程序不能运行"));
+    return false;
+}
+
+void EditConnectionSettings()
+{
+    settings::RegistryKey key;
+    if (!key.open(kRegistryKey, true)) {
+        plainBox(QStringLiteral("服务器名称、数据库口令等读取错误"));
+        QCoreApplication::quit();
+        return;
+    }
+    TSetServerLinkForm *form = ui::createForm<TSetServerLinkForm>(nullptr);
+    form->ZQEdit1->setText(ServerName);
+    form->ZQEdit3->setText(DatabaseUser);
+    form->ZQEdit2->setText(DatabasePassword.isEmpty() ? kPasswordPlaceholder : DatabasePassword);
+    if (form->showModal() == ui::mrOk) {
+        ServerName = form->ZQEdit1->text();
+        DatabaseUser = form->ZQEdit3->text();
+        DatabasePassword = form->ZQEdit2->text();
+        if (DatabasePassword == kPasswordPlaceholder)
+            DatabasePassword.clear();
+        storeConnectionSettings(key);
+        plainBox(QStringLiteral("必须重新运行程序，数据库联结参数才能改变"));
+    }
+    form->free();
+}
+
+bool CreateDatabaseIfMissing(db::Database &database)
+{
+    if (database.connected())
+        return false;
+    // 1. Master.
+    if (!tryConnect(database, MasterBlock(), false))
+        return false;
+    // 2. Probe: the database does not exist and this login may create databases.
+    const QString create = QStringLiteral("create database ") + ArchiveDatabaseName();
+    const QString drop = QStringLiteral("drop database ") + ArchiveDatabaseName();
+    if (!tryExecute(database, create) || !tryExecute(database, drop))
+        return false;
+    // 3. Create it.
+    bool created = false;
+    try {
+        created = CreateDatabase(database);
+    } catch (const core::Error &) {
+        created = false;   // the master connect of the creation failed: a failed probe
+    }
+    if (!created)
+        return false;
+    // 4. Open it.
+    if (!tryConnect(database, ArchiveBlock(), false)) {
+        MessageErrorTo(nullptr, QStringLiteral("数据库连接过程发生错误"));
+        return false;
+    }
+    return true;
+}
+
+bool CreateDatabase(db::Database &database)
+{
+    // 1. Master (a failure passes to the caller).
+    database.close();
+    database.setParams(MasterBlock());
+    database.open();
+    // 2. Ask.
+    if (!MessageAskTo(nullptr, QStringLiteral("不存在《virizevid》数据库，如果是安装后第一次运行，按[是]按钮就"
+                                              "建立数据库，如果不是按[否]按钮")))
+        return false;
+    // 3. Create (a failure shows up at the connect below).
+    tryExecute(database, QStringLiteral("create database ") + ArchiveDatabaseName());
+    // 4. Connect to it.
+    if (!tryConnect(database, ArchiveBlock(), false)) {
+        MessageErrorTo(nullptr, QStringLiteral("数据库连接过程发生错误"));
+        return false;
+    }
+    // 5. The schema. Half a schema would be opened as complete at the next start, so a failed
+    // one takes the new database with it.
+    if (CreateSchema(database))
+        return true;
+    if (tryConnect(database, MasterBlock(), false))
+        tryExecute(database, QStringLiteral("drop database ") + ArchiveDatabaseName());
+    database.close();
+    return false;
+}
+
+void ReadServerDate()
+{
+    if (DefaultSqlType != urSql_Server) {
+        CurrentDate = localDate();
+        return;
+    }
+    const QString value = QueryValue(DossaroSQLDataBase,
+                                     QStringLiteral("SELECT convert(char(10),getdate(),111) As GDATE "));
+    if (value.trimmed().isEmpty()) {
+        CurrentDate = localDate();
+        return;
+    }
+    const QDate date = parseServerDate(value);
+    if (!date.isValid())
+        throw core::ConvertError(QStringLiteral("'%1' is not a valid date").arg(value));
+    CurrentDate = date.toString(QStringLiteral("yyyy-MM-dd"));
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The client's data module: its one database connection MainDatabase, and the road from the
+// stored connection settings to an open connection on the archive database DossaroDataBase
+// (creating the database and its schema on first use). Every query of the client names the
+// database name "DossaroSQLDataBase"; nothing else opens a connection of its own.
+//
+// How the road maps onto the backends (the alias "DossaroSQLLink" says which one):
+//  - PostgreSQL: ServerName is the database server's host (host[:port]); "Master" is the
+//    maintenance database.
+//  - SQLite (the embedded default): ServerName is still asked and kept as ServerAddress (where
+//    the file server is reached); "Master" is the database folder, and creating DossaroDataBase
+//    creates its file.
+//
+// ReadConnectionSettings, EditConnectionSettings, CreateDatabaseIfMissing, CreateDatabase and
+// ReadServerDate belong to the common routines; the file server's own data module runs its
+// variant of the road with them.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace db { class Database; }
+
+inline const QString DossaroAliasName = QStringLiteral("DossaroSQLLink");
+
+// The archive database, "DossaroDataBase". Tests that share one database server give each
+// process a name of its own; nothing else changes it.
+QString ArchiveDatabaseName();
+void SetArchiveDatabaseNameForTesting(const QString &name);   // empty restores the real name
+
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    // Creates MainDatabase and runs the connection road (DataModuleCreate): afterwards
+    // MainDatabase is connected to DossaroDataBase, or DatabaseFailed is set.
+    explicit TDM(QObject *owner = nullptr);
+    ~TDM() override;
+
+    db::Database *MainDatabase = nullptr;
+
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+private:
+    void ConnectionFailure();
+};
+
+// The data module of the running program (set while a TDM exists).
+extern TDM *DM;
+
+// The parameter blocks, one NAME=VALUE line each, in their fixed order.
+QStringList ServerBlock(const QString &server);
+QStringList MasterBlock();     // with ServerAddress
+QStringList ArchiveBlock();    // with ServerAddress
+
+// Fills ServerName, DatabaseUser and DatabasePassword from the machine settings, asking for
+// them when no server name is stored; false when the program cannot go on.
+bool ReadConnectionSettings();
+// Lets the user change the three settings and stores them; they take effect at the next start.
+void EditConnectionSettings();
+// Called after the archive database could not be opened: true when it was created (with its
+// schema) and the connection to it is open.
+bool CreateDatabaseIfMissing(db::Database &database);
+// Asks the user, creates the archive database, connects to it and creates the schema. A schema
+// that cannot be created completely leaves no archive database behind.
+bool CreateDatabase(db::Database &database);
+// Sets CurrentDate from the database server's clock.
+void ReadServerDate();
