@@ -1,0 +1,98 @@
+#pragma once
+// Blocking TCP with time-outs, for the document protocol on both sides.
+//
+// A Socket lives on the thread that created it. Every wait is cut into short slices; on the GUI
+// thread the slices are separated by a pass of the event loop, so that windows repaint while a
+// transfer runs (the client has no thread of its own for it). Reads fail with ConnectionError
+// when the peer is gone or no byte arrived within the read time-out.
+
+#include "platform/core/Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QTcpSocket;
+
+namespace net {
+
+class ConnectionError : public core::Error {
+public:
+    enum Reason { Lost, TimedOut, LineTooLong, NotConnected };
+    ConnectionError(Reason reason, QString message) : core::Error(std::move(message)), m_reason(reason) {}
+    Reason reason() const { return m_reason; }
+    const char *className() const override { return "ESocketError"; }
+
+private:
+    Reason m_reason;
+};
+
+class Socket {
+public:
+    Socket();
+    virtual ~Socket();
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+
+    // Takes over an accepted connection (server side).
+    bool adopt(qintptr descriptor);
+    // Connects within timeoutMs; false when it could not.
+    bool connectTo(const QString &host, quint16 port, int timeoutMs);
+    bool isConnected() const;
+    // Closes at once; unread data is dropped.
+    void close();
+
+    void setReadTimeout(int ms) { m_readTimeout = ms; }
+    int readTimeout() const { return m_readTimeout; }
+    // Longest line (without its end) that readLine accepts; 0 = no limit.
+    void setMaxLineLength(int bytes) { m_maxLine = bytes; }
+    // Whether waits pass through the event loop. On by default on the GUI thread only.
+    void setPumpEvents(bool on) { m_pump = on; }
+
+    // One line without its CR LF (or LF alone; a CR before the LF is dropped).
+    QByteArray readLine();
+    // Exactly n bytes.
+    void readExact(char *into, qint64 n);
+    QByteArray readExact(qint64 n);
+
+    // Writes the bytes and waits until the system has taken them.
+    void write(const char *data, qint64 n);
+    void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
+    void writeLine(const QByteArray &line);
+
+    QString peerAddress() const;
+    QString localAddress() const;
+
+protected:
+    QTcpSocket *socket();
+
+private:
+    void waitForData();
+    void pump();
+
+    std::unique_ptr<QTcpSocket> m_socket;
+    int m_readTimeout = 5000;
+    int m_maxLine = 0;
+    bool m_pump = false;
+};
+
+// The client of the document protocol: host, port and the two time-outs (5000 ms each).
+class TcpClient : public Socket {
+public:
+    TcpClient();
+    void setHost(const QString &host) { m_host = host; }
+    const QString &host() const { return m_host; }
+    void setPort(quint16 port) { m_port = port; }
+    quint16 port() const { return m_port; }
+    void setConnectTimeout(int ms) { m_connectTimeout = ms; }
+    int connectTimeout() const { return m_connectTimeout; }
+    // Connects to host:port (IPv4 where the name has one); false when it could not.
+    bool connectToHost();
+
+private:
+    QString m_host;
+    quint16 m_port = 0;
+    int m_connectTimeout = 5000;
+};
+
+} // namespace net

@@ -1,0 +1,194 @@
+#include "server/DocumentService.h"
+
+#include "server/DocumentProtocol.h"
+
+#include <QFile>
+
+namespace depot {
+
+DocumentService::DocumentService(TransferStore &store)
+    : m_store(store), m_server([this](net::Socket &socket) { serveConnection(socket); })
+{
+}
+
+DocumentService::~DocumentService()
+{
+    stop();
+}
+
+bool DocumentService::start(quint16 port, const QHostAddress &address)
+{
+    return m_server.listen(address, port);
+}
+
+void DocumentService::stop()
+{
+    m_server.stop();
+}
+
+void DocumentService::serveConnection(net::Socket &socket)
+{
+    const ConnectionId connection = m_nextConnection++;
+    socket.setReadTimeout(m_idleTimeout);
+    socket.setMaxLineLength(MaxLineLength);
+    try {
+        for (;;) {
+            const QByteArray line = upperBytes(socket.readLine());
+            if (line.startsWith("||")) {
+                if (handleCommandLine(socket, connection, line) == Next::Close)
+                    break;
+            }
+            // Any other line of a connection without a transfer is ignored.
+        }
+    } catch (...) {
+        // Broken connection, time-out, over-long line, database failure: the transfer ends and
+        // the connection closes without a reply.
+    }
+    m_store.endTransfer(connection);
+}
+
+DocumentService::Next DocumentService::handleCommandLine(net::Socket &socket, ConnectionId connection,
+                                                         const QByteArray &line)
+{
+    const CommandLine command = parseCommandLine(line);
+    if (command.kind == CommandLine::Malformed)
+        return Next::Close;
+    if (!m_store.checkUser(command.key)) {
+        socket.writeLine("USE_ERROR");
+        return Next::Close;
+    }
+    socket.writeLine("USE_OK");
+    if (command.kind == CommandLine::KeyOnly)
+        return Next::Continue;
+    if (command.kind == CommandLine::BadCommand)
+        return Next::Close;
+    if (m_store.hasTransfer(connection))
+        return Next::Close;   // one transfer per connection
+
+    const QByteArray &word = command.word;
+    const QByteArray &argument = command.argument;
+    if (word == "SAVE") {
+        switch (m_store.beginUpload(connection, argument)) {
+        case TransferStore::Setup::FileSaveBuy: socket.writeLine("FileSaveBuy"); return Next::Close;
+        case TransferStore::Setup::Begun: break;
+        default: socket.writeLine("FileServerBuy"); return Next::Close;
+        }
+        socket.writeLine("BEGIN");
+        return runUpload(socket, connection);
+    }
+    if (word == "SEND") {
+        qint64 size = 0;
+        switch (m_store.beginDownload(connection, argument, &size)) {
+        case TransferStore::Setup::NotFileExists: socket.writeLine("NotFileExists"); return Next::Close;
+        case TransferStore::Setup::Begun: break;
+        default: socket.writeLine("FileServerBuy"); return Next::Close;
+        }
+        socket.writeLine("BEGIN");
+        socket.writeLine(QByteArray::number(size));
+        return runDownload(socket, connection);
+    }
+    if (word == "DELETE_MASTER") {
+        socket.writeLine(m_store.queueRecordFiles(argument) ? "DELETE_END" : "DELETE_ERROR");
+        return Next::Close;
+    }
+    if (word == "DELETE_FILE") {
+        socket.writeLine(m_store.queueFileDelete(argument) ? "DELETE_END" : "DELETE_ERROR");
+        return Next::Close;
+    }
+    if (word == "DELETE_FILE_CHECK") {
+        socket.writeLine(m_store.confirmOwnerDelete(argument) ? "DELETE_END" : "DELETE_ERROR");
+        return Next::Close;
+    }
+    socket.writeLine("FileError");
+    return Next::Close;
+}
+
+DocumentService::Next DocumentService::runUpload(net::Socket &socket, ConnectionId connection)
+{
+    const QByteArray sizeLine = upperBytes(socket.readLine());
+    qint32 size = 0;
+    if (!parseNumberLine(sizeLine, &size)) {
+        m_store.endTransfer(connection);   // "CANCEL", "END" or no number: nothing stored
+        return Next::Close;
+    }
+    QFile *file = m_store.uploadFile(connection);
+    if (!file) {
+        socket.writeLine("ERROR");
+        m_store.endTransfer(connection);
+        return Next::Close;
+    }
+    if (size == 0) {
+        m_store.endTransfer(connection);
+        socket.writeLine("FILE_SIZE_ERROR");
+        return Next::Close;
+    }
+    QByteArray block(BlockSize, Qt::Uninitialized);
+    qint64 stored = 0;
+    while (stored < size) {
+        socket.writeLine(QByteArray::number(stored));
+        const qint64 length = qMin<qint64>(size - stored, BlockSize);
+        socket.readExact(block.data(), length);
+        if (file->write(block.constData(), length) != length) {
+            socket.writeLine("ERROR");
+            m_store.endTransfer(connection);
+            return Next::Close;
+        }
+        stored += length;
+    }
+    if (!m_store.commitUpload(connection)) {
+        m_store.endTransfer(connection);
+        socket.writeLine("ERROR");
+        return Next::Close;
+    }
+    m_store.endTransfer(connection);
+    socket.writeLine("END");
+    return Next::Close;
+}
+
+DocumentService::Next DocumentService::runDownload(net::Socket &socket, ConnectionId connection)
+{
+    QByteArray line = upperBytes(socket.readLine());
+    QByteArray block;
+    for (bool first = true;; first = false) {
+        if (first && (line == "END" || line == "CANCEL")) {
+            m_store.endTransfer(connection);
+            return Next::Close;
+        }
+        if (line == "END") {
+            m_store.endTransfer(connection);
+            return Next::Continue;   // the client has the file and closes
+        }
+        qint32 offset = 0;
+        if (!parseNumberLine(line, &offset)) {
+            m_store.endTransfer(connection);
+            return Next::Close;
+        }
+        const qint64 size = m_store.downloadSize(connection);
+        if (size < 0) {
+            socket.writeLine("ERROR");
+            m_store.endTransfer(connection);
+            return Next::Close;
+        }
+        if (size == 0) {
+            socket.writeLine("FILE_SIZE_ERROR");
+            m_store.endTransfer(connection);
+            return Next::Close;
+        }
+        if (offset > size) {
+            socket.writeLine("END");
+            m_store.endTransfer(connection);
+            return Next::Continue;   // the client closes
+        }
+        const qint64 length = qMin<qint64>(size - offset, BlockSize);
+        if (length > 0) {
+            if (!m_store.readBlock(connection, offset, length, &block)) {
+                m_store.endTransfer(connection);
+                return Next::Close;
+            }
+            socket.write(block);
+        }
+        line = upperBytes(socket.readLine());
+    }
+}
+
+} // namespace depot

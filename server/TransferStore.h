@@ -1,0 +1,109 @@
+#pragma once
+// What the connections of the file server share: the store folder, the transfer slots and the
+// open files, the cache of accepted user keys and the two-phase deletion queues, all under one
+// lock. Socket work and the writing of an upload's blocks happen outside it.
+
+#include "server/DepotDatabase.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QFile;
+
+namespace depot {
+
+using ConnectionId = quint64;
+
+class TransferStore {
+public:
+    static constexpr int SlotCount = 100;
+    // An accepted key is checked against the users table again after this long.
+    static constexpr qint64 DefaultRecheckMs = 60 * 1000;
+
+    explicit TransferStore(DepotDatabase *database);
+    ~TransferStore();
+
+    void setStoreDir(const QString &dir);
+    QString storeDir() const;
+    // Path of the stored file of an id in the current store folder (empty when none is set).
+    QString storedPath(const QByteArray &id) const;
+
+    // Milliseconds of a monotonic clock; replaceable so that the re-check can be tested.
+    void setClock(std::function<qint64()> clock);
+    void setRecheckInterval(qint64 ms);
+
+    // True when the key is name + id of an active user. Throws when the database fails.
+    bool checkUser(const QByteArray &key);
+
+    enum class Setup { Begun, NotFileExists, FileServerBuy, FileSaveBuy };
+    Setup beginDownload(ConnectionId connection, const QByteArray &id, qint64 *size);
+    Setup beginUpload(ConnectionId connection, const QByteArray &id);
+
+    bool hasTransfer(ConnectionId connection) const;
+    // Size of the connection's download file; -1 when it is no longer open.
+    qint64 downloadSize(ConnectionId connection) const;
+    // Reads up to `length` bytes at `offset` from the shared open file, as one step.
+    bool readBlock(ConnectionId connection, qint64 offset, qint64 length, QByteArray *into);
+    // The upload's temporary file, written by its connection alone; nullptr when not open.
+    QFile *uploadFile(ConnectionId connection);
+    // Puts a complete upload in place of the stored file. False when it could not.
+    bool commitUpload(ConnectionId connection);
+    // Ends the connection's transfer, if any; an upload not committed leaves the stored file
+    // as it was and its temporary file goes.
+    void endTransfer(ConnectionId connection);
+
+    bool queueRecordFiles(const QByteArray &argument);   // DELETE_MASTER
+    bool queueFileDelete(const QByteArray &id);          // DELETE_FILE
+    bool confirmOwnerDelete(const QByteArray &key);      // DELETE_FILE_CHECK
+    void deletionPass();                                  // the 5-second timer
+
+    // For the window and for tests.
+    int transfersInUse() const;
+    int openFiles() const;
+    QList<QPair<QByteArray, QByteArray>> pendingDeletes() const;   // (file id, owner key)
+    QList<QByteArray> confirmedOwners() const;
+
+private:
+    struct TransferSlot {
+        ConnectionId owner = 0;
+        QByteArray id;
+        int direction = 0;          // 0 upload, 1 download
+        QString tempPath;           // upload: where the bytes go until complete
+        QString finalPath;          // upload: the stored file it replaces
+    };
+    struct StreamSlot {
+        std::unique_ptr<QFile> file;
+        QByteArray id;
+    };
+
+    int slotOf(ConnectionId connection) const;
+    int streamOf(const QByteArray &id) const;
+    int freeTransferSlot() const;
+    int freeStreamSlot() const;
+    int transfersHolding(const QByteArray &id) const;
+    void releaseFileStream(const QByteArray &id);
+    void freeSlot(int index);
+    void queue(const QByteArray &fileId, const QByteArray &owner);
+    QString storedPathLocked(const QByteArray &id) const;
+
+    DepotDatabase *m_database;
+    mutable std::mutex m_lock;
+    QString m_storeDir;
+    std::array<TransferSlot, SlotCount> m_transfers;
+    std::array<StreamSlot, SlotCount> m_streams;
+    QHash<QByteArray, qint64> m_acceptedUserKeys;   // key -> when it was last found valid
+    QList<QByteArray> m_pendingDeleteFiles;
+    QList<QByteArray> m_pendingDeleteOwners;
+    QList<QByteArray> m_confirmedDeleteOwners;
+    bool m_deleteTimerBusy = false;
+    std::function<qint64()> m_clock;
+    qint64 m_recheckMs = DefaultRecheckMs;
+};
+
+} // namespace depot
