@@ -1,0 +1,161 @@
+#include "lib/FindSimpleFormUnit.h"
+
+#include "lib/FindDatePick.h"
+#include "lib/ZQRegUnit.h"
+
+// ---- TZQFindSimpleForm ----------------------------------------------------------------------------
+
+TZQFindSimpleForm::TZQFindSimpleForm(QWidget *owner) : TFindFormBase(owner, TFindBuilder::Simple, 137)
+{
+    setObjectName(QStringLiteral("ZQFindSimpleForm"));
+    const auto button = [this](const QString &name, const QString &caption, int left) {
+        auto *b = new ui::Button(this, caption);
+        ui::setName(b, name);
+        ui::setBounds(b, left, 80, 90, 28);
+        return b;
+    };
+    SureButton = button(QStringLiteral("SureButton"), QStringLiteral("确认[F3]"), 60);
+    AllDataButton = button(QStringLiteral("AllDataButton"), QStringLiteral("全部数据"), 168);
+    CloseButton = button(QStringLiteral("CloseButton"), QStringLiteral("关闭[F12]"), 276);
+    SureButton->OnClick = [this](QObject *) { SureButtonClick(); };
+    AllDataButton->OnClick = [this](QObject *) { AllDataButtonClick(); };
+    CloseButton->OnClick = [this](QObject *) { CloseButtonClick(); };
+}
+
+void TZQFindSimpleForm::FormKeyDown(int &key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_F3) {
+        key = 0;
+        SureButton->performClick();
+    } else if (key == Qt::Key_F12) {
+        key = 0;
+        setModalResult(ui::mrCancel);
+    }
+}
+
+void TZQFindSimpleForm::SureButtonClick()
+{
+    AllData = false;
+    const TFindConditionResult r = buildCondition();
+    if (!r.Ok)
+        return;
+    Condition = r.Piece;
+    setModalResult(ui::mrOk);
+}
+
+void TZQFindSimpleForm::AllDataButtonClick()
+{
+    AllData = true;
+    setModalResult(ui::mrOk);
+}
+
+void TZQFindSimpleForm::CloseButtonClick()
+{
+    setModalResult(ui::mrCancel);
+}
+
+// ---- TFindSimpleFormDialog ------------------------------------------------------------------------
+
+TFindSimpleFormDialog::TFindSimpleFormDialog(QObject *owner) : QObject(owner), m_form(new TZQFindSimpleForm)
+{
+    m_form->Reload = true;
+    m_form->ConnectNames = DefaultConnectNames();
+}
+
+TFindSimpleFormDialog::~TFindSimpleFormDialog()
+{
+    delete m_form;
+}
+
+void TFindSimpleFormDialog::SetFieldsData(const TFieldsDataArray &fields)
+{
+    m_form->Reload = true;
+    m_form->FieldsData = fields;
+}
+
+void TFindSimpleFormDialog::SetConnectNames(const TFindConnectNamearray &names)
+{
+    m_form->ConnectNames = names;
+    m_form->Reload = true;
+}
+
+void TFindSimpleFormDialog::ApplyColors()
+{
+    for (TFindComboBox *c : {m_form->ComboBox1, m_form->ComboBox2, m_form->ComboBox3}) {
+        c->ColorOnFocus = ColorOnFocus;
+        c->ColorNotOnFocus = ColorNotOnFocus;
+        c->setColor(Color);
+    }
+    for (TFindEdit *e : {m_form->MonthEdit, m_form->YearEdit, m_form->TextEdit,
+                         static_cast<TFindEdit *>(m_form->DateEdit)}) {
+        e->ColorOnFocus = ColorOnFocus;
+        e->ColorNotOnFocus = ColorNotOnFocus;
+        e->setColor(Color);
+    }
+}
+
+bool TFindSimpleFormDialog::Execute()
+{
+    m_form->OnDateButtonClick = [this](QObject *) { DateButtonClick(); };
+    m_form->OnFieldComboChange = [this](QObject *) { FieldComboChange(); };
+    m_form->SqlType = SqlType;
+    ApplyColors();
+    SetFormImeName(m_form, ImeName);
+    if (m_form->Reload)
+        m_form->FormShow();
+    // A field chosen at an earlier showing is kept.
+    if (m_form->ComboBox1->currentIndex() < 0) {
+        if (FieldIndex != -1) {
+            m_form->ComboBox1->setCurrentIndex(FieldIndex);
+            m_form->ComboBox3->clear();
+            m_form->clearValueBoxes();
+        }
+        if (ConnectionIndex != -1)
+            m_form->ComboBox2->setCurrentIndex(ConnectionIndex);
+    }
+    m_form->setFont(FindLanguageFont(Language));
+    m_form->setCaption(Caption + QStringLiteral("查找窗口"));
+    m_form->AllDataButton->setVisible(!AllDataSql.isEmpty());
+    ForceFocus(m_form);
+    return m_form->showModal() == ui::mrOk;
+}
+
+QString TFindSimpleFormDialog::Condition() const
+{
+    return m_form->Condition;
+}
+
+bool TFindSimpleFormDialog::IsAllData() const
+{
+    return m_form->AllData;
+}
+
+void TFindSimpleFormDialog::FieldComboChange()
+{
+    QString fieldName = m_form->FieldChange();
+    if (!fieldName.isEmpty() && SelectSQL) {
+        m_form->ComboBox3->clear();
+        SelectSQL(fieldName, m_form->ComboBox3);
+    }
+}
+
+void TFindSimpleFormDialog::DateButtonClick()
+{
+    const QString kind = m_form->FindKind;
+    if (kind == QLatin1String("D") || kind == QLatin1String("DLS")) {
+        QString date;
+        if (FindPickDate(m_form, m_form->DateEdit->text(), Color, Language, date))
+            m_form->DateEdit->setText(date);
+        return;
+    }
+    if (!FindKindUsesPicker(kind, TFindBuilder::Simple) || !PopupWindow)
+        return;
+    QString value = m_form->DateEdit->text();
+    QString id;
+    QString fieldName = m_form->FindFieldName;
+    PopupWindow(value, id, fieldName);
+    if (!id.isEmpty())
+        m_form->DateEdit->setText(value);
+    m_form->PickedValue = value;
+    m_form->PickedId = id;
+}
