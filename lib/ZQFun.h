@@ -192,11 +192,33 @@ void ForceFocus(QWidget *window);
 
 // ---------------------------------------------------------------------------------------------
 // SQL helpers. The database name is the connection name, in practice "DossaroSQLDataBase".
-// Statements are written in the system's dialect. Without `params` a ":" in the text is taken
-// literally; with them the statement's ":NAME" markers take the values bound by name
-// (colons inside quoted strings stay literal).
+// Statements are written in the system's dialect. Without parameters a ":" in the text is taken
+// literally. Values are bound, never written into the text, either by name to the statement's
+// ":NAME" markers ({{"ID", id}, {"NAME", name}}) or in order ({id, name}) to its "?" markers
+// (or, when it has none, to its ":NAME" markers in order of appearance). Colons and question
+// marks inside quoted strings stay literal.
+class SqlParams {
+public:
+    SqlParams() = default;
+    SqlParams(const QVariantMap &named) : m_named(named) {}
+    SqlParams(std::initializer_list<std::pair<QString, QVariant>> named);
+    SqlParams(const QVariantList &positional) : m_positional(positional) {}
+    SqlParams(std::initializer_list<QVariant> positional) : m_positional(positional) {}
 
-using SqlParams = QVariantMap;
+    bool isEmpty() const { return m_named.isEmpty() && m_positional.isEmpty(); }
+    const QVariantMap &named() const { return m_named; }
+    const QVariantList &positional() const { return m_positional; }
+    void insert(const QString &name, const QVariant &value) { m_named.insert(name, value); }
+    void append(const QVariant &value) { m_positional.append(value); }
+
+private:
+    QVariantMap m_named;
+    QVariantList m_positional;
+};
+
+// Gives a query its statement and binds the values as described above (parameter checking on
+// only when there are values).
+void SetSqlWithParams(db::Query &query, const QString &sql, const SqlParams &params);
 
 inline const QString DossaroSQLDataBase = QStringLiteral("DossaroSQLDataBase");
 

@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/Sql.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/Controls.h"
 
@@ -15,13 +16,72 @@
 
 namespace {
 
-// Gives the query its statement: ':' literal without parameters, ":NAME" markers with them.
-void prepareStatement(db::Query &q, const QString &sql, const SqlParams &params)
+// The statement with every "?" outside quotes replaced by ":P<n>"; count receives n.
+QString numberQuestionMarks(const QString &sql, int *count)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            out += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out += c;
+        } else if (c == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+            out += c;
+        } else if (c == QLatin1Char('?')) {
+            out += QStringLiteral(":P%1").arg(++n);
+        } else {
+            out += c;
+        }
+    }
+    *count = n;
+    return out;
+}
+
+} // namespace
+
+SqlParams::SqlParams(std::initializer_list<std::pair<QString, QVariant>> named)
+{
+    for (const auto &p : named)
+        m_named.insert(p.first, p.second);
+}
+
+void SetSqlWithParams(db::Query &q, const QString &sql, const SqlParams &params)
 {
     q.setParamCheck(!params.isEmpty());
-    q.sql().setText(sql);
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+    if (params.positional().isEmpty()) {
+        q.sql().setText(sql);
+    } else {
+        int marks = 0;
+        const QString numbered = numberQuestionMarks(sql, &marks);
+        q.sql().setText(marks > 0 ? numbered : sql);
+        const QStringList names = marks > 0 ? QStringList() : db::parameterNames(sql);
+        const QVariantList &values = params.positional();
+        const int count = marks > 0 ? marks : int(names.size());
+        if (values.size() != count)
+            throw core::DatabaseError(QStringLiteral("%1 values given for %2 parameters")
+                                          .arg(values.size()).arg(count));
+        for (int i = 0; i < count; ++i)
+            q.paramByName(marks > 0 ? QStringLiteral("P%1").arg(i + 1) : names.at(i)).setValue(values.at(i));
+    }
+    for (auto it = params.named().constBegin(); it != params.named().constEnd(); ++it)
         q.paramByName(it.key()).setValue(it.value());
+}
+
+namespace {
+
+void prepareStatement(db::Query &q, const QString &sql, const SqlParams &params)
+{
+    SetSqlWithParams(q, sql, params);
 }
 
 std::unique_ptr<db::Query> newQuery(const QString &databaseName)

@@ -38,16 +38,6 @@ QByteArray readRaw(const QString &valueName)
     return key.readBytes(valueName);
 }
 
-bool writeRaw(const QString &valueName, const QByteArray &bytes)
-{
-    settings::RegistryKey key;
-    if (!openKey(key)) {
-        keyOpenError();
-        return false;
-    }
-    return key.writeBytes(valueName, bytes);
-}
-
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 EditTypeReader &editTypeReader()
