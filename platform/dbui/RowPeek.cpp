@@ -1,0 +1,57 @@
+#include "platform/dbui/RowPeek.h"
+
+#include "platform/dbui/DataSource.h"
+
+namespace dbui {
+
+RowPeek::RowPeek(db::Query *query, DataSource *source) : m_query(query), m_source(source)
+{
+    if (!m_query || m_query->state() != db::dsBrowse)
+        return;
+    m_ok = true;
+    if (m_source)
+        ++m_source->m_peeking;
+    m_beforeScroll = std::move(m_query->BeforeScroll);
+    m_afterScroll = std::move(m_query->AfterScroll);
+    m_query->BeforeScroll = nullptr;
+    m_query->AfterScroll = nullptr;
+    m_savedRecNo = m_query->recNo();
+    m_query->disableControls();
+}
+
+RowPeek::~RowPeek()
+{
+    if (!m_ok)
+        return;
+    if (m_query) {
+        try {
+            if (m_savedRecNo > 0 && m_query->recNo() != m_savedRecNo)
+                m_query->setRecNo(m_savedRecNo);
+            else if (m_savedRecNo <= 0)
+                m_query->first();
+        } catch (...) {
+        }
+        m_query->BeforeScroll = std::move(m_beforeScroll);
+        m_query->AfterScroll = std::move(m_afterScroll);
+        m_query->enableControls();
+    }
+    if (m_source)
+        --m_source->m_peeking;
+}
+
+bool RowPeek::moveTo(int row)
+{
+    if (!m_ok || !m_query || row < 0)
+        return false;
+    const int current = m_query->recNo() - 1;
+    if (current == row)
+        return !m_query->isEmpty();
+    if (current >= 0 && row == current + 1) {
+        m_query->next();
+        return !m_query->eof() && m_query->recNo() - 1 == row;
+    }
+    m_query->setRecNo(row + 1);
+    return m_query->recNo() - 1 == row;
+}
+
+} // namespace dbui

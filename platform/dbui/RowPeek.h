@@ -1,0 +1,38 @@
+#pragma once
+// Reading rows other than the current one without the dataset noticing.
+//
+// db::Query is a cursor: to read another row it must move. While a RowPeek lives, the dataset's
+// scroll events are detached, its controls disabled and the data source ignores what the
+// dataset reports; at the end the cursor is back on the row it was on. Only in browse state
+// (moving while editing would post the row): ok() is false otherwise and nothing may be read.
+
+#include "platform/db/Query.h"
+
+#include <QPointer>
+
+namespace dbui {
+
+class DataSource;
+
+class RowPeek {
+public:
+    RowPeek(db::Query *query, DataSource *source);
+    ~RowPeek();
+    RowPeek(const RowPeek &) = delete;
+    RowPeek &operator=(const RowPeek &) = delete;
+
+    bool ok() const { return m_ok; }
+    db::Query *query() const { return m_query; }
+    // Moves to a 0-based row; false when there is no such row (eof).
+    bool moveTo(int row);
+    int savedRecNo() const { return m_savedRecNo; }
+
+private:
+    QPointer<db::Query> m_query;
+    QPointer<DataSource> m_source;
+    db::DataSetNotifyEvent m_beforeScroll, m_afterScroll;
+    int m_savedRecNo = 0;
+    bool m_ok = false;
+};
+
+} // namespace dbui
