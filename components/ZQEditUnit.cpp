@@ -117,6 +117,16 @@ void OfferDialogKey(QWidget *control, int key)
         b->performClick();
 }
 
+void SetMaxLengthKeepCaret(ui::Edit *edit, int n)
+{
+    const int start = edit->selStart(), length = edit->selLength(), caret = edit->cursorPosition();
+    edit->setMaxLength(n);
+    if (length > 0)
+        edit->setSelection(start, length);
+    else
+        edit->setCursorPosition(caret);
+}
+
 void SetServerEditRules(bool on) { g_serverRules = on; }
 bool ServerEditRules() { return g_serverRules; }
 

@@ -57,6 +57,10 @@ void OfferDialogKey(QWidget *control, int key);
 void SetServerEditRules(bool on);
 bool ServerEditRules();
 
+// Changes an edit's maximum length without moving its caret or selection (Qt puts the caret
+// at the end when the limit changes, which the key filter does while the user types).
+void SetMaxLengthKeepCaret(ui::Edit *edit, int n);
+
 // What every member of the family shares: colours, edit type, the Enter hook, and the entry and
 // exit steps. Mixed into the control classes below.
 class TZQEditFamily {
@@ -125,7 +129,7 @@ public:
     void keyPress(QChar &key) override;
 protected:
     int familyMaxLength() const override { return maxLength(); }
-    void setFamilyMaxLength(int n) override { setMaxLength(n); }
+    void setFamilyMaxLength(int n) override { SetMaxLengthKeepCaret(this, n); }
     // What the mask edit leaves out.
     bool m_filterKeys = true;
     bool m_maxLengthStep = true;
@@ -213,7 +217,7 @@ public:
 protected:
     virtual void ButtonClick();
     int familyMaxLength() const override { return maxLength(); }
-    void setFamilyMaxLength(int n) override { setMaxLength(n); }
+    void setFamilyMaxLength(int n) override { SetMaxLengthKeepCaret(this, n); }
     // The edit window's own read-only state.
     void setEditReadOnly(bool on) { QLineEdit::setReadOnly(on); }
     void SetEditRect();

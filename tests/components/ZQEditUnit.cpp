@@ -93,7 +93,12 @@ struct FormFixture : ::testing::Test {
         form = new ui::Form;
         form->setClientSize(400, 200);
         form->setKeyPreview(true);
+        // Takes the focus when the form is shown, so that the tests' controls are entered by
+        // a real focus change.
+        parking = new ui::Button(form, "parking");
+        parking->move(300, 150);
     }
+    ui::Button *parking = nullptr;
     void TearDown() override { delete form; }
     void showForm()
     {
@@ -334,6 +339,7 @@ TEST_F(ComboEdit, EllipsisGlyphAndGlyphKinds)
 TEST_F(ComboEdit, LowControlIsRaisedToMinimumHeight)
 {
     auto *edit = new TZQComboEdit(form);
+    showForm();
     edit->resize(121, 5);
     EXPECT_EQ(edit->height(), edit->GetMinHeight());
     EXPECT_EQ(edit->GetMinHeight(), edit->GetTextHeight() + 5);
