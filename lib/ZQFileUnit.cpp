@@ -48,6 +48,11 @@ qint32 MainMenuLockCount2 = 0;
 qint32 PopupLockCount = 0;
 qint32 PopupLockCount2 = 0;
 
+// The class library's date settings.
+QString DateSeparator;
+QString ShortDateFormat;
+qint32 TwoDigitYearCenturyWindow = 50;
+
 // Column captions, in their declared order.
 QString DateField1Caption;
 QString DateField2Caption;
@@ -175,6 +180,10 @@ void InitSessionGlobals()
     DetailTitleName.clear();
     DetailQueryProgramName = QStringLiteral("档案明细资料查询管理");
     DetailFileProgramName.clear();
+
+    DateSeparator = QStringLiteral("-");
+    ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    TwoDigitYearCenturyWindow = 50;
 
     MainClientWidth = 0;
     MainClientHeight = 0;

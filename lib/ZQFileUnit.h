@@ -61,6 +61,13 @@ extern qint32 MainMenuLockCount2;
 extern qint32 PopupLockCount;
 extern qint32 PopupLockCount2;
 
+// The class library's date settings: the separator and short date format that dates are read
+// and shown with, and the two-digit-year window (a two-digit year lands in the hundred years
+// that begin this many years before the current year). The start-up sets "-", "yyyy-mm-dd", 70.
+extern QString DateSeparator;          // "-"
+extern QString ShortDateFormat;        // "yyyy-mm-dd" (y, m, d; the separators as written)
+extern qint32 TwoDigitYearCenturyWindow;   // 50 until the start-up sets 70
+
 // Column captions, set whenever a window loads the field configuration.
 extern QString DateField1Caption, DateField2Caption, DateField3Caption, DateField4Caption;
 extern QString NumberField1Caption, NumberField2Caption, NumberField3Caption, NumberField4Caption,

@@ -16,6 +16,7 @@
 
 class QWidget;
 class QComboBox;
+class QDate;
 class QObject;
 
 namespace ui {
@@ -311,4 +312,11 @@ QString ReadComputerName();
 void DeleteTableFiles(const QString &folder);
 int CheckScreenResolution();
 int IntMax(int a, int b);
+
+// Dates as the class library reads and writes them, by ShortDateFormat, DateSeparator and
+// TwoDigitYearCenturyWindow (ZQFileUnit). StrToDate raises core::ConvertError
+// "'<text>' is not a valid date" for a text that is no date.
+bool TryStrToDate(const QString &text, QDate *date);
+QDate StrToDate(const QString &text);
+QString DateToStr(const QDate &date);
 int IntMin(int a, int b);

@@ -3,7 +3,11 @@
 // moves a result across the half-way point.
 #include "lib/ZQFun.h"
 
+#include "lib/ZQFileUnit.h"
+#include "platform/core/Exceptions.h"
+
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -456,3 +460,93 @@ int CheckScreenResolution()
 
 int IntMax(int a, int b) { return a > b ? a : b; }
 int IntMin(int a, int b) { return a < b ? a : b; }
+
+bool TryStrToDate(const QString &text, QDate *date)
+{
+    const QString t = text.trimmed();
+    const QString sep = DateSeparator.isEmpty() ? QStringLiteral("-") : DateSeparator;
+    const QStringList parts = t.split(sep);
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    for (const QString &p : parts) {
+        if (p.isEmpty() || p.size() > 4)
+            return false;
+        for (QChar c : p)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+    }
+    // The order of year, month and day in the short date format.
+    QString order;
+    for (QChar c : ShortDateFormat.toLower())
+        if ((c == QLatin1Char('y') || c == QLatin1Char('m') || c == QLatin1Char('d')) && !order.contains(c))
+            order += c;
+    if (order.size() != 3)
+        order = QStringLiteral("ymd");
+    int y = QDate::currentDate().year(), m = 0, d = 0;
+    bool yearGiven = parts.size() == 3;
+    int yearDigits = 4;
+    int i = 0;
+    for (QChar c : order) {
+        if (c == QLatin1Char('y') && !yearGiven)
+            continue;
+        const QString &p = parts.at(i++);
+        const int v = p.toInt();
+        if (c == QLatin1Char('y')) {
+            y = v;
+            yearDigits = int(p.size());
+        } else if (c == QLatin1Char('m')) {
+            m = v;
+        } else {
+            d = v;
+        }
+    }
+    if (yearGiven && yearDigits <= 2) {
+        const int threshold = QDate::currentDate().year() - TwoDigitYearCenturyWindow;
+        y += (threshold / 100) * 100;
+        if (TwoDigitYearCenturyWindow > 0 && y < threshold)
+            y += 100;
+    }
+    const QDate result(y, m, d);
+    if (!result.isValid())
+        return false;
+    if (date)
+        *date = result;
+    return true;
+}
+
+QDate StrToDate(const QString &text)
+{
+    QDate d;
+    if (!TryStrToDate(text, &d))
+        throw core::ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+    return d;
+}
+
+QString DateToStr(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    const QString f = ShortDateFormat.isEmpty() ? QStringLiteral("yyyy-mm-dd") : ShortDateFormat;
+    QString out;
+    for (qsizetype i = 0; i < f.size();) {
+        const QChar c = f.at(i).toLower();
+        qsizetype run = 1;
+        while (i + run < f.size() && f.at(i + run).toLower() == c)
+            ++run;
+        if (c == QLatin1Char('y'))
+            out += run <= 2 ? QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0'))
+                            : QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+        else if (c == QLatin1Char('m'))
+            out += run >= 2 ? QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'))
+                            : QString::number(date.month());
+        else if (c == QLatin1Char('d'))
+            out += run >= 2 ? QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'))
+                            : QString::number(date.day());
+        else if (c == QLatin1Char('/'))
+            out += QString(DateSeparator).repeated(int(run));
+        else
+            out += QString(f.at(i)).repeated(int(run));
+        i += run;
+    }
+    return out;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The application's exception handler: exceptions that reach the message loop are reported
+// once, mapped database errors and conversion errors as a warning in Chinese, everything else
+// in an error box with the exception's class name; the silent abort shows nothing.
+
+#include "platform/core/Exceptions.h"
+
+#include <QString>
+#include <exception>
+
+class QObject;
+
+void AppException(QObject *sender, const std::exception &error);
+// Makes AppException the handler of every exception that escapes an event handler.
+void InstallAppExceptionHandler();
+
+// Its steps.
+void ReportEngineError(const core::EngineError &error);
+void MapEngineError(const core::EngineError &error, int entryIndex);
+void ReportConvertError(const core::ConvertError &error);
+void ReportException(const std::exception &error);
+void ShowUnhandledError(const QString &text);
+
+// The class name the error box shows for an exception.
+QString ExceptionClassName(const std::exception &error);
