@@ -1,0 +1,494 @@
+#include "components/ZQQueryUnit.h"
+
+#include "components/ZQDataSourceUnit.h"
+#include "components/ZQQueryUnitTexts.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Component.h"
+
+#include <QWidget>
+
+using zqquery::StatusOp;
+using zqquery::StatusRow;
+
+namespace {
+
+// Runs a step on every way out of a scope.
+template <class F> struct Finally {
+    F f;
+    ~Finally() { f(); }
+};
+template <class F> Finally(F) -> Finally<F>;
+
+[[noreturn]] void abortSilently() { throw core::Abort(); }
+
+} // namespace
+
+TZQQuery::TZQQuery(QObject *owner)
+    : db::Query(owner), m_inner(std::make_unique<db::Query>()),
+      m_innerUpdate(std::make_unique<db::UpdateSql>())
+{
+    SetOwner(owner);
+    m_inner->setRequestLive(true);
+    // The key values of the inner statements are bound as parameters.
+    m_inner->setParamCheck(true);
+    m_inner->setCachedUpdates(true);
+    m_inner->setUpdateObject(m_innerUpdate.get());
+}
+
+TZQQuery::~TZQQuery()
+{
+    m_inner->close();
+}
+
+void TZQQuery::SetOwner(QObject *owner)
+{
+    m_owner = owner;
+    if (owner)
+        ui::setOwner(this, owner);
+}
+
+void TZQQuery::SetTableName(const QString &name, bool loading)
+{
+    if (name == m_tableName)
+        return;
+    m_tableName = name;
+    if (!loading)
+        sql().setText(QStringLiteral("SELECT  *  FROM  ") + name);
+}
+
+bool TZQQuery::GetActive() const
+{
+    return state() != db::dsInactive && state() != db::dsOpening;
+}
+
+void TZQQuery::SetStatusEditValue(const QString &status)
+{
+    if (!m_allowed)
+        m_allowed = std::make_unique<QStringList>();
+    m_allowed->append(status);
+}
+
+void TZQQuery::SetStatusEditEndValue(const QString &status)
+{
+    if (!m_forbidden)
+        m_forbidden = std::make_unique<QStringList>();
+    m_forbidden->append(status);
+}
+
+bool TZQQuery::Editing() const
+{
+    return state() == db::dsEdit || state() == db::dsInsert;
+}
+
+bool TZQQuery::HasField(const QString &fieldName) const
+{
+    return !fieldName.isEmpty() && findField(fieldName) != nullptr;
+}
+
+void TZQQuery::SetActiveColor(bool on)
+{
+    if (ZQDS)
+        ZQDS->ActiveColor = on;
+}
+
+// ---- hooks ----------------------------------------------------------------------------------
+
+void TZQQuery::InstallHooks()
+{
+    if (m_hooksInstalled)
+        return;
+    m_windowBeforeInsert = BeforeInsert;
+    m_windowBeforeEdit = BeforeEdit;
+    m_windowAfterOpen = AfterOpen;
+    m_windowBeforePost = BeforePost;
+    m_windowAfterScroll = AfterScroll;
+    m_windowUpdateError = OnUpdateError;
+    BeforeInsert = [this](db::Query &q) { CheckInsertAllowed(q); };
+    BeforeEdit = [this](db::Query &q) { CheckEditAllowed(q); };
+    AfterOpen = [this](db::Query &q) { ChainAfterOpen(q); };
+    BeforePost = [this](db::Query &q) { ChainBeforePost(q); };
+    AfterScroll = [this](db::Query &) { OpenDetail(); };
+    OnUpdateError = [this](db::Query &q, const core::DatabaseError &e, db::UpdateKind kind,
+                           db::UpdateAction &action) { HandleUpdateError(q, e, kind, action); };
+    m_hooksInstalled = true;
+}
+
+void TZQQuery::CheckInsertAllowed(db::Query &q)
+{
+    CheckMasterStatus(int(StatusOp::Append));
+    if (!SilentEdit)
+        FocusActiveControl();
+    if (m_windowBeforeInsert)
+        m_windowBeforeInsert(q);
+}
+
+void TZQQuery::CheckEditAllowed(db::Query &q)
+{
+    if (SilentEdit) {
+        SetActiveColor(false);
+    } else {
+        CheckOwnStatus(false);
+        CheckMasterStatus(int(StatusOp::Edit));
+        FocusActiveControl();
+    }
+    RememberCheckValues();
+    if (m_windowBeforeEdit)
+        m_windowBeforeEdit(q);
+}
+
+void TZQQuery::ChainAfterOpen(db::Query &q)
+{
+    if (m_windowAfterOpen)
+        m_windowAfterOpen(q);
+}
+
+void TZQQuery::ChainBeforePost(db::Query &q)
+{
+    if (!m_postingInternally && m_windowBeforePost)
+        m_windowBeforePost(q);
+}
+
+void TZQQuery::HandleUpdateError(db::Query &q, const core::DatabaseError &e, db::UpdateKind kind,
+                                 db::UpdateAction &action)
+{
+    if (m_windowUpdateError)
+        m_windowUpdateError(q, e, kind, action);
+    if (!isEmpty() && !Editing()) {
+        // Let the user correct the row: back into edit state without the edit stamps.
+        NotEdit = true;
+        EditData();
+    }
+}
+
+// ---- status locking -------------------------------------------------------------------------
+
+QString TZQQuery::RowStatus() const
+{
+    db::Field *f = findField(QStringLiteral("STATUS"));
+    return f ? f->asString() : QString();
+}
+
+void TZQQuery::CheckOwnStatus(bool forDelete)
+{
+    if (!ActiveStatus)
+        return;
+    const QString status = RowStatus();
+    bool byForbidden = false;
+    if (zqquery::StatusLocked(m_allowed.get(), m_forbidden.get(), status, &byForbidden)) {
+        MessageWarn(zqquery::StatusRefusal(forDelete ? StatusOp::Delete : StatusOp::Edit,
+                                           StatusRow::Own, byForbidden, StatusMsg, status));
+        abortSilently();
+    }
+}
+
+void TZQQuery::CheckMasterStatus(int opCode)
+{
+    const auto op = StatusOp(opCode);
+    TZQQuery *master = QyMaster;
+    if (!master)
+        return;
+    if (op == StatusOp::Append && master->isEmpty()) {
+        MessageWarn(zqquery::MasterEmptyMessage);
+        abortSilently();
+    }
+    if (!master->ActiveStatus)
+        return;
+    const QString status = master->RowStatus();
+    bool byForbidden = false;
+    if (zqquery::StatusLocked(master->GetStatusEditValues(), master->GetStatusEditEndValues(),
+                              status, &byForbidden)) {
+        MessageWarn(zqquery::StatusRefusal(op, StatusRow::Master, byForbidden, StatusMsg, status));
+        abortSilently();
+    }
+}
+
+// ---- the edit cycle -------------------------------------------------------------------------
+
+void TZQQuery::OpenData()
+{
+    if (cachedUpdates() && updateObject() && !requestLive())
+        setRequestLive(true);
+    InstallHooks();
+    if (QyDetail)
+        QyDetail->CloseData();
+    if (!active()) {
+        disableControls();
+        m_opening = true;
+        bool failed = false;
+        {
+            Finally restore{[this] {
+                ApplyFieldsData();
+                enableControls();
+                SetGridWidthRecording(true);
+                m_opening = false;
+            }};
+            try {
+                ApplyGridLayout();
+                SetGridWidthRecording(false);
+                open();
+            } catch (const core::Abort &) {
+                throw;
+            } catch (const std::exception &) {
+                failed = true;
+            }
+        }
+        if (failed) {
+            MessageWarn(QStringLiteral("数据库操作过程发生错误"));
+            abortSilently();
+        }
+        AfterOpenGrids();
+    }
+    if (m_windowAfterScroll)
+        m_windowAfterScroll(*this);
+}
+
+void TZQQuery::CloseData()
+{
+    close();
+    MarkLayoutNotApplied();
+}
+
+void TZQQuery::AppendData()
+{
+    if (SilentEdit)
+        SetActiveColor(false);
+    try {
+        append();
+        ClearCheckValues();
+        UpdateGridsEnabled();
+        RunInsertData();
+    } catch (const std::exception &) {
+        if (Editing())
+            CancelData();
+        abortSilently();
+    }
+}
+
+void TZQQuery::EditData()
+{
+    if (SilentEdit)
+        SetActiveColor(false);
+    edit();
+    UpdateGridsEnabled();
+    StoreOldValues();
+    if (SilentEdit)
+        return;
+    if (NotEdit) {
+        NotEdit = false;
+    } else {
+        for (const TEditData &rule : m_editData)
+            if (db::Field *f = findField(rule.FieldName))
+                f->setAsString(rule.FillValue);
+    }
+    PaintActiveControl();
+}
+
+void TZQQuery::SaveData()
+{
+    LastOperationOk = false;
+    if (!Editing())
+        abortSilently();
+    if (SilentEdit)
+        SetActiveColor(false);
+    if (!SilentEdit && !CheckData())
+        abortSilently();
+
+    const bool isNew = state() == db::dsInsert;
+    m_rowKey = BuildRowSql();
+    const bool tableAndKey = !m_tableName.trimmed().isEmpty() && !m_rowKey.isEmpty();
+
+    Finally finish{[this] {
+        m_postingInternally = false;
+        UpdateGridsEnabled();
+        SetActiveColor(true);
+        if (!Editing())
+            RecomputeFooters(true);
+        SilentEdit = false;
+        PostOnly = false;
+        m_lastAskedCheck.clear();
+    }};
+
+    bool saved = true;
+    if (cachedUpdates() && !PostOnly) {
+        if (SqlType == urStandard || SaveBySql) {
+            if (tableAndKey) {
+                saved = ApplyRowSql(m_rowKey, !isNew);
+                if (saved)
+                    post();
+            } else if (SqlType == urStandard) {
+                post();
+                applyUpdates();
+            } else {
+                MessageWarn(QStringLiteral("没有TableName或LSQLEND"));
+                abortSilently();
+            }
+        } else {
+            post();
+            applyUpdates();
+            if (SqlType == urSql_Server)
+                commitUpdates();
+        }
+    } else {
+        post();
+    }
+    LastOperationOk = saved;
+}
+
+void TZQQuery::CancelData()
+{
+    if (cachedUpdates() && ((SqlType != urStandard && !SaveBySql) || (PostOnly && SaveBySql)))
+        cancelUpdates();
+    cancel();
+    UpdateGridsEnabled();
+    SetActiveColor(true);
+    if (!Editing())
+        RecomputeFooters(!SilentEdit);
+    SilentEdit = false;
+    PostOnly = false;
+}
+
+void TZQQuery::DeleteData()
+{
+    LastOperationOk = false;
+    // The switch counts for this one call, whatever stops it.
+    const bool noConfirm = NoDeleteConfirm;
+    NoDeleteConfirm = false;
+    if (isEmpty())
+        abortSilently();
+    if (!SilentEdit && !PostOnly)
+        CheckOwnStatus(true);
+    CheckMasterStatus(int(StatusOp::Delete));
+    if (!noConfirm && !MessageAsk(QStringLiteral("请确认是否删除")))
+        abortSilently();
+
+    StoreOldValues();
+    m_rowKey = BuildRowSql();
+    m_keyValueOfDelete = KeyValue.isEmpty() ? QVariant() : QVariant(fieldByName(KeyValue).asString());
+    const bool tableAndKey = !m_tableName.trimmed().isEmpty() && !m_rowKey.isEmpty();
+
+    // The row and its dependent rows go in one transaction.
+    db::Database *database = DetailTable.isEmpty() ? nullptr : findDatabase();
+    const bool ownTransaction = database && !database->inTransaction();
+    if (ownTransaction)
+        database->startTransaction();
+    auto removeRow = [this] {
+        deleteRecord();
+        DeleteDetailRows();
+    };
+    try {
+        if (cachedUpdates() && !PostOnly) {
+            if ((SqlType == urStandard || SaveBySql) && tableAndKey) {
+                removeRow();
+                if (DeleteRowSql(m_rowKey))
+                    CancelData();
+            } else if (SqlType == urStandard || !SaveBySql) {
+                removeRow();
+                try {
+                    applyUpdates();
+                } catch (...) {
+                    CancelData();
+                    throw;
+                }
+            } else {
+                MessageWarn(QStringLiteral("没有TableName或LSQLEND"));
+                abortSilently();
+            }
+        } else {
+            removeRow();
+        }
+        if (ownTransaction)
+            database->commit();
+    } catch (...) {
+        if (ownTransaction) {
+            database->rollback();
+            // A live dataset has dropped the row that the database kept: show it again.
+            if (!cachedUpdates() && active())
+                refresh();
+        }
+        throw;
+    }
+    m_postingInternally = false;
+    SilentEdit = false;
+    PostOnly = false;
+    LastOperationOk = true;
+}
+
+bool TZQQuery::DeleteDetailRows()
+{
+    if (DetailTable.isEmpty())
+        return true;
+    if (QyDetail)
+        QyDetail->CloseData();
+    if (KeyValue.isEmpty()) {
+        MessageWarn(QStringLiteral("没有KeyValue 属性"));
+        abortSilently();
+    }
+    if (!ExecSql(databaseName(), "DELETE FROM " + DetailTable + " WHERE " + KeyValue + " = ?",
+                 QVariantList{m_keyValueOfDelete.toString()})) {
+        MessageWarn(DetailDError + QStringLiteral("删除过程发生错误"));
+        abortSilently();
+    }
+    return true;
+}
+
+void TZQQuery::VerifyRecord(const QString &status)
+{
+    if (!active() || isEmpty())
+        return;
+    SilentEdit = true;
+    disableControls();
+    Finally done{[this] {
+        if (Editing())
+            CancelData();
+        enableControls();
+    }};
+    EditData();
+    fieldByName(QStringLiteral("STATUS")).setAsString(status);
+    fieldByName(QStringLiteral("VERIFY_NAME")).setAsString(VerifyUserName);
+    fieldByName(QStringLiteral("VERIFY_DATE")).setAsString(VerifyDate);
+    SaveData();
+    SilentEdit = false;
+}
+
+void TZQQuery::StoreOldValues()
+{
+    m_oldValues.clear();
+    for (int i = 0; i < fieldCount(); ++i)
+        m_oldValues << field(i).asString();
+}
+
+// ---- focus and colour -----------------------------------------------------------------------
+
+QWidget *TZQQuery::FindWindowControl(const QString &name) const
+{
+    for (QObject *c : ui::components(m_owner))
+        if (auto *w = qobject_cast<QWidget *>(c); w && w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+void TZQQuery::FocusActiveControl()
+{
+    if (SilentEdit || ActiveControl.isEmpty())
+        return;
+    for (QObject *c : ui::components(m_owner)) {
+        auto *w = qobject_cast<QWidget *>(c);
+        if (w && w->objectName() == ActiveControl && ComponentTag(w) != 5) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void TZQQuery::PaintActiveControl()
+{
+    if (SilentEdit || ActiveControl.isEmpty())
+        return;
+    for (QObject *c : ui::components(m_owner)) {
+        auto *w = qobject_cast<QWidget *>(c);
+        if (w && w->objectName() == ActiveControl && IsEditFamilyControl(w)) {
+            SetControlColor(w, ColorOnFocus);
+            return;
+        }
+    }
+}

@@ -1,0 +1,236 @@
+// TZQQuery: the checks of a row before it is saved (required values, number and date texts,
+// uniqueness and existence in the database).
+
+#include "components/ZQDataSourceUnit.h"
+#include "components/ZQQueryUnit.h"
+#include "components/ZQQueryUnitTexts.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace {
+
+// A date as the windows let users type it: year first with '-', '/' or '.' between the parts
+// (2009-1-5), or the stored "MM/DD/YYYY"; a time part after a blank is ignored.
+QDate parseDateText(const QString &input)
+{
+    QString text = input.trimmed();
+    const int blank = text.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    if (blank > 0)
+        text = text.left(blank);
+    const QStringList parts = text.split(QRegularExpression(QStringLiteral("[-/.]")));
+    if (parts.size() != 3)
+        return {};
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const int a = parts[0].toInt(&ok1), b = parts[1].toInt(&ok2), c = parts[2].toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3)
+        return {};
+    if (parts[0].length() == 4)
+        return QDate(a, b, c);
+    if (parts[2].length() == 4)
+        return QDate(c, a, b);
+    return {};
+}
+
+bool isUsedPart(const TCheckFieldsData &part)
+{
+    return !part.FieldName.isEmpty() && !part.SqlField.isEmpty();
+}
+
+} // namespace
+
+bool TZQQuery::CheckData()
+{
+    // Column checks.
+    for (const TFieldsData &entry : m_fieldsData) {
+        db::Field *f = entry.FieldName.isEmpty() ? nullptr : findField(entry.FieldName);
+        if (!f)
+            continue;
+        bool failed = false;
+        const QString text = f->asString();
+        const QString type = entry.TypeCode.trimmed().toUpper();
+        if (entry.IsRequired && text.isEmpty()
+            && (!entry.EditControl || ControlText(entry.EditControl).isEmpty())) {
+            MessageWarn(entry.DisplayName + QStringLiteral("必须有一个值"));
+            failed = true;
+        } else if (type == QLatin1String("N") && !text.trimmed().isEmpty()) {
+            bool ok = false;
+            text.trimmed().toDouble(&ok);
+            if (!ok) {
+                MessageWarn(entry.DisplayName + QStringLiteral("是错误的数据"));
+                failed = true;
+            }
+        } else if (type == QLatin1String("D") && !text.trimmed().isEmpty()) {
+            const QDate d = parseDateText(text);
+            if (d.isValid()) {
+                f->setAsString(d.toString(QStringLiteral("yyyy-MM-dd")));
+            } else {
+                MessageWarn(entry.DisplayName + QStringLiteral("是错误的数据"));
+                failed = true;
+            }
+        }
+        if (failed) {
+            if (entry.EditControl)
+                entry.EditControl->setFocus(Qt::OtherFocusReason);
+            else
+                FocusFieldEditor(entry.FieldName);
+            return false;
+        }
+    }
+
+    if (m_checkData.isEmpty())
+        return true;
+
+    auto focusFor = [this](const TCheckData &rule) {
+        if (rule.FocusTarget)
+            rule.FocusTarget->setFocus(Qt::OtherFocusReason);
+        else
+            FocusFieldEditor(rule.KeyField);
+    };
+    // Runs a statement; nullopt after the database error message.
+    auto run = [this](const QString &sql, const QVariantList &params) -> std::optional<QVariantList> {
+        try {
+            std::unique_ptr<db::Query> q = OpenSql(databaseName(), sql, params);
+            QVariantList row;
+            if (!q->isEmpty()) {
+                for (int i = 0; i < q->fieldCount(); ++i)
+                    row << q->field(i).asString();
+                if (row.isEmpty())
+                    row << QVariant();
+            }
+            return row;
+        } catch (const std::exception &) {
+            MessageWarn(QStringLiteral("数据库操作过程发生错误"));
+            return std::nullopt;
+        }
+    };
+    auto conditionKey = [](const QString &sql, const QVariantList &params) {
+        QString key = sql;
+        for (const QVariant &v : params)
+            key += QLatin1Char('\x1f') + v.toString();
+        return key;
+    };
+
+    for (int i = 0; i < m_checkData.length(); ++i) {
+        TCheckData &rule = m_checkData[i];
+        if (rule.SqlHead.trimmed().isEmpty() || !HasField(rule.KeyField))
+            continue;
+        QVariantList params;
+        bool changed = false;
+        QString sql = BuildUniqueWhere(rule, params, changed);
+        if (sql.isEmpty())
+            continue;
+        if (rule.MustBeAbsent && !changed)
+            continue;
+        std::optional<QVariantList> found = run(sql, params);
+        if (!found)
+            return false;
+        bool fails = rule.MustBeAbsent ? !found->isEmpty() : found->isEmpty();
+
+        if (fails && rule.MustBeAbsent && !rule.IsEditing && FillInsertField(rule.KeyField)) {
+            // A number drawn at append time was taken meanwhile: try the next free one.
+            sql = BuildUniqueWhere(rule, params, changed);
+            found = run(sql, params);
+            if (!found)
+                return false;
+            if (found->isEmpty())
+                continue;
+        }
+
+        if (fails && !rule.AskOnly) {
+            if (!rule.FailMessage.isEmpty()) {
+                if (CollectCheckMessages) {
+                    if (!CheckMessages.contains(rule.FailMessage))
+                        CheckMessages += (CheckMessages.isEmpty() ? QString() : QStringLiteral("\n\r"))
+                                         + rule.FailMessage;
+                } else {
+                    MessageWarn(rule.FailMessage);
+                }
+            }
+            focusFor(rule);
+            return false;
+        }
+        if (fails && rule.AskOnly) {
+            const QString key = conditionKey(sql, params);
+            if (key != m_lastAskedCheck) {
+                if (!MessageAsk(rule.FailMessage)) {
+                    m_lastAskedCheck.clear();
+                    focusFor(rule);
+                    return false;
+                }
+                m_lastAskedCheck = key;
+            }
+            continue;
+        }
+        if (!rule.MustBeAbsent && !rule.FillFields.isEmpty() && !found->isEmpty()) {
+            const QStringList names = rule.FillFields.split(QLatin1Char(','));
+            for (int n = 0; n < names.size() && n < found->size(); ++n)
+                if (db::Field *f = findField(names[n].trimmed()))
+                    f->setAsString(found->at(n).toString());
+        }
+    }
+    return true;
+}
+
+QString TZQQuery::BuildUniqueWhere(const TCheckData &rule, QVariantList &params, bool &changed) const
+{
+    params.clear();
+    changed = false;
+    if (!HasField(rule.KeyField))
+        return {};
+    QString comparisons;
+    bool first = true;
+    for (const TCheckFieldsData &part : rule.KeyParts) {
+        if (!isUsedPart(part))
+            continue;
+        db::Field *f = findField(part.FieldName);
+        if (!f)
+            continue;
+        const QString value = f->asString();
+        if (value != part.OldValue || state() == db::dsInsert)
+            changed = true;
+        if (value.isEmpty() && rule.SkipIfEmpty)
+            return {};
+        const QString compared = part.FixedValue.isEmpty() ? value : part.FixedValue;
+        const QString type = part.TypeCode.trimmed().toUpper();
+        QVariant bound;
+        if (type == QLatin1String("N")) {
+            bool ok = false;
+            const double n = compared.trimmed().toDouble(&ok);
+            bound = ok ? n : StrToMoney(compared);
+        } else if (type == QLatin1String("C")) {
+            bound = compared;
+        } else if (type == QLatin1String("D")) {
+            const QDate d = parseDateText(compared);
+            bound = d.isValid() ? QVariant(d) : QVariant(compared);
+        } else {
+            continue;   // no comparison for another type code
+        }
+        if (!first)
+            comparisons += QStringLiteral(" and ");
+        first = false;
+        comparisons += part.SqlField + QStringLiteral(" = ?");
+        params << bound;
+    }
+    return rule.SqlHead + comparisons + rule.ExtraCondition;
+}
+
+void TZQQuery::ClearCheckValues()
+{
+    for (TCheckData &rule : m_checkData)
+        for (TCheckFieldsData &part : rule.KeyParts)
+            part.OldValue.clear();
+}
+
+void TZQQuery::RememberCheckValues()
+{
+    for (TCheckData &rule : m_checkData) {
+        if (rule.SqlHead.trimmed().isEmpty() || !HasField(rule.KeyField))
+            continue;
+        for (TCheckFieldsData &part : rule.KeyParts)
+            if (isUsedPart(part))
+                if (db::Field *f = findField(part.FieldName))
+                    part.OldValue = f->asString();
+    }
+}

@@ -1,0 +1,87 @@
+// TZQQuery: column display from the fields data, the user's stored grid layout, the grids
+// bound to the query, and the linked child query.
+
+#include "components/ZQQueryUnit.h"
+
+#include <QDate>
+#include <cmath>
+
+void TZQQuery::ApplyFieldsData()
+{
+    if (m_fieldsData.isEmpty() || fieldCount() < 2)
+        return;
+    for (int i = 0; i < fieldCount(); ++i) {
+        db::Field &f = field(i);
+        bool matched = false;
+        for (const TFieldsData &entry : m_fieldsData) {
+            if (entry.FieldName != f.fieldName())
+                continue;
+            matched = true;
+            const QString type = entry.TypeCode.trimmed().toUpper();
+            if (type == QLatin1String("N") && f.tag() == 0)
+                f.setDisplayWidth(13);
+            if (type == QLatin1String("D") && f.tag() == 0)
+                f.setDisplayWidth(10);
+            f.setDisplayLabel(entry.DisplayName);
+            if (entry.DisplayWidth > 0)
+                f.setDisplayWidth(entry.DisplayWidth);
+            f.setVisible(entry.IsVisible);
+            if (entry.DisplayWidth == -1) {
+                f.setVisible(true);
+                f.setDisplayWidth(0);
+            }
+        }
+        if (!matched)
+            f.setVisible(false);
+    }
+}
+
+void TZQQuery::OpenDetail()
+{
+    TQueryChildOpen &link = QueryChildOpen;
+    if (link.ChildActive && link.ChildDataSet) {
+        db::Query &child = *link.ChildDataSet;
+        child.close();
+        QString comparisons;
+        QVariantList values;
+        QList<char> kinds;
+        for (const TFieldName &pair : link.LinkFields) {
+            const QString master = pair.MasterField.trimmed(), column = pair.ChildField.trimmed();
+            if (master.isEmpty() || column.isEmpty())
+                continue;
+            const QString type = pair.TypeCode.trimmed().toUpper();
+            if (type != QLatin1String("N") && type != QLatin1String("C") && type != QLatin1String("D"))
+                continue;
+            if (!values.isEmpty())
+                comparisons += QStringLiteral(" and ");
+            comparisons += column + QStringLiteral(" = :LINK") + QString::number(values.size());
+            values << fieldByName(master).asString();
+            kinds << type.at(0).toLatin1();
+        }
+        child.setParamCheck(true);
+        child.sql().setText(link.ChildSqlHead + comparisons);
+        for (int i = 0; i < values.size(); ++i) {
+            db::Param &p = child.paramByName(QStringLiteral("LINK") + QString::number(i));
+            const QString text = values[i].toString();
+            if (kinds[i] == 'N')
+                p.setAsFloat(StrToMoney(text));
+            else if (kinds[i] == 'D')
+                p.setAsDate(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")));
+            else
+                p.setAsString(text);
+        }
+        child.open();
+    }
+    if (!m_opening && m_windowAfterScroll)
+        m_windowAfterScroll(*this);
+}
+
+// ---- bound grids ----------------------------------------------------------------------------
+
+void TZQQuery::ApplyGridLayout() {}
+void TZQQuery::UpdateGridsEnabled() {}
+void TZQQuery::RecomputeFooters(bool) {}
+void TZQQuery::SetGridWidthRecording(bool) {}
+void TZQQuery::AfterOpenGrids() {}
+void TZQQuery::MarkLayoutNotApplied() {}
+void TZQQuery::FocusFieldEditor(const QString &) {}

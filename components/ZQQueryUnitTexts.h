@@ -1,0 +1,68 @@
+#pragma once
+// The texts TZQQuery builds without touching a dataset: the status-lock messages, the
+// serial-number statements and numbers, and the key columns of an update object's modify
+// statement. Kept apart so that they can be checked one case at a time.
+
+#include "lib/ZQFun.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace zqquery {
+
+// ----- status locking ------------------------------------------------------------------------
+
+enum class StatusOp { Append, Edit, Delete };
+enum class StatusRow { Own, Master };
+
+inline const QString MasterEmptyMessage =
+    QStringLiteral("主数据库页面没有数据纪录，从数据页面不能有新的纪录");
+
+// Whether a row of this status may not be changed: the forbidden list decides when there is
+// one, else the allowed list; with neither nothing is locked. byForbidden tells which decided.
+bool StatusLocked(const QStringList *allowed, const QStringList *forbidden, const QString &status,
+                  bool *byForbidden = nullptr);
+
+// The refusal text of one operation on a locked row (own row or master row).
+QString StatusRefusal(StatusOp op, StatusRow row, bool byForbidden, const QString &statusMsg,
+                      const QString &status);
+
+// ----- serial numbers ------------------------------------------------------------------------
+
+// The dialect's substring of a column, positions from 1.
+QString SubStringSql(TSqlType type, const QString &column, int start, int length);
+
+struct CounterStatement {
+    QString sql;            // the statement; its values are bound to the "?" markers
+    QVariantList params;
+    QString datePart;       // P: empty, YYYY, YYYYMM or YYYYMMDD
+    int digits = 0;         // N = width - length of P; 0 with plainMax
+    bool plainMax = false;  // kind C without width: MAX of the whole column
+};
+
+// The statement that finds the largest running number in use for kind C, Y, M or D
+// (kind upper-cased). scope is a condition text written by code, never by typing.
+CounterStatement BuildCounterStatement(QChar kind, TSqlType type, const QString &column,
+                                       const QString &table, const QString &prefix, int width,
+                                       const QString &yearMonth, const QString &day,
+                                       const QString &scope);
+
+// The next running number of N digits after the largest one in use (maxText, possibly empty);
+// empty when N <= 0.
+QString NextCounterNumber(const QString &maxText, int digits);
+// Kind C without width: the largest value + 1, unpadded.
+QString NextMaxNumber(const QString &maxText);
+
+// ----- generated-SQL saving ------------------------------------------------------------------
+
+// The statement lines with the table of their first line redirected (UpDateTable):
+// insert statements keep the first 12 characters, modify statements the first 7.
+QStringList RedirectInsertLines(const QStringList &lines, const QString &tableName);
+QStringList RedirectModifyLines(const QStringList &lines, const QString &tableName);
+
+// The key columns of a modify statement, in the order its where clause names them (upper
+// case); empty when the statement has no " WHERE ".
+QStringList RowKeyColumns(const QStringList &modifyLines);
+
+} // namespace zqquery
