@@ -5,11 +5,40 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
+
 namespace depot {
 
 SqlDepotDatabase::SqlDepotDatabase(QSqlDatabase connection, std::function<QString(const QString &)> translate)
     : m_connection(std::move(connection)), m_translate(std::move(translate))
 {
+}
+
+SqlDepotDatabase::~SqlDepotDatabase()
+{
+    if (!m_ownedName.isEmpty()) {
+        m_connection.close();
+        m_connection = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_ownedName);
+    }
+}
+
+std::unique_ptr<SqlDepotDatabase> SqlDepotDatabase::cloneOf(const QString &connectionName)
+{
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("DossdepotService%1").arg(++counter);
+    QSqlDatabase clone = QSqlDatabase::cloneDatabase(connectionName, name);
+    if (clone.driverName() == QLatin1String("QSQLITE"))
+        clone.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!clone.open()) {
+        const QString error = clone.lastError().text();
+        clone = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw core::DatabaseError(error);
+    }
+    auto db = std::make_unique<SqlDepotDatabase>(clone);
+    db->m_ownedName = name;
+    return db;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <functional>
+#include <memory>
 
 namespace depot {
 
@@ -17,6 +18,12 @@ public:
     explicit SqlDepotDatabase(QSqlDatabase connection,
                               std::function<QString(const QString &)> translate = {});
 
+    ~SqlDepotDatabase() override;
+
+    // A copy of an open connection, made and opened on the calling thread, closed and removed
+    // with this object. Throws core::DatabaseError when it cannot be opened.
+    static std::unique_ptr<SqlDepotDatabase> cloneOf(const QString &connectionName);
+
     QList<ActiveUser> activeUsers() override;
     QStringList archiveFiles(const QString &archiveRecordId) override;
     QStringList detailFiles(const QString &detailRecordId) override;
@@ -25,6 +32,7 @@ private:
     QStringList column(const QString &sql, const QString &value);
 
     QSqlDatabase m_connection;
+    QString m_ownedName;
     std::function<QString(const QString &)> m_translate;
 };
 

@@ -1,0 +1,218 @@
+#include "server/DMUnit.h"
+
+#include "lib/DMUnit.h"
+#include "lib/DirOpenFormUnit.h"
+#include "lib/FileServerUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "lib/ZQFun.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/AliasStore.h"
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Interaction.h"
+
+#include <QApplication>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
+
+namespace depot {
+
+TDM *DM = nullptr;
+
+namespace {
+
+bool tryConnect(db::Database &database, const QStringList &params)
+{
+    database.close();
+    database.setParams(params);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        database.open();
+    } catch (const core::Error &) {
+    }
+    QApplication::restoreOverrideCursor();
+    return database.connected();
+}
+
+} // namespace
+
+TDM::TDM(QObject *owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("DM"));
+    MainDatabase = new db::Database(this);
+    MainDatabase->setObjectName(QStringLiteral("MainDatabase"));
+    MainDatabase->setAliasName(DossaroAliasName);
+    MainDatabase->setDatabaseName(DossaroSQLDataBase);
+    MainDatabase->setLoginPrompt(false);
+    DM = this;
+    DataModuleCreate();
+}
+
+TDM::~TDM()
+{
+    DataModuleDestroy();
+    if (DM == this)
+        DM = nullptr;
+}
+
+void TDM::DataModuleDestroy()
+{
+    if (MainDatabase)
+        MainDatabase->close();
+}
+
+void TDM::connectionFailure()
+{
+    ui::messageBox(nullptr, QStringLiteral("不能连接数据库，程序不能运行，请检查数据库连接参数设置是否正确"),
+                   QStringLiteral("提示信息"), ui::MessageIcon::Warning, ui::mbOK);
+    EditConnectionSettings();
+    DatabaseFailed = true;
+}
+
+bool TDM::connectArchive()
+{
+    db::Database &database = *MainDatabase;
+    database.setKeepConnection(true);
+    if (tryConnect(database, ArchiveBlock()))
+        return true;
+    return tryConnect(database, ArchiveBlock());   // a second attempt
+}
+
+void TDM::DataModuleCreate()
+{
+    db::Database &database = *MainDatabase;
+    {
+        db::AliasStore store;
+        if (!store.exists(database.aliasName())
+            && !store.save(db::AliasStore::embeddedDefault(database.aliasName()))) {
+            MessageWarn(QStringLiteral("没有找到软件设置的数据库连接参数，要重新安装软件，直接卸载软件后重新"
+                                       "安装,SQL数据库不要卸载重新安装"));
+            DatabaseFailed = true;
+            return;
+        }
+    }
+    if (tryConnect(database, ServerBlock(ServerName))) {
+        ServerAddress = ServerName;
+    } else {
+        const int slash = ServerName.indexOf(QLatin1Char('\\'));
+        const QString host = (slash < 0 ? ServerName : ServerName.left(slash)).trimmed();
+        const QString instance = slash < 0 ? QString() : ServerName.mid(slash).trimmed();
+        ServerAddress = HostToIp(host).trimmed();
+        if (ServerAddress.isEmpty()) {
+            connectionFailure();
+            return;
+        }
+        ServerAddress += instance;
+        if (!tryConnect(database, ServerBlock(ServerAddress))) {
+            connectionFailure();
+            return;
+        }
+    }
+    if (connectArchive()) {
+        CheckFileServerSettings();
+        return;
+    }
+    if (CreateDatabaseIfMissing(database)) {
+        if (!CheckFileServerSettings()) {
+            database.close();
+            DatabaseFailed = true;
+        }
+        return;
+    }
+    database.close();
+    connectionFailure();
+}
+
+QString TDM::LocalIp()
+{
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    return QStringLiteral("127.0.0.1");
+}
+
+QString TDM::GetDatabaseHostIp()
+{
+    QString address;
+    HostNameToIp(FileServerHostOf(ServerName), address);
+    return address.trimmed();
+}
+
+bool TDM::CheckFileServerSettings()
+{
+    if (!MainDatabase->connected())
+        return false;
+    try {
+        ReadFileServerSettings();
+    } catch (const core::Error &) {
+        FileServerDir.clear();
+        FileServerIp.clear();
+        FileServerPort.clear();
+        FileServerInternetIp.clear();
+    }
+    if (FileServerDir.isEmpty()) {
+        MessageWarn(QStringLiteral("必须设置电子文件存放位置"));
+        TOpenDirDialog dialog;
+        if (dialog.Execute())
+            FileServerDir = dialog.GetDirName();
+    }
+    if (FileServerDir.isEmpty()) {
+        MainDatabase->close();
+        MessageWarn(QStringLiteral("没有设置电子文件存放位置,不能运行电子文件服务器"));
+        return false;
+    }
+    FileServerIp = LocalIp();
+    FileServerInternetIp = GetDatabaseHostIp();
+    if (!SaveFileServerSettings(FileServerPort, FileServerIp, FileServerInternetIp, FileServerDir)) {
+        MainDatabase->close();
+        MessageWarn(QStringLiteral("文件服务器参数保存过程发生错误"));
+        return false;
+    }
+    return true;
+}
+
+bool HostNameToIp(const QString &name, QString &address)
+{
+    if (name.isEmpty() || text::gbkWidth(name) > 255)
+        return false;
+    const QHostInfo info = QHostInfo::fromName(name);
+    if (info.error() != QHostInfo::NoError)
+        return false;
+    for (const QHostAddress &a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+            address = a.toString();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SaveFileServerSettings(const QString &port, const QString &localIp, const QString &databaseHostIp,
+                            const QString &directory)
+{
+    QString existing;
+    try {
+        existing = QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT SERVER_ID FROM ZQ_ARCHIVE_SERVER_TABLE"));
+    } catch (const core::Error &) {
+        return false;
+    }
+    const SqlParams params{{QStringLiteral("SERVER_PORT"), port},
+                           {QStringLiteral("SERVER_IP"), localIp},
+                           {QStringLiteral("SERVER_INTERNET_IP"), databaseHostIp},
+                           {QStringLiteral("SERVER_DIR"), directory}};
+    if (!existing.isEmpty())
+        return ExecSql(DossaroSQLDataBase,
+                       QStringLiteral("UPDATE ZQ_ARCHIVE_SERVER_TABLE SET SERVER_PORT = :SERVER_PORT, SERVER_IP = :SERVER_IP, "
+                                      "SERVER_INTERNET_IP = :SERVER_INTERNET_IP, SERVER_DIR = :SERVER_DIR"),
+                       params);
+    SqlParams insert = params;
+    insert.insert(QStringLiteral("SERVER_ID"), QStringLiteral("A001"));
+    return ExecSql(DossaroSQLDataBase,
+                   QStringLiteral("INSERT INTO ZQ_ARCHIVE_SERVER_TABLE (SERVER_ID, SERVER_PORT, SERVER_IP, "
+                                  "SERVER_INTERNET_IP, SERVER_DIR) VALUES (:SERVER_ID, :SERVER_PORT, :SERVER_IP, "
+                                  ":SERVER_INTERNET_IP, :SERVER_DIR)"),
+                   insert);
+}
+
+} // namespace depot

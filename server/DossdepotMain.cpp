@@ -1,0 +1,76 @@
+#include "server/DossdepotMain.h"
+
+#include "components/ZQEditUnit.h"
+#include "frame/ShowFormUnit.h"
+#include "lib/DMUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "lib/ZQFun.h"
+#include "platform/db/Database.h"
+#include "server/DMUnit.h"
+#include "server/MainUnit.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <cmath>
+
+namespace depot {
+
+TMainForm *StartDossdepot()
+{
+    SetServerEditRules(true);
+    TShowForm *splash = ui::createForm<TShowForm>(nullptr);
+    splash->SetFileServerTitle();
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    auto fail = [&]() -> TMainForm * {
+        if (splash)
+            splash->free();
+        StopDossdepot();
+        return nullptr;
+    };
+    if (!ReadConnectionSettings())
+        return fail();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zeqovirizevid文件服务器"));
+    DatabaseFailed = false;
+    new TDM(qApp);
+    if (DatabaseFailed || !DM->MainDatabase->connected())
+        return fail();
+
+    TMainForm *form = ui::createForm<TMainForm>(nullptr);
+    form->show();
+    splash->WaitForTimer();
+    splash->free();
+    splash = nullptr;
+
+    const double port = FileServerPort.isEmpty() ? 9225 : std::round(StrToMoney(FileServerPort));
+    if (port < 1 || port > 65535 || !form->StartService(quint16(port))) {
+        MessageWarn(QStringLiteral("文件服务器启动服务发生错误"));
+        return fail();
+    }
+    if (!DM->MainDatabase->connected())
+        return fail();
+    return form;
+}
+
+void StopDossdepot()
+{
+    if (MainForm)
+        delete MainForm;   // the service stops, open files close
+    delete DM;
+}
+
+int DossdepotMain()
+{
+    TMainForm *form = StartDossdepot();
+    if (!form)
+        return 0;
+    QApplication::setQuitOnLastWindowClosed(false);   // the window may live in the tray
+    QObject::connect(form, &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
+    const int result = QApplication::exec();
+    StopDossdepot();
+    return result;
+}
+
+} // namespace depot
