@@ -1,36 +1,572 @@
 #include "platform/db/Database.h"
 
+#include "platform/db/AliasStore.h"
+#include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
+#include "platform/text/Gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <atomic>
+#include <sqlite3.h>
 
 namespace db {
 
-Database::Database(QObject *parent) : QObject(parent) {}
-Database::~Database() = default;
+namespace {
+
+QList<Database *> &registry()
+{
+    static QList<Database *> r;
+    return r;
+}
+
+std::atomic<int> connectionCounter{0};
+
+// Width of a text in GBK bytes, for the width checks of text columns.
+void sqliteGbkWidth(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char *utf8 = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    sqlite3_result_int64(ctx, text::gbkWidth(QString::fromUtf8(utf8, bytes)));
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(v.constData());
+    return nullptr;
+}
+
+void registerSqliteFunctions(const QSqlDatabase &db)
+{
+    if (sqlite3 *h = sqliteHandle(db))
+        sqlite3_create_function_v2(h, "gbk_width", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   sqliteGbkWidth, nullptr, nullptr, nullptr);
+}
+
+QMap<QString, QString> paramMap(const QStringList &lines)
+{
+    QMap<QString, QString> m;
+    for (const QString &l : lines) {
+        const int eq = l.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        m[l.left(eq).trimmed().toUpper()] = l.mid(eq + 1);
+    }
+    return m;
+}
+
+QString rtrimBlanks(QString s)
+{
+    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+    return s;
+}
+
+} // namespace
+
+Database::Database(QObject *parent) : QObject(parent) { registry().append(this); }
+
+Database::~Database()
+{
+    try { close(); } catch (...) {}
+    for (Query *q : m_queries) q->databaseDestroyed(this);
+    registry().removeAll(this);
+}
+
 void Database::setAliasName(const QString &alias) { m_aliasName = alias; }
 void Database::setDatabaseName(const QString &name) { m_databaseName = name; }
 void Database::setParams(const QStringList &lines) { m_params = lines; }
-QString Database::param(const QString &) const { return {}; }
-void Database::setParam(const QString &, const QString &) {}
-void Database::open() {}
-void Database::close() {}
-void Database::startTransaction() {}
-void Database::commit() {}
-void Database::rollback() {}
-int Database::execute(const QString &, const QVariantMap &) { return 0; }
-QVariant Database::queryValue(const QString &, const QVariantMap &) { return {}; }
-QStringList Database::tableNames() const { return {}; }
-QStringList Database::primaryKey(const QString &) const { return {}; }
+
+QString Database::param(const QString &name) const { return paramMap(m_params).value(name.trimmed().toUpper()); }
+
+void Database::setParam(const QString &name, const QString &value)
+{
+    const QString key = name.trimmed().toUpper();
+    for (QString &l : m_params) {
+        const int eq = l.indexOf(QLatin1Char('='));
+        if (eq > 0 && l.left(eq).trimmed().toUpper() == key) { l = l.left(eq) + QLatin1Char('=') + value; return; }
+    }
+    m_params.append(name + QLatin1Char('=') + value);
+}
+
+void Database::open()
+{
+    if (m_connected) return;
+    AliasStore store(m_aliasStorePath);
+    const AliasDefinition alias = m_aliasName.isEmpty() ? AliasStore::embeddedDefault(QString()) : store.find(m_aliasName);
+    QMap<QString, QString> p = alias.params;
+    const auto own = paramMap(m_params);
+    for (auto it = own.cbegin(); it != own.cend(); ++it) p[it.key()] = it.value();
+    m_backend = alias.backend;
+    m_connectionName = QStringLiteral("dossaro_db_%1").arg(++connectionCounter);
+    const QString dbName = p.value(QStringLiteral("DATABASE NAME")).trimmed();
+    m_isMaster = dbName.isEmpty() || dbName.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0;
+    if (m_backend == Backend::SQLite) openSqlite(p);
+    else openPostgres(p);
+    m_connected = true;
+    m_inTransaction = false;
+    emit connectedChanged(true);
+}
+
+QString Database::sqliteFile(const QString &name) const
+{
+    QDir dir(m_databaseFolder);
+    const QString exact = dir.filePath(name);
+    if (QFileInfo::exists(exact)) return exact;
+    // database names compare without regard to case, as the server's did
+    for (const QString &f : dir.entryList(QDir::Files))
+        if (f.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(f);
+    return exact;
+}
+
+void Database::openSqlite(const QMap<QString, QString> &p)
+{
+    m_databaseFolder = p.value(QStringLiteral("PATH"));
+    if (m_databaseFolder.isEmpty()) m_databaseFolder = AliasStore::defaultDatabaseFolder();
+    QDir().mkpath(m_databaseFolder);
+    const QString dbName = p.value(QStringLiteral("DATABASE NAME")).trimmed();
+    QString file = QStringLiteral(":memory:");
+    if (!m_isMaster) {
+        file = sqliteFile(dbName);
+        if (!QFileInfo::exists(file)) {
+            QSqlDatabase::removeDatabase(m_connectionName);
+            raiseEngineError(core::engine::CannotOpen,
+                             QStringLiteral("Unable to open database '%1': no such database").arg(dbName));
+        }
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        if (!db.open()) {
+            const QSqlError e = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw core::EngineError({core::engine::entry(core::engine::CannotOpen, e.text())}, e.text());
+        }
+        registerSqliteFunctions(db);
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // a file that is not a database fails here rather than at the first query
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            const QSqlError e = q.lastError();
+            q = QSqlQuery();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw core::EngineError({core::engine::entry(core::engine::CannotOpen, e.text())}, e.text());
+        }
+    }
+    m_connectedDatabase = file;
+}
+
+void Database::openPostgres(const QMap<QString, QString> &p)
+{
+    QString server = p.value(QStringLiteral("SERVER NAME")).trimmed();
+    const int slash = server.indexOf(QLatin1Char('\\'));   // an instance name has no meaning here
+    if (slash >= 0) server = server.left(slash).trimmed();
+    int port = 5432;
+    const int colon = server.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && !server.contains(QLatin1Char(']'), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const int pn = server.mid(colon + 1).toInt(&ok);
+        if (ok) { port = pn; server = server.left(colon); }
+    }
+    if (server.isEmpty()) server = QStringLiteral("127.0.0.1");
+    QString dbName = p.value(QStringLiteral("DATABASE NAME")).trimmed();
+    dbName = m_isMaster ? QStringLiteral("postgres") : dbName.toLower();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+        db.setHostName(server);
+        db.setPort(port);
+        db.setDatabaseName(dbName);
+        db.setUserName(p.value(QStringLiteral("USER NAME")));
+        db.setPassword(p.value(QStringLiteral("PASSWORD")));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        if (!db.open()) {
+            const QSqlError e = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            const QString msg = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+            throw core::EngineError({core::engine::entry(core::engine::CannotOpen, msg.trimmed(), 0, e.nativeErrorCode())},
+                                    msg.trimmed());
+        }
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SET DateStyle = 'ISO, MDY'"));
+        q.exec(QStringLiteral("SET client_min_messages = warning"));
+        if (!m_isMaster)
+            q.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));   // a race with another client fails harmlessly
+    }
+    m_connectedDatabase = dbName;
+}
+
+void Database::close()
+{
+    if (!m_connected) return;
+    const QList<Query *> queries = m_queries;
+    for (Query *q : queries)
+        if (q->active()) q->close();
+    m_streaming = nullptr;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen()) {
+            if (m_inTransaction) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_connected = false;
+    m_inTransaction = false;
+    m_connectedDatabase.clear();
+    emit connectedChanged(false);
+}
+
+void Database::checkConnected() const
+{
+    if (!m_connected) throw core::DatabaseError(QStringLiteral("Database '%1' is not connected").arg(m_databaseName));
+}
+
+void Database::execRaw(const QString &sql)
+{
+    QSqlQuery q(connection());
+    if (!q.exec(sql)) raiseEngineError(q.lastError(), m_backend);
+}
+
+void Database::startTransaction()
+{
+    checkConnected();
+    if (m_inTransaction) throw core::DatabaseError(QStringLiteral("A transaction is already active"));
+    finishStreaming();
+    execRaw(m_backend == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void Database::commit()
+{
+    checkConnected();
+    if (!m_inTransaction) return;
+    finishStreaming();
+    m_inTransaction = false;
+    execRaw(QStringLiteral("COMMIT"));
+}
+
+void Database::rollback()
+{
+    checkConnected();
+    if (!m_inTransaction) return;
+    // SQLite aborts pending reads on rollback: let open results read their rows first
+    for (Query *q : m_queries) q->fetchAllRows();
+    m_inTransaction = false;
+    execRaw(QStringLiteral("ROLLBACK"));
+}
+
+QVariant Database::bindValue(const QVariant &v) const
+{
+    if (!v.isValid()) return QVariant(QMetaType::fromType<QString>());
+    const int id = v.typeId();
+    if (v.isNull()) {
+        if (m_backend == Backend::SQLite && (id == QMetaType::QDateTime || id == QMetaType::QDate))
+            return QVariant(QMetaType::fromType<QString>());
+        if (id == QMetaType::Bool) return QVariant(QMetaType::fromType<int>());
+        return v;
+    }
+    switch (id) {
+    case QMetaType::QString: return rtrimBlanks(v.toString());
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    case QMetaType::QDate:
+        return m_backend == Backend::SQLite ? QVariant(dateTimeText(QDateTime(v.toDate(), QTime(0, 0))))
+                                            : QVariant(QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QDateTime:
+        return m_backend == Backend::SQLite ? QVariant(dateTimeText(v.toDateTime())) : v;
+    default: return v;
+    }
+}
+
+void Database::run(QSqlQuery &q, const QString &translated, const std::function<QVariant(const QString &)> &value,
+                   bool forwardOnly)
+{
+    checkConnected();
+    finishStreaming();
+    QStringList order;
+    const QString sql = positionalParameters(translated, &order);
+    q.setForwardOnly(forwardOnly);
+    const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL;
+    if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
+    bool ok;
+    if (order.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (int i = 0; i < order.size(); ++i) q.bindValue(i, bindValue(value(order[i])));
+            ok = q.exec();
+        }
+    }
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        if (savepoint) QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
+        raiseEngineError(e, m_backend);
+    }
+    if (savepoint && !q.isSelect()) execRaw(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+}
+
+int Database::execute(const QString &sqlText, const QVariantMap &params)
+{
+    checkConnected();
+    const Translation t = db::translate(sqlText, m_backend);
+    if (t.kind != Translation::Statement) return runDatabaseCommand(t, params);
+    QSqlQuery q(connection());
+    auto value = [&](const QString &name) {
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+        throw core::DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    };
+    // SQLite takes one statement per call: run the pieces an ALTER TABLE became one by one
+    if (m_backend == Backend::SQLite && t.sql.contains(QLatin1String("; ALTER TABLE"))) {
+        int total = 0;
+        for (const QString &part : t.sql.split(QStringLiteral("; ALTER TABLE"))) {
+            const QString stmt = part.startsWith(QLatin1String("ALTER TABLE")) ? part : QStringLiteral("ALTER TABLE") + part;
+            QSqlQuery pq(connection());
+            run(pq, stmt, value, true);
+            total += pq.numRowsAffected();
+        }
+        return total;
+    }
+    run(q, t.sql, value, true);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
+}
+
+QVariant Database::queryValue(const QString &sqlText, const QVariantMap &params)
+{
+    checkConnected();
+    QSqlQuery q(connection());
+    auto value = [&](const QString &name) {
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+        throw core::DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    };
+    run(q, translate(sqlText), value, true);
+    QVariant v;
+    if (q.next()) v = q.value(0);
+    q.finish();
+    return v;
+}
+
+int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params)
+{
+    finishStreaming();
+    QString target = t.target;
+    if (target.startsWith(QLatin1Char(':'))) {
+        const QString name = target.mid(1);
+        target.clear();
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) target = it.value().toString();
+    }
+    if (m_backend == Backend::PostgreSQL) {
+        if (t.kind == Translation::CreateDatabase || t.kind == Translation::DropDatabase) {
+            if (m_inTransaction) throw core::DatabaseError(QStringLiteral("CREATE/DROP DATABASE cannot run inside a transaction"));
+            execRaw(t.sql);
+            return 0;
+        }
+        // backup and restore through the server's own dump tools
+        const QSqlDatabase db = connection();
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!db.password().isEmpty()) env.insert(QStringLiteral("PGPASSWORD"), db.password());
+        proc.setProcessEnvironment(env);
+        const QStringList common = {QStringLiteral("-h"), db.hostName(), QStringLiteral("-p"), QString::number(db.port()),
+                                    QStringLiteral("-U"), db.userName()};
+        const QString dbName = t.databaseName.toLower();
+        if (t.kind == Translation::BackupDatabase) {
+            proc.start(QStringLiteral("pg_dump"), common + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), target, dbName});
+        } else {
+            execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
+            execRaw(QStringLiteral("CREATE DATABASE %1").arg(dbName));
+            proc.start(QStringLiteral("pg_restore"), common + QStringList{QStringLiteral("--no-owner"), QStringLiteral("-d"), dbName, target});
+        }
+        if (!proc.waitForFinished(-1) || proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
+            const QString msg = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
+            raiseEngineError(core::engine::General, msg.isEmpty() ? proc.errorString() : msg);
+        }
+        return 0;
+    }
+    // SQLite: databases are files of the folder
+    const QString file = sqliteFile(t.databaseName);
+    auto inUse = [&]() {
+        for (Database *d : registry())
+            if (d->m_connected && d->m_backend == Backend::SQLite
+                && QFileInfo(d->m_connectedDatabase).absoluteFilePath() == QFileInfo(file).absoluteFilePath())
+                return true;
+        return false;
+    };
+    switch (t.kind) {
+    case Translation::CreateDatabase: {
+        if (QFileInfo::exists(file))
+            raiseEngineError(core::engine::General, QStringLiteral("Database '%1' already exists").arg(t.databaseName));
+        const QString name = QStringLiteral("dossaro_create_%1").arg(++connectionCounter);
+        bool ok;
+        QString error;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file);
+            ok = db.open();
+            if (ok) {
+                QSqlQuery q(db);
+                ok = q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+                if (!ok) error = q.lastError().text();
+            } else {
+                error = db.lastError().text();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (!ok) raiseEngineError(core::engine::General, error);
+        return 0;
+    }
+    case Translation::DropDatabase:
+        if (!QFileInfo::exists(file))
+            raiseEngineError(core::engine::General,
+                             QStringLiteral("Cannot drop the database '%1', because it does not exist").arg(t.databaseName));
+        if (inUse())
+            raiseEngineError(core::engine::ObjectInUse,
+                             QStringLiteral("Cannot drop database '%1' because it is currently in use").arg(t.databaseName));
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        if (!QFile::remove(file))
+            raiseEngineError(core::engine::General, QStringLiteral("Cannot drop the database '%1'").arg(t.databaseName));
+        return 0;
+    case Translation::BackupDatabase: {
+        if (!QFileInfo::exists(file))
+            raiseEngineError(core::engine::CannotOpen, QStringLiteral("Database '%1' does not exist").arg(t.databaseName));
+        if (target.isEmpty()) raiseEngineError(core::engine::General, QStringLiteral("No backup file given"));
+        QFile::remove(target);
+        QSqlQuery q(connection());
+        // VACUUM INTO writes a consistent copy even while others use the database
+        const QString sql = QStringLiteral("VACUUM INTO %1").arg(quoteLiteral(target));
+        if (m_isMaster || QFileInfo(m_connectedDatabase).absoluteFilePath() != QFileInfo(file).absoluteFilePath()) {
+            const QString name = QStringLiteral("dossaro_backup_%1").arg(++connectionCounter);
+            QString error;
+            bool ok;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(file);
+                ok = db.open();
+                if (ok) {
+                    QSqlQuery bq(db);
+                    ok = bq.exec(sql);
+                    if (!ok) error = bq.lastError().text();
+                } else {
+                    error = db.lastError().text();
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            if (!ok) raiseEngineError(core::engine::General, error);
+        } else if (!q.exec(sql)) {
+            raiseEngineError(q.lastError(), m_backend);
+        }
+        return 0;
+    }
+    case Translation::RestoreDatabase: {
+        if (target.isEmpty() || !QFileInfo::exists(target))
+            raiseEngineError(core::engine::CannotOpen, QStringLiteral("Cannot open backup device '%1'").arg(target));
+        if (inUse())
+            raiseEngineError(core::engine::ObjectInUse,
+                             QStringLiteral("Exclusive access could not be obtained because the database is in use"));
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        QFile::remove(file);
+        if (!QFile::copy(target, file))
+            raiseEngineError(core::engine::General, QStringLiteral("Cannot restore the database '%1'").arg(t.databaseName));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+        return 0;
+    }
+    default: break;
+    }
+    return 0;
+}
+
+QStringList Database::tableNames() const
+{
+    checkConnected();
+    QStringList r = connection().tables(QSql::Tables);
+    if (m_backend == Backend::PostgreSQL)
+        for (QString &t : r) {
+            if (t.startsWith(QLatin1String("public."))) t = t.mid(7);
+            t = t.toUpper();
+        }
+    return r;
+}
+
+QStringList Database::primaryKey(const QString &table) const
+{
+    checkConnected();
+    QString t = table.trimmed();
+    if (t.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive)) t = t.mid(4);
+    if (m_backend == Backend::PostgreSQL) t = t.toLower();
+    const QSqlIndex idx = connection().primaryIndex(t);
+    QStringList r;
+    for (int i = 0; i < idx.count(); ++i)
+        r << (m_backend == Backend::PostgreSQL ? idx.fieldName(i).toUpper() : idx.fieldName(i));
+    return r;
+}
+
 QSqlDatabase Database::connection() const { return QSqlDatabase::database(m_connectionName, false); }
 QString Database::translate(const QString &sql) const { return translateSql(sql, m_backend); }
-Database *Database::find(const QString &) { return nullptr; }
-QList<Database *> Database::openDatabases() { return {}; }
-void Database::registerQuery(Query *) {}
-void Database::unregisterQuery(Query *) {}
+
+Database *Database::find(const QString &databaseName)
+{
+    Database *fallback = nullptr;
+    for (Database *d : registry()) {
+        if (d->m_databaseName.compare(databaseName, Qt::CaseInsensitive) != 0) continue;
+        if (d->m_connected) return d;
+        if (!fallback) fallback = d;
+    }
+    return fallback;
+}
+
+QList<Database *> Database::openDatabases()
+{
+    QList<Database *> r;
+    for (Database *d : registry())
+        if (d->m_connected) r << d;
+    return r;
+}
+
+void Database::registerQuery(Query *q) { if (!m_queries.contains(q)) m_queries.append(q); }
+void Database::unregisterQuery(Query *q)
+{
+    m_queries.removeAll(q);
+    if (m_streaming == q) m_streaming = nullptr;
+}
+
 void Database::setStreamingQuery(Query *q) { m_streaming = q; }
-void Database::finishStreaming() {}
-void Database::openSqlite(const QMap<QString, QString> &) {}
-void Database::openPostgres(const QMap<QString, QString> &) {}
-void Database::runDatabaseCommand(const Translation &) {}
+
+void Database::finishStreaming()
+{
+    if (!m_streaming) return;
+    Query *q = m_streaming;
+    m_streaming = nullptr;
+    q->fetchAllRows();
+}
 
 } // namespace db

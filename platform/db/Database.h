@@ -25,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace db {
 
@@ -107,7 +108,15 @@ signals:
 private:
     void openSqlite(const QMap<QString, QString> &p);
     void openPostgres(const QMap<QString, QString> &p);
-    void runDatabaseCommand(const struct Translation &t);
+    int runDatabaseCommand(const struct Translation &t, const QVariantMap &params);
+    void checkConnected() const;
+    // Prepares and runs a translated statement; `value` gives each :NAME parameter's value.
+    // Raises the mapped engine error (after rolling back the statement's savepoint).
+    void run(class QSqlQuery &q, const QString &translated, const std::function<QVariant(const QString &)> &value,
+             bool forwardOnly);
+    QVariant bindValue(const QVariant &v) const;
+    QString sqliteFile(const QString &name) const;
+    void execRaw(const QString &sql);
 
     QString m_aliasName;
     QString m_databaseName;

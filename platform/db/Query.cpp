@@ -1,103 +1,1486 @@
 #include "platform/db/Query.h"
+
 #include "platform/db/Database.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Sql.h"
 #include "platform/db/UpdateSql.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace db {
 
-struct Query::Impl { Lines sql; Params params; QList<Field*> fields; };
+QVariant coerceToFieldType(const QVariant &v, FieldType type, const QString &fieldName);
 
-Query::Query(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
-Query::~Query() = default;
-QString Query::databaseName() const { return {}; }
-void Query::setDatabaseName(const QString &name) {}
-void Query::setDatabase(Database *database) {}
-Database * Query::database() const { return nullptr; }
-Database * Query::findDatabase() const { return nullptr; }
-Lines & Query::sql() { return d->sql; }
-const Lines & Query::sql() const { return d->sql; }
-bool Query::paramCheck() const { return {}; }
-void Query::setParamCheck(bool on) {}
-Params & Query::params() { return d->params; }
-Param & Query::paramByName(const QString &name) { return d->params.paramByName(name); }
-int Query::paramCount() const { return {}; }
-void Query::prepare() {}
-void Query::unprepare() {}
-bool Query::prepared() const { return {}; }
-void Query::open() {}
-void Query::close() {}
-bool Query::active() const { return {}; }
-void Query::execSql() {}
-int Query::rowsAffected() const { return {}; }
-void Query::refresh() {}
-DataSetState Query::state() const { return {}; }
-bool Query::isEmpty() const { return {}; }
-int Query::recordCount() { return {}; }
-int Query::recNo() const { return {}; }
-void Query::setRecNo(int recNo) {}
-bool Query::bof() const { return {}; }
-bool Query::eof() const { return {}; }
-void Query::first() {}
-void Query::prior() {}
-void Query::next() {}
-void Query::last() {}
-int Query::moveBy(int distance) { return {}; }
-bool Query::locate(const QString &keyFields, const QVariant &keyValues, int options) { return {}; }
-QVariant Query::lookup(const QString &keyFields, const QVariant &keyValues,
-                    const QString &resultFields) { return {}; }
-Bookmark Query::getBookmark() const { return {}; }
-void Query::gotoBookmark(const Bookmark &b) {}
-bool Query::bookmarkValid(const Bookmark &b) const { return {}; }
-void Query::disableControls() {}
-void Query::enableControls() {}
-bool Query::controlsDisabled() const { return {}; }
-void Query::addListener(DataSetListener *listener) {}
-void Query::removeListener(DataSetListener *listener) {}
-int Query::fieldCount() const { return {}; }
-Field & Query::field(int index) { throw core::DatabaseError("not implemented"); }
-Field * Query::findField(const QString &name) const { return nullptr; }
-Field & Query::fieldByName(const QString &name) const { throw core::DatabaseError("not implemented"); }
-QList<Field *> Query::fieldList() const { return {}; }
-QStringList Query::fieldNames() const { return {}; }
-Field & Query::addField(const QString &name, FieldType type, int size, FieldKind kind) { throw core::DatabaseError("not implemented"); }
-void Query::removeField(Field *field) {}
-void Query::clearFields() {}
-void Query::moveField(Field *field, int newIndex) {}
-void Query::append() {}
-void Query::insert() {}
-void Query::edit() {}
-void Query::post() {}
-void Query::cancel() {}
-void Query::deleteRecord() {}
-bool Query::modified() const { return {}; }
-bool Query::canModify() const { return {}; }
-void Query::checkBrowseMode() {}
-void Query::updateRecord() {}
-bool Query::requestLive() const { return {}; }
-void Query::setRequestLive(bool on) {}
-bool Query::readOnly() const { return {}; }
-void Query::setReadOnly(bool on) {}
-UpdateMode Query::updateMode() const { return {}; }
-void Query::setUpdateMode(UpdateMode mode) {}
-QString Query::updateTableName() const { return {}; }
-void Query::setUpdateTableName(const QString &table) {}
-QStringList Query::keyFieldNames() const { return {}; }
-void Query::setKeyFieldNames(const QStringList &keys) {}
-bool Query::cachedUpdates() const { return {}; }
-void Query::setCachedUpdates(bool on) {}
-UpdateSql * Query::updateObject() const { return nullptr; }
-void Query::setUpdateObject(UpdateSql *u) {}
-void Query::applyUpdates() {}
-void Query::commitUpdates() {}
-void Query::cancelUpdates() {}
-void Query::revertRecord() {}
-bool Query::updatesPending() const { return {}; }
-UpdateStatus Query::updateStatus() const { return {}; }
-QVariant Query::currentValue(const Field &f) const { return {}; }
-QVariant Query::currentOldValue(const Field &f) const { return {}; }
-void Query::setCurrentValue(Field &f, const QVariant &v) {}
-void Query::notifyFieldChanged(Field *f) {}
-void Query::notifyLayoutChanged() {}
-Backend Query::backend() const { return {}; }
-int Query::execForCurrentRow(const QString &sql) { return {}; }
+namespace {
+
+quint64 nextRowId()
+{
+    static quint64 id = 0;
+    return ++id;
+}
+
+struct Row {
+    QList<QVariant> values;     // current values (cached changes included)
+    QList<QVariant> original;   // values in the database when a cached change began; empty: none
+    UpdateStatus status = usUnmodified;
+    bool applied = false;       // the cached change has been written by applyUpdates
+    quint64 id = 0;
+    int position = 0;           // deleted rows: where they stood
+};
+
+struct Column {
+    QString name;
+    FieldType type = ftString;
+    int size = 0;
+};
+
+FieldType typeFromDeclared(const QString &declIn, int *size)
+{
+    const QString decl = declIn.toUpper();
+    *size = 0;
+    static const QRegularExpression len(QStringLiteral("\\((\\d+)"));
+    if (decl.contains(QLatin1String("CHAR"))) {
+        const auto m = len.match(decl);
+        if (m.hasMatch()) *size = m.captured(1).toInt();
+        return ftString;
+    }
+    if (decl.startsWith(QLatin1String("TEXT")) || decl.startsWith(QLatin1String("CLOB"))) return ftMemo;
+    if (decl.startsWith(QLatin1String("DATETIME")) || decl.startsWith(QLatin1String("TIMESTAMP"))) return ftDateTime;
+    if (decl == QLatin1String("DATE")) return ftDate;
+    if (decl.startsWith(QLatin1String("SMALLINT")) || decl == QLatin1String("BIT") || decl.startsWith(QLatin1String("TINYINT"))) return ftSmallint;
+    if (decl.startsWith(QLatin1String("BIGINT"))) return ftLargeint;
+    if (decl.contains(QLatin1String("INT"))) return ftInteger;
+    if (decl.startsWith(QLatin1String("MONEY"))) return ftCurrency;
+    if (decl.startsWith(QLatin1String("NUMERIC")) || decl.startsWith(QLatin1String("DECIMAL"))) return ftBCD;
+    if (decl.startsWith(QLatin1String("FLOAT")) || decl.startsWith(QLatin1String("REAL")) || decl.startsWith(QLatin1String("DOUBLE"))) return ftFloat;
+    if (decl.startsWith(QLatin1String("BLOB")) || decl.startsWith(QLatin1String("IMAGE"))) return ftBlob;
+    if (decl.startsWith(QLatin1String("BOOL"))) return ftBoolean;
+    return ftUnknown;
+}
+
+FieldType typeFromMeta(const QSqlField &f)
+{
+    switch (f.metaType().id()) {
+    case QMetaType::Int: case QMetaType::UInt: return ftInteger;
+    case QMetaType::Short: case QMetaType::UShort: return ftSmallint;
+    case QMetaType::LongLong: case QMetaType::ULongLong: return ftLargeint;
+    case QMetaType::Double: case QMetaType::Float: return ftFloat;
+    case QMetaType::Bool: return ftBoolean;
+    case QMetaType::QDate: return ftDate;
+    case QMetaType::QDateTime: return ftDateTime;
+    case QMetaType::QTime: return ftTime;
+    case QMetaType::QByteArray: return ftBlob;
+    default: return ftString;
+    }
+}
+
+bool sameValue(const QVariant &a, const QVariant &b, bool caseInsensitive, bool partial)
+{
+    if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+    const int ta = a.typeId(), tb = b.typeId();
+    auto numeric = [](int t) {
+        return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::UInt
+               || t == QMetaType::ULongLong || t == QMetaType::Bool;
+    };
+    if (numeric(ta) && numeric(tb)) return a.toDouble() == b.toDouble();
+    if (ta == QMetaType::QDateTime || tb == QMetaType::QDateTime) return a.toDateTime() == b.toDateTime();
+    QString sa = a.toString(), sb = b.toString();
+    while (sa.endsWith(QLatin1Char(' '))) sa.chop(1);
+    while (sb.endsWith(QLatin1Char(' '))) sb.chop(1);
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return partial ? sa.startsWith(sb, cs) : sa.compare(sb, cs) == 0;
+}
+
+QStringList splitNames(const QString &names)
+{
+    QStringList r;
+    for (const QString &n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) r << n.trimmed();
+    return r;
+}
+
+} // namespace
+
+struct Query::Impl {
+    Query *q;
+    explicit Impl(Query *owner) : q(owner) {}
+
+    Lines sql;
+    Params params;
+    bool paramCheck = true;
+    bool prepared = false;
+    QString databaseName;
+    QPointer<Database> database;      // given directly
+    Database *usedDatabase = nullptr; // while open
+
+    DataSetState state = dsInactive;
+    QList<Field *> fields;
+    bool persistentFields = false;
+    QList<Column> columns;
+
+    QList<Row> rows;
+    QList<Row> deleted;
+    int cur = -1;
+    bool bof = true, eof = true;
+    std::unique_ptr<QSqlQuery> cursor;
+    bool fetchedAll = true;
+
+    QList<QVariant> buffer;           // edit / insert values
+    bool modified = false;
+    int insertedAt = -1;              // index of the placeholder row while inserting
+    int beforeInsert = -1;
+    const Row *applyRow = nullptr;    // the row being applied (deleted rows are not in `rows`)
+    QMap<const Field *, QVariant> calcValues;
+
+    int rowsAffected = -1;
+    bool requestLive = false, readOnly = false, cachedUpdates = false;
+    UpdateMode updateMode = upWhereAll;
+    QString updateTable;
+    QStringList keyFields;
+    QPointer<UpdateSql> updateObject;
+
+    int disableCount = 0;
+    DataSetState notifiedState = dsInactive;
+    bool pendingChange = false;
+    QList<DataSetListener *> listeners;
+
+    // ------------------------------------------------------------ notifications
+    template <typename F> void notify(F f)
+    {
+        if (disableCount > 0) { pendingChange = true; return; }
+        const QList<DataSetListener *> ls = listeners;
+        for (DataSetListener *l : ls)
+            if (listeners.contains(l)) f(l);
+    }
+    void setState(DataSetState s)
+    {
+        if (state == s) return;
+        state = s;
+        if (disableCount == 0) {
+            notifiedState = s;
+            notify([&](DataSetListener *l) { l->stateChanged(*q); });
+        }
+        emit q->stateChanged(s);
+    }
+    void dataSetChanged() { notify([&](DataSetListener *l) { l->dataSetChanged(*q); }); }
+    void scrolled() { notify([&](DataSetListener *l) { l->scrolled(*q); }); }
+    void recordChanged(Field *f) { notify([&](DataSetListener *l) { l->recordChanged(*q, f); }); }
+    void countChanged() { notify([&](DataSetListener *l) { l->recordCountChanged(*q); }); }
+    void fire(const DataSetNotifyEvent &e) { if (e) e(*q); }
+
+    // ------------------------------------------------------------ fetching
+    Backend backend() const { return usedDatabase ? usedDatabase->backend() : Backend::SQLite; }
+
+    bool fetchOne()
+    {
+        if (fetchedAll || !cursor) return false;
+        if (!cursor->next()) {
+            finishCursor(false);
+            countChanged();
+            return false;
+        }
+        Row r;
+        r.id = nextRowId();
+        const int n = int(columns.size());
+        r.values.reserve(n);
+        for (int i = 0; i < n; ++i) r.values.append(cursor->value(i));
+        rows.append(std::move(r));
+        return true;
+    }
+    // Fetches until `index` exists (or the result ends).
+    bool fetchTo(int index)
+    {
+        const int before = int(rows.size());
+        while (rows.size() <= index && fetchOne()) {}
+        if (rows.size() != before) countChanged();
+        return index < rows.size();
+    }
+    void fetchAll()
+    {
+        const int before = int(rows.size());
+        while (fetchOne()) {}
+        if (rows.size() != before) countChanged();
+    }
+    void finishCursor(bool cancel)
+    {
+        if (!cursor) { fetchedAll = true; return; }
+        if (cancel && !fetchedAll && usedDatabase && usedDatabase->backend() == Backend::PostgreSQL
+            && !usedDatabase->inTransaction()) {
+            // stop the server sending rows nobody will read
+            const QVariant h = usedDatabase->connection().driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0) {
+                PGconn *conn = *static_cast<PGconn *const *>(h.constData());
+                if (PGcancel *c = PQgetCancel(conn)) {
+                    char err[256];
+                    PQcancel(c, err, sizeof err);
+                    PQfreeCancel(c);
+                }
+            }
+        }
+        cursor->finish();
+        cursor.reset();
+        fetchedAll = true;
+        if (usedDatabase && usedDatabase->streamingQuery() == q) usedDatabase->setStreamingQuery(nullptr);
+    }
+
+    // ------------------------------------------------------------ values
+    const QList<QVariant> *currentValues() const
+    {
+        if (applyRow) return &applyRow->values;
+        if (state == dsEdit || state == dsInsert) return &buffer;
+        if (cur >= 0 && cur < rows.size()) return &rows[cur].values;
+        return nullptr;
+    }
+    QVariant oldOf(const Row &r, int c) const
+    {
+        if (!r.original.isEmpty()) return r.original.value(c);
+        if (r.status == usInserted && !r.applied) return QVariant();
+        return r.values.value(c);
+    }
+
+    void checkActive() const
+    {
+        if (state == dsInactive || state == dsOpening)
+            throw core::DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    }
+
+    Database *resolve() const
+    {
+        if (database) return database;
+        Database *d = Database::find(databaseName);
+        if (!d) throw core::DatabaseError(QStringLiteral("Database '%1' not found").arg(databaseName));
+        return d;
+    }
+
+    QString tableName() const
+    {
+        if (!updateTable.isEmpty()) return updateTable;
+        return singleTable(sql.text());
+    }
+
+    void clearRows()
+    {
+        rows.clear();
+        deleted.clear();
+        cur = -1;
+        bof = eof = true;
+        buffer.clear();
+        calcValues.clear();
+    }
+
+    void computeCalcFields()
+    {
+        calcValues.clear();
+        if (!q->OnCalcFields) return;
+        bool any = false;
+        for (Field *f : fields) if (f->fieldKind() == fkCalculated) { any = true; break; }
+        if (!any || (cur < 0 && state != dsInsert)) return;
+        const DataSetState saved = state;
+        state = dsCalcFields;
+        try { q->OnCalcFields(*q); } catch (...) { state = saved; throw; }
+        state = saved;
+    }
+
+    void moveTo(int index)   // index must exist
+    {
+        cur = index;
+        computeCalcFields();
+    }
+
+    // Runs `sqlText` (translated) with values from the given row for :FIELD / :OLD_FIELD.
+    int execForRow(const QString &sqlText, bool translateIt);
+    int writeGenerated(UpdateKind kind, const Row &oldRow, const QList<QVariant> &newValues);
+    int applyChange(UpdateKind kind, const Row &oldRow, const QList<QVariant> &newValues);
+    QStringList keyColumns();
+    QStringList cachedKey;
+    QString cachedKeyTable;
+};
+
+// ================================================================ construction
+
+Query::Query(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(this))
+{
+    d->sql.onChange = [this] {
+        if (d->paramCheck) d->params.rebuild(parameterNames(d->sql.text()));
+        d->prepared = false;
+    };
+}
+
+Query::~Query()
+{
+    try { if (d->cursor) d->finishCursor(true); } catch (...) {}
+    if (d->usedDatabase) d->usedDatabase->unregisterQuery(this);
+    const QList<DataSetListener *> ls = d->listeners;
+    for (DataSetListener *l : ls) l->dataSetDestroyed(*this);
+    qDeleteAll(d->fields);
+}
+
+QString Query::databaseName() const { return d->database ? d->database->databaseName() : d->databaseName; }
+void Query::setDatabaseName(const QString &name) { d->databaseName = name; d->database = nullptr; }
+void Query::setDatabase(Database *database) { d->database = database; if (database) d->databaseName = database->databaseName(); }
+Database *Query::database() const { return d->resolve(); }
+Database *Query::findDatabase() const
+{
+    if (d->database) return d->database;
+    return Database::find(d->databaseName);
+}
+
+Lines &Query::sql() { return d->sql; }
+const Lines &Query::sql() const { return d->sql; }
+bool Query::paramCheck() const { return d->paramCheck; }
+void Query::setParamCheck(bool on)
+{
+    d->paramCheck = on;
+    if (on) d->params.rebuild(parameterNames(d->sql.text()));
+    else d->params.clear();
+}
+Params &Query::params() { return d->params; }
+Param &Query::paramByName(const QString &name) { return d->params.paramByName(name); }
+int Query::paramCount() const { return d->params.count(); }
+void Query::prepare() { d->resolve(); d->prepared = true; }
+void Query::unprepare() { d->prepared = false; }
+bool Query::prepared() const { return d->prepared; }
+
+// ================================================================ open / close
+
+namespace {
+QVariant paramValue(const Params &params, bool paramCheck, const QString &name)
+{
+    if (!paramCheck) throw core::DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    return params.paramByName(name).boundValue();
+}
+} // namespace
+
+void Query::open()
+{
+    if (active()) return;
+    d->fire(BeforeOpen);
+    Database *db = d->resolve();
+    if (!db->connected()) db->open();
+    d->setState(dsOpening);
+    try {
+        d->usedDatabase = db;
+        db->registerQuery(this);
+        const QString text = d->sql.text();
+        if (text.trimmed().isEmpty()) throw core::DatabaseError(QStringLiteral("No SQL statement available"));
+        const Translation t = db::translate(text, db->backend());
+        if (t.kind != Translation::Statement)
+            throw core::DatabaseError(QStringLiteral("The statement does not return a result set"));
+        QString sqlText = t.sql;
+        if (!d->paramCheck) {
+            // colons are literal: hide them from the placeholder scan
+        }
+        d->cursor = std::make_unique<QSqlQuery>(db->connection());
+        const Params &params = d->params;
+        const bool pc = d->paramCheck;
+        if (!pc) {
+            d->cursor->setForwardOnly(true);
+            db->finishStreaming();
+            if (!d->cursor->exec(sqlText)) raiseEngineError(d->cursor->lastError(), db->backend());
+        } else {
+            db->run(*d->cursor, sqlText, [&](const QString &n) { return paramValue(params, pc, n); }, true);
+        }
+        if (!d->cursor->isSelect()) throw core::DatabaseError(QStringLiteral("The statement does not return a result set"));
+        d->fetchedAll = false;
+        // columns
+        const QSqlRecord rec = d->cursor->record();
+        d->columns.clear();
+        sqlite3_stmt *stmt = nullptr;
+        if (db->backend() == Backend::SQLite) {
+            const QVariant h = d->cursor->result()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+        }
+        QStringList spelled;
+        if (db->backend() == Backend::PostgreSQL) spelled = identifiers(text);
+        QMap<QString, int> pgWidths;
+        for (int i = 0; i < rec.count(); ++i) {
+            Column c;
+            const QSqlField f = rec.field(i);
+            c.name = f.name();
+            if (db->backend() == Backend::PostgreSQL) {
+                QString spelling;
+                for (const QString &s : spelled)
+                    if (s.compare(c.name, Qt::CaseInsensitive) == 0) { spelling = s; break; }
+                c.name = spelling.isEmpty() ? c.name.toUpper() : spelling;
+                c.type = typeFromMeta(f);
+                if (f.metaType().id() == QMetaType::Int && f.length() == 2) c.type = ftSmallint;
+            } else {
+                FieldType ft = ftUnknown;
+                if (stmt) {
+                    const char *decl = sqlite3_column_decltype(stmt, i);
+                    if (decl) ft = typeFromDeclared(QString::fromUtf8(decl), &c.size);
+                }
+                if (ft == ftUnknown) ft = typeFromMeta(f);
+                if (ft == ftString && f.metaType().id() == QMetaType::QString && !stmt) ft = ftString;
+                c.type = ft;
+            }
+            d->columns.append(c);
+        }
+        if (db->backend() == Backend::PostgreSQL) {
+            // text widths live in the width checks of the table
+            const QString table = singleTable(text);
+            if (!table.isEmpty()) {
+                // the result is still streaming: read the widths on a second look-up after the rows
+                // are known would block, so ask before fetching
+                Q_UNUSED(pgWidths);
+            }
+        }
+        // fields
+        if (d->persistentFields) {
+            for (Field *f : d->fields) {
+                if (f->fieldKind() != fkData) continue;
+                int col = -1;
+                for (int i = 0; i < d->columns.size(); ++i)
+                    if (d->columns[i].name.compare(f->fieldName(), Qt::CaseInsensitive) == 0) { col = i; break; }
+                if (col < 0) throw core::DatabaseError(QStringLiteral("Field '%1' not found").arg(f->fieldName()));
+                f->setColumnIndex(col);
+            }
+        } else {
+            qDeleteAll(d->fields);
+            d->fields.clear();
+            for (int i = 0; i < d->columns.size(); ++i) {
+                auto *f = new Field(this, d->columns[i].name, d->columns[i].type, d->columns[i].size);
+                f->setColumnIndex(i);
+                d->fields.append(f);
+            }
+        }
+        d->clearRows();
+        d->fetchTo(0);
+        if (!d->fetchedAll && db->backend() == Backend::PostgreSQL) db->setStreamingQuery(this);
+    } catch (...) {
+        if (d->cursor) d->finishCursor(true);
+        d->clearRows();
+        if (!d->persistentFields) { qDeleteAll(d->fields); d->fields.clear(); }
+        d->state = dsInactive;
+        d->setState(dsInactive);
+        throw;
+    }
+    d->cur = d->rows.isEmpty() ? -1 : 0;
+    d->bof = true;
+    d->eof = d->rows.isEmpty();
+    d->computeCalcFields();
+    d->setState(dsBrowse);
+    d->dataSetChanged();
+    d->fire(AfterOpen);
+    d->fire(AfterScroll);
+}
+
+void Query::fetchAllRows() { d->fetchAll(); }
+
+void Query::databaseDestroyed(Database *db)
+{
+    if (d->usedDatabase == db) {
+        d->cursor.reset();
+        d->fetchedAll = true;
+        d->usedDatabase = nullptr;
+        d->clearRows();
+        if (!d->persistentFields) { qDeleteAll(d->fields); d->fields.clear(); }
+        d->setState(dsInactive);
+        d->dataSetChanged();
+    }
+}
+
+void Query::close()
+{
+    if (d->state == dsInactive) return;
+    d->fire(BeforeClose);
+    if (d->state == dsEdit || d->state == dsInsert) {
+        if (d->insertedAt >= 0) d->rows.removeAt(d->insertedAt);
+        d->insertedAt = -1;
+    }
+    d->finishCursor(true);
+    d->clearRows();
+    if (!d->persistentFields) { qDeleteAll(d->fields); d->fields.clear(); }
+    d->modified = false;
+    d->setState(dsInactive);
+    d->dataSetChanged();
+    d->fire(AfterClose);
+}
+
+bool Query::active() const { return d->state != dsInactive && d->state != dsOpening; }
+
+void Query::execSql()
+{
+    Database *db = d->resolve();
+    if (!db->connected()) db->open();
+    const QString text = d->sql.text();
+    if (text.trimmed().isEmpty()) throw core::DatabaseError(QStringLiteral("No SQL statement available"));
+    if (!d->paramCheck) {
+        const Translation t = db::translate(text, db->backend());
+        if (t.kind != Translation::Statement) { d->rowsAffected = db->execute(text); return; }
+        db->finishStreaming();
+        QSqlQuery q(db->connection());
+        const bool savepoint = db->inTransaction() && db->backend() == Backend::PostgreSQL;
+        if (savepoint) db->execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
+        if (!q.exec(t.sql)) {
+            const QSqlError e = q.lastError();
+            if (savepoint) QSqlQuery(db->connection()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
+            raiseEngineError(e, db->backend());
+        }
+        if (savepoint) db->execRaw(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+        d->rowsAffected = q.numRowsAffected();
+        return;
+    }
+    QVariantMap values;
+    for (int i = 0; i < d->params.count(); ++i) values.insert(d->params.param(i).name(), d->params.param(i).boundValue());
+    d->rowsAffected = db->execute(text, values);
+}
+
+int Query::rowsAffected() const { return d->rowsAffected; }
+
+void Query::refresh()
+{
+    d->checkActive();
+    checkBrowseMode();
+    if (updatesPending()) throw core::DatabaseError(QStringLiteral("Cannot refresh while cached updates are pending"));
+    // come back to the same row: by its key when the table has one, else by its number
+    QStringList keys;
+    try { keys = d->keyColumns(); } catch (...) {}
+    QVariantList keyValues;
+    for (const QString &k : keys)
+        if (Field *f = findField(k)) keyValues << f->value();
+    const int recno = recNo();
+    disableControls();
+    try {
+        d->fire(BeforeClose);
+        d->finishCursor(true);
+        d->state = dsInactive;
+        const auto beforeOpen = BeforeOpen, afterOpen = AfterOpen, afterScroll = AfterScroll;
+        // reopen without the open/close events of the user
+        DataSetNotifyEvent savedBO = BeforeOpen, savedAO = AfterOpen, savedAS = AfterScroll, savedAC = AfterClose;
+        BeforeOpen = nullptr; AfterOpen = nullptr; AfterScroll = nullptr;
+        try { open(); } catch (...) { BeforeOpen = savedBO; AfterOpen = savedAO; AfterScroll = savedAS; throw; }
+        BeforeOpen = savedBO; AfterOpen = savedAO; AfterScroll = savedAS;
+        Q_UNUSED(beforeOpen); Q_UNUSED(afterOpen); Q_UNUSED(afterScroll); Q_UNUSED(savedAC);
+        bool found = false;
+        if (!keys.isEmpty() && keyValues.size() == keys.size()) {
+            for (int i = 0;; ++i) {
+                if (!d->fetchTo(i)) break;
+                bool all = true;
+                for (int k = 0; k < keys.size() && all; ++k) {
+                    Field *f = findField(keys[k]);
+                    all = f && sameValue(d->rows[i].values.value(f->columnIndex()), keyValues[k], true, false);
+                }
+                if (all) { d->moveTo(i); found = true; break; }
+            }
+        }
+        if (!found && recno > 0) {
+            if (d->fetchTo(recno - 1)) d->moveTo(recno - 1);
+            else if (!d->rows.isEmpty()) d->moveTo(int(d->rows.size()) - 1);
+        }
+        d->bof = d->cur <= 0;
+        d->eof = d->rows.isEmpty();
+    } catch (...) {
+        enableControls();
+        throw;
+    }
+    enableControls();
+}
+
+// ================================================================ navigation
+
+DataSetState Query::state() const { return d->state; }
+
+bool Query::isEmpty() const
+{
+    if (!active()) return true;
+    if (d->state == dsInsert) return false;
+    d->fetchTo(0);
+    return d->rows.isEmpty();
+}
+
+int Query::recordCount()
+{
+    if (!active()) return 0;
+    d->fetchAll();
+    return int(d->rows.size());
+}
+
+int Query::recNo() const
+{
+    if (!active() || d->cur < 0) return 0;
+    return d->cur + 1;
+}
+
+void Query::setRecNo(int recNo)
+{
+    d->checkActive();
+    moveBy(recNo - 1 - d->cur);
+}
+
+bool Query::bof() const { return !active() || d->bof; }
+bool Query::eof() const { return !active() || d->eof; }
+
+void Query::first()
+{
+    d->checkActive();
+    checkBrowseMode();
+    d->fire(BeforeScroll);
+    const int old = d->cur;
+    d->fetchTo(0);
+    if (!d->rows.isEmpty()) d->moveTo(0);
+    d->bof = true;
+    d->eof = d->rows.isEmpty();
+    if (d->cur != old) d->scrolled();
+    d->fire(AfterScroll);
+}
+
+void Query::last()
+{
+    d->checkActive();
+    checkBrowseMode();
+    d->fire(BeforeScroll);
+    const int old = d->cur;
+    d->fetchAll();
+    if (!d->rows.isEmpty()) d->moveTo(int(d->rows.size()) - 1);
+    d->eof = true;
+    d->bof = d->rows.isEmpty();
+    if (d->cur != old) d->scrolled();
+    d->fire(AfterScroll);
+}
+
+void Query::next() { moveBy(1); }
+void Query::prior() { moveBy(-1); }
+
+int Query::moveBy(int distance)
+{
+    d->checkActive();
+    checkBrowseMode();
+    d->fire(BeforeScroll);
+    int moved = 0;
+    const int old = d->cur;
+    if (distance > 0) {
+        if (!d->eof) {
+            while (moved < distance && d->fetchTo(d->cur + 1)) { ++d->cur; ++moved; }
+            if (moved < distance) d->eof = true;
+            if (moved > 0) d->bof = false;
+        }
+    } else if (distance < 0) {
+        if (!d->bof) {
+            while (moved > distance && d->cur > 0) { --d->cur; --moved; }
+            if (moved > distance) d->bof = true;
+            if (moved < 0) d->eof = false;
+        }
+    }
+    if (d->cur != old) {
+        d->computeCalcFields();
+        d->scrolled();
+    }
+    d->fire(AfterScroll);
+    return moved;
+}
+
+bool Query::locate(const QString &keyFieldNames, const QVariant &keyValues, int options)
+{
+    d->checkActive();
+    checkBrowseMode();
+    const QStringList names = splitNames(keyFieldNames);
+    QList<Field *> fs;
+    for (const QString &n : names) fs << &fieldByName(n);
+    const QVariantList values = names.size() == 1 ? QVariantList{keyValues} : keyValues.toList();
+    if (values.size() != fs.size()) throw core::DatabaseError(QStringLiteral("Locate: key values do not match the key fields"));
+    for (int i = 0;; ++i) {
+        if (!d->fetchTo(i)) return false;
+        bool all = true;
+        for (int k = 0; k < fs.size() && all; ++k) {
+            QVariant v = fs[k]->fieldKind() == fkData ? d->rows[i].values.value(fs[k]->columnIndex()) : QVariant();
+            all = sameValue(coerceToFieldType(v, fs[k]->dataType(), fs[k]->fieldName()), values[k],
+                            options & loCaseInsensitive, options & loPartialKey);
+        }
+        if (all) {
+            d->fire(BeforeScroll);
+            const int old = d->cur;
+            d->moveTo(i);
+            d->bof = d->eof = false;
+            if (old != i) d->scrolled();
+            d->fire(AfterScroll);
+            return true;
+        }
+    }
+}
+
+QVariant Query::lookup(const QString &keyFieldNames, const QVariant &keyValues, const QString &resultFields)
+{
+    if (!active()) return {};
+    const QStringList names = splitNames(keyFieldNames);
+    QList<Field *> fs;
+    for (const QString &n : names) fs << &fieldByName(n);
+    QList<Field *> rs;
+    for (const QString &n : splitNames(resultFields)) rs << &fieldByName(n);
+    const QVariantList values = names.size() == 1 ? QVariantList{keyValues} : keyValues.toList();
+    if (values.size() != fs.size()) return {};
+    for (int i = 0;; ++i) {
+        if (!d->fetchTo(i)) return {};
+        bool all = true;
+        for (int k = 0; k < fs.size() && all; ++k)
+            all = sameValue(coerceToFieldType(d->rows[i].values.value(fs[k]->columnIndex()), fs[k]->dataType(), QString()),
+                            values[k], true, false);
+        if (!all) continue;
+        if (rs.size() == 1) return coerceToFieldType(d->rows[i].values.value(rs[0]->columnIndex()), rs[0]->dataType(), QString());
+        QVariantList out;
+        for (Field *r : rs) out << coerceToFieldType(d->rows[i].values.value(r->columnIndex()), r->dataType(), QString());
+        return out;
+    }
+}
+
+Bookmark Query::getBookmark() const
+{
+    if (!active() || d->cur < 0 || d->cur >= d->rows.size()) return {};
+    return Bookmark{d->rows[d->cur].id};
+}
+
+void Query::gotoBookmark(const Bookmark &b)
+{
+    d->checkActive();
+    int index = -1;
+    for (int i = 0; i < d->rows.size(); ++i)
+        if (d->rows[i].id == b.id) { index = i; break; }
+    if (b.isNull() || index < 0) throw core::DatabaseError(QStringLiteral("Record not found"));
+    checkBrowseMode();
+    for (int i = 0; i < d->rows.size(); ++i)   // the post may have moved rows
+        if (d->rows[i].id == b.id) { index = i; break; }
+    d->fire(BeforeScroll);
+    const int old = d->cur;
+    d->moveTo(index);
+    d->bof = d->eof = false;
+    if (old != index) d->scrolled();
+    d->fire(AfterScroll);
+}
+
+bool Query::bookmarkValid(const Bookmark &b) const
+{
+    if (!active() || b.isNull()) return false;
+    for (const Row &r : d->rows)
+        if (r.id == b.id) return true;
+    return false;
+}
+
+void Query::disableControls() { ++d->disableCount; }
+
+void Query::enableControls()
+{
+    if (d->disableCount == 0) return;
+    if (--d->disableCount > 0) return;
+    if (d->notifiedState != d->state) {
+        d->notifiedState = d->state;
+        d->notify([&](DataSetListener *l) { l->stateChanged(*this); });
+    }
+    d->pendingChange = false;
+    d->dataSetChanged();
+}
+
+bool Query::controlsDisabled() const { return d->disableCount > 0; }
+void Query::addListener(DataSetListener *l) { if (l && !d->listeners.contains(l)) d->listeners.append(l); }
+void Query::removeListener(DataSetListener *l) { d->listeners.removeAll(l); }
+
+// ================================================================ fields
+
+int Query::fieldCount() const { return int(d->fields.size()); }
+
+Field &Query::field(int index)
+{
+    if (index < 0 || index >= d->fields.size())
+        throw core::RangeError(QStringLiteral("Field index out of range"));
+    return *d->fields[index];
+}
+
+Field *Query::findField(const QString &name) const
+{
+    const QString n = name.trimmed();
+    for (Field *f : d->fields)
+        if (f->fieldName().compare(n, Qt::CaseInsensitive) == 0) return f;
+    return nullptr;
+}
+
+Field &Query::fieldByName(const QString &name) const
+{
+    if (Field *f = findField(name)) return *f;
+    throw core::DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(objectName().isEmpty() ? QStringLiteral("Query") : objectName(), name));
+}
+
+QList<Field *> Query::fieldList() const { return d->fields; }
+
+QStringList Query::fieldNames() const
+{
+    QStringList r;
+    for (Field *f : d->fields) r << f->fieldName();
+    return r;
+}
+
+Field &Query::addField(const QString &name, FieldType type, int size, FieldKind kind)
+{
+    if (active()) throw core::DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (!d->persistentFields) { qDeleteAll(d->fields); d->fields.clear(); }
+    if (findField(name)) throw core::DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    d->persistentFields = true;
+    auto *f = new Field(this, name, type, size, kind);
+    d->fields.append(f);
+    return *f;
+}
+
+void Query::removeField(Field *field)
+{
+    if (active()) throw core::DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (d->fields.removeAll(field)) delete field;
+    if (d->fields.isEmpty()) d->persistentFields = false;
+}
+
+void Query::clearFields()
+{
+    if (active()) throw core::DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    qDeleteAll(d->fields);
+    d->fields.clear();
+    d->persistentFields = false;
+}
+
+void Query::moveField(Field *field, int newIndex)
+{
+    const int from = int(d->fields.indexOf(field));
+    if (from < 0) return;
+    newIndex = qBound(0, newIndex, int(d->fields.size()) - 1);
+    if (from == newIndex) return;
+    d->fields.move(from, newIndex);
+    notifyLayoutChanged();
+}
+
+// ================================================================ row operations
+
+bool Query::canModify() const
+{
+    if (!active() || d->readOnly) return false;
+    if (d->cachedUpdates) return true;
+    if (!d->requestLive) return false;
+    return d->updateObject || !d->tableName().isEmpty();
+}
+
+void Query::updateRecord()
+{
+    if (d->state != dsEdit && d->state != dsInsert) return;
+    d->notify([&](DataSetListener *l) { l->updateData(*this); });
+}
+
+void Query::checkBrowseMode()
+{
+    d->checkActive();
+    if (d->state == dsEdit || d->state == dsInsert) {
+        updateRecord();
+        if (d->modified) post();
+        else cancel();
+    }
+}
+
+void Query::edit()
+{
+    d->checkActive();
+    if (d->state == dsEdit || d->state == dsInsert) return;
+    if (!canModify()) throw core::DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (isEmpty()) { insert(); return; }
+    d->fire(BeforeEdit);
+    d->buffer = d->rows[d->cur].values;
+    d->modified = false;
+    d->setState(dsEdit);
+    d->recordChanged(nullptr);
+    d->fire(AfterEdit);
+}
+
+void Query::insert()
+{
+    d->checkActive();
+    checkBrowseMode();
+    if (!canModify()) throw core::DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    d->fire(BeforeInsert);
+    d->fire(BeforeScroll);
+    d->fetchTo(0);
+    const int at = d->cur < 0 ? int(d->rows.size()) : d->cur;
+    Row r;
+    r.id = nextRowId();
+    r.status = usInserted;
+    for (int i = 0; i < d->columns.size(); ++i) r.values.append(QVariant());
+    d->beforeInsert = d->cur;
+    d->rows.insert(at, r);
+    d->insertedAt = at;
+    d->cur = at;
+    d->buffer = r.values;
+    d->bof = d->eof = false;
+    d->setState(dsInsert);
+    try {
+        d->calcValues.clear();
+        if (OnNewRecord) OnNewRecord(*this);
+    } catch (...) {
+        d->rows.removeAt(at);
+        d->insertedAt = -1;
+        d->cur = d->beforeInsert;
+        d->setState(dsBrowse);
+        d->dataSetChanged();
+        throw;
+    }
+    d->modified = false;
+    d->dataSetChanged();
+    d->countChanged();
+    d->fire(AfterInsert);
+    d->fire(AfterScroll);
+}
+
+void Query::append()
+{
+    d->checkActive();
+    checkBrowseMode();
+    if (!canModify()) throw core::DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    d->fire(BeforeInsert);
+    d->fire(BeforeScroll);
+    d->fetchAll();
+    const int at = int(d->rows.size());
+    Row r;
+    r.id = nextRowId();
+    r.status = usInserted;
+    for (int i = 0; i < d->columns.size(); ++i) r.values.append(QVariant());
+    d->beforeInsert = d->cur;
+    d->rows.append(r);
+    d->insertedAt = at;
+    d->cur = at;
+    d->buffer = r.values;
+    d->bof = d->eof = false;
+    d->setState(dsInsert);
+    try {
+        d->calcValues.clear();
+        if (OnNewRecord) OnNewRecord(*this);
+    } catch (...) {
+        d->rows.removeAt(at);
+        d->insertedAt = -1;
+        d->cur = d->beforeInsert;
+        d->setState(dsBrowse);
+        d->dataSetChanged();
+        throw;
+    }
+    d->modified = false;
+    d->dataSetChanged();
+    d->countChanged();
+    d->fire(AfterInsert);
+    d->fire(AfterScroll);
+}
+
+void Query::post()
+{
+    d->checkActive();
+    if (d->state != dsEdit && d->state != dsInsert) return;
+    updateRecord();
+    for (Field *f : d->fields)
+        if (f->required() && f->fieldKind() == fkData && d->buffer.value(f->columnIndex()).isNull())
+            throw core::DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel()));
+    d->fire(BeforePost);
+    Row &row = d->rows[d->cur];
+    const bool inserting = d->state == dsInsert;
+    if (d->cachedUpdates) {
+        if (inserting) {
+            row.values = d->buffer;
+            row.status = usInserted;
+            row.applied = false;
+        } else {
+            if (row.status == usUnmodified || row.applied) {
+                if (row.original.isEmpty()) row.original = row.values;
+                if (row.applied) { row.status = usModified; row.applied = false; }
+                else row.status = usModified;
+            }
+            row.values = d->buffer;
+        }
+    } else {
+        Row old = row;
+        if (inserting) { old.status = usInserted; old.applied = false; old.original.clear(); }
+        d->applyChange(inserting ? ukInsert : ukModify, old, d->buffer);
+        row.values = d->buffer;
+        row.status = usUnmodified;
+        row.original.clear();
+    }
+    d->insertedAt = -1;
+    d->modified = false;
+    d->buffer.clear();
+    d->setState(dsBrowse);
+    d->computeCalcFields();
+    d->recordChanged(nullptr);
+    d->fire(AfterPost);
+}
+
+void Query::cancel()
+{
+    if (d->state != dsEdit && d->state != dsInsert) return;
+    d->fire(BeforeCancel);
+    const bool inserting = d->state == dsInsert;
+    if (inserting && d->insertedAt >= 0) {
+        d->rows.removeAt(d->insertedAt);
+        d->cur = d->beforeInsert;
+        if (d->cur >= d->rows.size()) d->cur = int(d->rows.size()) - 1;
+        if (d->cur < 0 && !d->rows.isEmpty()) d->cur = 0;
+        d->eof = d->rows.isEmpty();
+        d->bof = d->rows.isEmpty() || d->cur == 0;
+    }
+    d->insertedAt = -1;
+    d->modified = false;
+    d->buffer.clear();
+    d->setState(dsBrowse);
+    d->computeCalcFields();
+    if (inserting) { d->dataSetChanged(); d->countChanged(); }
+    else d->recordChanged(nullptr);
+    d->fire(AfterCancel);
+}
+
+void Query::deleteRecord()
+{
+    d->checkActive();
+    if (d->state == dsInsert) { cancel(); return; }
+    if (isEmpty()) throw core::DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (d->state == dsEdit) checkBrowseMode();
+    if (!canModify()) throw core::DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    d->fire(BeforeDelete);
+    d->fire(BeforeScroll);
+    Row row = d->rows[d->cur];
+    if (d->cachedUpdates) {
+        if (!(row.status == usInserted && !row.applied)) {
+            if (row.original.isEmpty() && row.status != usInserted) row.original = row.values;
+            if (row.status == usInserted && row.applied) row.original = row.values;
+            row.status = usDeleted;
+            row.applied = false;
+            row.position = d->cur;
+            d->deleted.append(row);
+        }
+    } else {
+        d->applyChange(ukDelete, row, row.values);
+    }
+    d->rows.removeAt(d->cur);
+    if (d->cur >= d->rows.size()) {
+        d->fetchTo(d->cur);
+        if (d->cur >= d->rows.size()) d->cur = int(d->rows.size()) - 1;
+    }
+    d->eof = d->rows.isEmpty();
+    d->bof = d->rows.isEmpty() || d->cur == 0;
+    d->computeCalcFields();
+    d->dataSetChanged();
+    d->countChanged();
+    d->fire(AfterDelete);
+    d->fire(AfterScroll);
+}
+
+bool Query::modified() const { return d->modified; }
+
+// ================================================================ live and cached updates
+
+bool Query::requestLive() const { return d->requestLive; }
+void Query::setRequestLive(bool on) { d->requestLive = on; }
+bool Query::readOnly() const { return d->readOnly; }
+void Query::setReadOnly(bool on) { d->readOnly = on; }
+UpdateMode Query::updateMode() const { return d->updateMode; }
+void Query::setUpdateMode(UpdateMode mode) { d->updateMode = mode; }
+QString Query::updateTableName() const { return d->updateTable; }
+void Query::setUpdateTableName(const QString &table) { d->updateTable = table; }
+QStringList Query::keyFieldNames() const { return d->keyFields; }
+void Query::setKeyFieldNames(const QStringList &keys) { d->keyFields = keys; }
+bool Query::cachedUpdates() const { return d->cachedUpdates; }
+
+void Query::setCachedUpdates(bool on)
+{
+    if (d->cachedUpdates == on) return;
+    if (!on && active() && updatesPending()) cancelUpdates();
+    d->cachedUpdates = on;
+}
+
+UpdateSql *Query::updateObject() const { return d->updateObject; }
+void Query::setUpdateObject(UpdateSql *u)
+{
+    d->updateObject = u;
+    if (u) u->setDataSet(this);
+}
+
+QStringList Query::Impl::keyColumns()
+{
+    if (!keyFields.isEmpty()) return keyFields;
+    const QString table = tableName();
+    if (table.isEmpty()) return {};
+    if (cachedKeyTable.compare(table, Qt::CaseInsensitive) != 0) {
+        cachedKey = usedDatabase ? usedDatabase->primaryKey(table) : QStringList();
+        cachedKeyTable = table;
+    }
+    return cachedKey;
+}
+
+int Query::Impl::writeGenerated(UpdateKind kind, const Row &oldRow, const QList<QVariant> &newValues)
+{
+    const QString table = tableName();
+    if (table.isEmpty()) throw core::DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    QList<Field *> data;
+    for (Field *f : fields)
+        if (f->fieldKind() == fkData && f->columnIndex() >= 0) data << f;
+    QStringList keys = keyColumns();
+    QVariantMap values;
+    int n = 0;
+    auto bindName = [&](const QVariant &v) {
+        const QString name = QStringLiteral("P%1").arg(++n);
+        values.insert(name, v);
+        return QLatin1Char(':') + name;
+    };
+    auto oldValue = [&](Field *f) { return coerceToFieldType(oldOf(oldRow, f->columnIndex()), f->dataType(), f->fieldName()); };
+    auto newValue = [&](Field *f) { return coerceToFieldType(newValues.value(f->columnIndex()), f->dataType(), f->fieldName()); };
+    auto isKey = [&](Field *f) {
+        for (const QString &k : keys) if (k.compare(f->fieldName(), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    auto changed = [&](Field *f) { return !sameValue(oldValue(f), newValue(f), false, false) || oldValue(f).isNull() != newValue(f).isNull(); };
+    auto where = [&]() {
+        QStringList parts;
+        for (Field *f : data) {
+            bool use = false;
+            switch (updateMode) {
+            case upWhereAll: use = !f->isBlob(); break;
+            case upWhereChanged: use = isKey(f) || (kind == ukModify && changed(f) && !f->isBlob()); break;
+            case upWhereKeyOnly: use = isKey(f); break;
+            }
+            if (keys.isEmpty() && updateMode != upWhereAll && !f->isBlob()) use = true;
+            if (!use) continue;
+            const QVariant v = oldValue(f);
+            parts << (v.isNull() ? f->fieldName() + QStringLiteral(" IS NULL") : f->fieldName() + QStringLiteral(" = ") + bindName(v));
+        }
+        return parts.join(QStringLiteral(" AND "));
+    };
+    QString sqlText;
+    if (kind == ukInsert) {
+        QStringList cols, vals;
+        for (Field *f : data) {
+            const QVariant v = newValue(f);
+            if (v.isNull()) continue;
+            cols << f->fieldName();
+            vals << bindName(v);
+        }
+        if (cols.isEmpty()) throw core::DatabaseError(QStringLiteral("No values to insert"));
+        sqlText = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+    } else if (kind == ukModify) {
+        QStringList sets;
+        for (Field *f : data)
+            if (changed(f)) sets << f->fieldName() + QStringLiteral(" = ") + bindName(newValue(f));
+        if (sets.isEmpty()) return 1;
+        const QString w = where();
+        sqlText = QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", ")));
+        if (!w.isEmpty()) sqlText += QStringLiteral(" WHERE ") + w;
+    } else {
+        const QString w = where();
+        sqlText = QStringLiteral("DELETE FROM %1").arg(table);
+        if (!w.isEmpty()) sqlText += QStringLiteral(" WHERE ") + w;
+    }
+    const int affected = usedDatabase->execute(sqlText, values);
+    if (affected == 0 && kind != ukInsert)
+        raiseEngineError(core::engine::RecordChanged, QStringLiteral("Record changed by another user"));
+    return affected;
+}
+
+int Query::Impl::applyChange(UpdateKind kind, const Row &oldRow, const QList<QVariant> &newValues)
+{
+    if (!usedDatabase) throw core::DatabaseError(QStringLiteral("Database not open"));
+    if (updateObject && !updateObject->sql(kind).text().trimmed().isEmpty()) {
+        Row temp = oldRow;
+        temp.values = newValues;
+        if (temp.original.isEmpty() && !(oldRow.status == usInserted && !oldRow.applied)) temp.original = oldRow.values;
+        const Row *saved = applyRow;
+        applyRow = &temp;
+        int n;
+        try {
+            n = execForRow(updateObject->sql(kind).text(), true);
+        } catch (...) {
+            applyRow = saved;
+            throw;
+        }
+        applyRow = saved;
+        if (n == 0 && kind != ukInsert)
+            raiseEngineError(core::engine::RecordChanged, QStringLiteral("Record changed by another user"));
+        return n;
+    }
+    return writeGenerated(kind, oldRow, newValues);
+}
+
+int Query::Impl::execForRow(const QString &sqlText, bool translateIt)
+{
+    Q_UNUSED(translateIt);
+    const Row *row = applyRow;
+    QVariantMap values;
+    for (const QString &name : parameterNames(sqlText)) {
+        const bool old = name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
+        const QString fieldName = old ? name.mid(4) : name;
+        Field *f = q->findField(fieldName);
+        if (!f && old) f = q->findField(name);
+        if (!f) throw core::DatabaseError(QStringLiteral("Field '%1' not found").arg(fieldName));
+        QVariant v;
+        if (row) v = old ? oldOf(*row, f->columnIndex()) : row->values.value(f->columnIndex());
+        else v = old ? q->currentOldValue(*f) : q->currentValue(*f);
+        values.insert(name, coerceToFieldType(v, f->dataType(), f->fieldName()));
+    }
+    return usedDatabase->execute(sqlText, values);
+}
+
+int Query::execForCurrentRow(const QString &sqlText)
+{
+    if (!d->usedDatabase) d->usedDatabase = d->resolve();
+    return d->execForRow(sqlText, true);
+}
+
+void Query::applyUpdates()
+{
+    d->checkActive();
+    if (!d->cachedUpdates) throw core::DatabaseError(QStringLiteral("Cached updates not enabled"));
+    checkBrowseMode();
+    if (!updatesPending()) return;
+    Database *db = d->usedDatabase;
+    const bool own = !db->inTransaction();
+    if (own) db->startTransaction();
+    struct Done { bool deletedList; quint64 id; };
+    QList<Done> done;
+    const int savedCur = d->cur;
+    auto applyOne = [&](UpdateKind kind, Row &row, bool inDeleted, int rowIndex) {
+        for (;;) {
+            try {
+                d->applyRow = &row;
+                d->applyChange(kind, row, row.values);
+                d->applyRow = nullptr;
+                done.append({inDeleted, row.id});
+                return;
+            } catch (const core::DatabaseError &e) {
+                d->applyRow = nullptr;
+                UpdateAction action = uaFail;
+                if (OnUpdateError) {
+                    if (!inDeleted && rowIndex >= 0 && rowIndex < d->rows.size()) d->moveTo(rowIndex);
+                    else d->applyRow = &row;
+                    try {
+                        OnUpdateError(*this, e, kind, action);
+                    } catch (...) {
+                        d->applyRow = nullptr;
+                        throw;
+                    }
+                    d->applyRow = nullptr;
+                }
+                switch (action) {
+                case uaRetry: continue;
+                case uaSkip: return;
+                case uaApplied: done.append({inDeleted, row.id}); return;
+                case uaAbort: throw core::Abort();
+                case uaFail: default: throw;
+                }
+            }
+        }
+    };
+    try {
+        for (int i = 0; i < d->deleted.size(); ++i)
+            if (!d->deleted[i].applied) applyOne(ukDelete, d->deleted[i], true, -1);
+        for (int i = 0; i < d->rows.size(); ++i) {
+            Row &r = d->rows[i];
+            if (r.applied || r.status == usUnmodified) continue;
+            applyOne(r.status == usInserted ? ukInsert : ukModify, r, false, i);
+        }
+        if (own) db->commit();
+    } catch (...) {
+        d->applyRow = nullptr;
+        if (own) {
+            try { db->rollback(); } catch (...) {}
+        }
+        throw;
+    }
+    // written: the database now holds these values
+    for (const Done &dn : done) {
+        QList<Row> &list = dn.deletedList ? d->deleted : d->rows;
+        for (Row &r : list)
+            if (r.id == dn.id) {
+                r.applied = true;
+                if (!dn.deletedList) r.original = r.values;
+            }
+    }
+    if (d->state == dsBrowse && savedCur >= 0 && savedCur < d->rows.size() && d->cur != savedCur) d->moveTo(savedCur);
+}
+
+void Query::commitUpdates()
+{
+    d->checkActive();
+    checkBrowseMode();
+    for (Row &r : d->rows) {
+        r.status = usUnmodified;
+        r.applied = false;
+        r.original.clear();
+    }
+    d->deleted.clear();
+}
+
+void Query::cancelUpdates()
+{
+    d->checkActive();
+    if (d->state == dsEdit || d->state == dsInsert) cancel();
+    const quint64 curId = getBookmark().id;
+    // rows inserted and not written go away; changed rows get their old values back
+    for (int i = int(d->rows.size()) - 1; i >= 0; --i) {
+        Row &r = d->rows[i];
+        if (r.applied || r.status == usUnmodified) continue;
+        if (r.status == usInserted) { d->rows.removeAt(i); continue; }
+        if (!r.original.isEmpty()) r.values = r.original;
+        r.status = usUnmodified;
+        r.original.clear();
+    }
+    QList<Row> keep;
+    for (int i = int(d->deleted.size()) - 1; i >= 0; --i) {
+        Row r = d->deleted[i];
+        if (r.applied) { keep.prepend(r); continue; }
+        r.values = r.original.isEmpty() ? r.values : r.original;
+        r.status = usUnmodified;
+        r.original.clear();
+        d->rows.insert(qBound(0, r.position, int(d->rows.size())), r);
+    }
+    d->deleted = keep;
+    int index = -1;
+    for (int i = 0; i < d->rows.size(); ++i)
+        if (d->rows[i].id == curId) { index = i; break; }
+    d->cur = index >= 0 ? index : (d->rows.isEmpty() ? -1 : 0);
+    d->bof = d->cur <= 0;
+    d->eof = d->rows.isEmpty();
+    d->computeCalcFields();
+    d->dataSetChanged();
+    d->countChanged();
+}
+
+void Query::revertRecord()
+{
+    d->checkActive();
+    if (d->state == dsEdit || d->state == dsInsert) { cancel(); return; }
+    if (d->cur < 0) return;
+    Row &r = d->rows[d->cur];
+    if (r.applied || r.status == usUnmodified) return;
+    if (r.status == usInserted) {
+        d->rows.removeAt(d->cur);
+        if (d->cur >= d->rows.size()) d->cur = int(d->rows.size()) - 1;
+        d->eof = d->rows.isEmpty();
+        d->dataSetChanged();
+        d->countChanged();
+        return;
+    }
+    if (!r.original.isEmpty()) r.values = r.original;
+    r.status = usUnmodified;
+    r.original.clear();
+    d->recordChanged(nullptr);
+}
+
+bool Query::updatesPending() const
+{
+    for (int i = 0; i < d->rows.size(); ++i) {
+        const Row &r = d->rows[i];
+        if (d->state == dsInsert && i == d->insertedAt) continue;   // not posted yet
+        if (r.status != usUnmodified && !r.applied) return true;
+    }
+    for (const Row &r : d->deleted)
+        if (!r.applied) return true;
+    return false;
+}
+
+UpdateStatus Query::updateStatus() const
+{
+    if (d->state == dsInsert) return usInserted;
+    if (d->cur < 0 || d->cur >= d->rows.size()) return usUnmodified;
+    return d->rows[d->cur].status;
+}
+
+// ================================================================ views
+
+int Query::loadedRecordCount() const { return int(d->rows.size()); }
+bool Query::allRecordsLoaded() const { return d->fetchedAll; }
+
+void Query::fetchRows(int count)
+{
+    if (!active() || count <= 0) return;
+    d->fetchTo(int(d->rows.size()) + count - 1);
+}
+
+int Query::currentRowIndex() const { return active() ? d->cur : -1; }
+
+QVariant Query::rowValue(int row, const Field &f) const
+{
+    if (row < 0 || row >= d->rows.size()) return {};
+    if (row == d->cur && (d->state == dsEdit || d->state == dsInsert)) return f.value();
+    if (f.fieldKind() != fkData) {
+        if (row == d->cur) return f.value();
+        return {};
+    }
+    return coerceToFieldType(d->rows[row].values.value(f.columnIndex()), f.dataType(), f.fieldName());
+}
+
+UpdateStatus Query::rowUpdateStatus(int row) const
+{
+    if (row < 0 || row >= d->rows.size()) return usUnmodified;
+    return d->rows[row].status;
+}
+
+Bookmark Query::rowBookmark(int row) const
+{
+    if (row < 0 || row >= d->rows.size()) return {};
+    return Bookmark{d->rows[row].id};
+}
+
+// ================================================================ field access
+
+QVariant Query::currentValue(const Field &f) const
+{
+    if (f.fieldKind() == fkLookup) {
+        Query *other = f.lookupDataSet();
+        if (!other || !other->active()) return {};
+        const QStringList keys = splitNames(f.keyFields());
+        QVariantList vals;
+        for (const QString &k : keys) {
+            Field *kf = findField(k);
+            if (!kf) return {};
+            vals << kf->value();
+        }
+        if (vals.isEmpty()) return {};
+        for (const QVariant &v : vals) if (v.isNull()) return {};
+        return other->lookup(f.lookupKeyFields(), vals.size() == 1 ? vals.first() : QVariant(vals), f.lookupResultField());
+    }
+    if (f.fieldKind() == fkCalculated) return d->calcValues.value(&f);
+    const QList<QVariant> *values = d->currentValues();
+    if (!values || f.columnIndex() < 0) return {};
+    return values->value(f.columnIndex());
+}
+
+QVariant Query::currentOldValue(const Field &f) const
+{
+    if (f.fieldKind() != fkData || f.columnIndex() < 0) return {};
+    if (d->applyRow) return d->oldOf(*d->applyRow, f.columnIndex());
+    if (d->state == dsInsert) return {};
+    if (d->cur < 0 || d->cur >= d->rows.size()) return {};
+    return d->oldOf(d->rows[d->cur], f.columnIndex());
+}
+
+void Query::setCurrentValue(Field &f, const QVariant &v)
+{
+    if (f.fieldKind() == fkCalculated) {
+        if (d->state != dsCalcFields && d->state != dsEdit && d->state != dsInsert)
+            throw core::DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+        d->calcValues[&f] = v;
+        return;
+    }
+    if (f.fieldKind() == fkLookup) throw core::DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f.fieldName()));
+    if (d->state != dsEdit && d->state != dsInsert)
+        throw core::DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    const int c = f.columnIndex();
+    if (c < 0 || c >= d->buffer.size()) return;
+    const QVariant before = d->buffer[c];
+    d->buffer[c] = v;
+    try {
+        if (f.OnValidate) f.OnValidate(f);
+    } catch (...) {
+        d->buffer[c] = before;
+        throw;
+    }
+    d->modified = true;
+    if (f.OnChange) f.OnChange(f);
+    d->recordChanged(&f);
+}
+
+void Query::notifyFieldChanged(Field *f) { d->recordChanged(f); }
+void Query::notifyLayoutChanged() { if (active()) d->dataSetChanged(); }
+Backend Query::backend() const { return d->backend(); }
 
 } // namespace db

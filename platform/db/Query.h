@@ -201,6 +201,15 @@ public:
     DataSetNotifyEvent OnNewRecord, OnCalcFields;
     UpdateErrorEvent OnUpdateError;
 
+    // ---- for views over the rows (grids): rows fetched so far, 0-based
+    int loadedRecordCount() const;
+    bool allRecordsLoaded() const;
+    void fetchRows(int count);                    // fetches up to `count` more rows
+    int currentRowIndex() const;                  // -1 without a current row
+    QVariant rowValue(int row, const Field &f) const;   // the row being edited shows its edit values
+    UpdateStatus rowUpdateStatus(int row) const;
+    Bookmark rowBookmark(int row) const;
+
     // ---- for Field and UpdateSql (internal)
     QVariant currentValue(const Field &f) const;
     QVariant currentOldValue(const Field &f) const;
@@ -216,6 +225,8 @@ signals:
     void stateChanged(db::DataSetState state);
 
 private:
+    void fetchAllRows();                          // the database needs the connection
+    void databaseDestroyed(Database *db);
     struct Impl;
     std::unique_ptr<Impl> d;
     friend class Database;

@@ -28,11 +28,14 @@ namespace db {
 // What a statement becomes on a backend. createDatabase / dropDatabase carry the database name
 // of a `create database X` / `drop database X` (SQLite carries them out on files; PostgreSQL runs
 // `sql`).
+// backupDatabase / restoreDatabase carry `BACKUP DATABASE X TO DISK = target` and
+// `RESTORE DATABASE X FROM DISK = target` (target: a quoted literal or a :NAME parameter).
 struct Translation {
-    enum Kind { Statement, CreateDatabase, DropDatabase };
+    enum Kind { Statement, CreateDatabase, DropDatabase, BackupDatabase, RestoreDatabase };
     Kind kind = Statement;
     QString sql;
     QString databaseName;
+    QString target;
 };
 
 Translation translate(const QString &sql, Backend backend);
@@ -44,11 +47,15 @@ QString translateSql(const QString &sql, Backend backend);
 QString quoteLiteral(const QString &value);
 
 // A date written into SQL text so that every backend compares it correctly with stored
-// date-times: '2026-12-21 00:00:00' (midnight, as the original server read 'MM/DD/YYYY').
+// date-times, also with values that have a time part: '2026-12-21' (midnight, as the original
+// server read '12/21/2026'). A literal 'MM/DD/YYYY' that the system writes itself in a
+// comparison is read the same way by the translator.
 QString dateLiteral(const QDate &date);
 QString dateTimeLiteral(const QDateTime &dateTime);
 
-// Text stored for a date-time on SQLite (and the form the date literal uses).
+// Text stored for a date-time on SQLite: "yyyy-MM-dd" at midnight, else
+// "yyyy-MM-dd HH:mm:ss" (".zzz" when there are milliseconds), so that text comparisons
+// order and match as date-time comparisons do.
 QString dateTimeText(const QDateTime &dateTime);
 
 // The :NAME parameters of a statement in order of appearance (names once each, as written).
@@ -58,5 +65,13 @@ QStringList parameterNames(const QString &sql);
 // The statement with each :NAME replaced by a positional '?' placeholder; `order` receives the
 // parameter name of each placeholder (a name can appear more than once).
 QString positionalParameters(const QString &sql, QStringList *order);
+
+// Identifiers of a statement as written (outside strings and comments), for giving result
+// columns the spelling the statement used where a backend folds them.
+QStringList identifiers(const QString &sql);
+
+// The table of a single-table SELECT ("SELECT ... FROM T [alias] [WHERE ...]"); empty when the
+// statement reads more than one table or is no SELECT.
+QString singleTable(const QString &sql);
 
 } // namespace db
