@@ -174,9 +174,9 @@ QList<Case> cases()
          "YM = '2003年12月'", " 字段 等于 2003年12月", {1}},
         // Dates.
         {"D SQL Server equal", day, input(eq, QStringLiteral("2003-12-05")), urSql_Server, multi,
-         "A.DAY = '2003-12-05 00:00:00'", " 字段 等于 2003-12-05", {1}},
+         "A.DAY = '2003-12-05'", " 字段 等于 2003-12-05", {1}},
         {"D SQL Server from", day, input(ge, QStringLiteral("2003-12-05")), urSql_Server, simple,
-         "A.DAY >= '2003-12-05 00:00:00'", " 字段 大于等于 2003-12-05", {1, 2, 4}},
+         "A.DAY >= '2003-12-05'", " 字段 大于等于 2003-12-05", {1, 2, 4}},
         {"D standard ignores the time", day, input(eq, QStringLiteral("2003-12-31")), urStandard, multi,
          "(10000 * EXTRACT(YEAR FROM A.DAY) + 100 * EXTRACT(MONTH FROM A.DAY) + EXTRACT(DAY FROM A.DAY)) = 20031231",
          " 字段 等于 2003-12-31", {4}},
@@ -185,7 +185,7 @@ QList<Case> cases()
         {"D text column", code, input(le, QStringLiteral("2003-12-05")), urStandard, multi,
          "CODE <= '2003-12-05'", " 字段 小于等于 2003-12-05", {1, 3}},
         {"DLS SQL Server", dls, input(ge, QStringLiteral("2004-01-01")), urSql_Server, multi,
-         "ID IN (SELECT SUB_OWNER FROM FIND_SUB WHERE SUB_DAY >= '2004-01-01 00:00:00')", " 字段 大于等于 2004-01-01",
+         "ID IN (SELECT SUB_OWNER FROM FIND_SUB WHERE SUB_DAY >= '2004-01-01')", " 字段 大于等于 2004-01-01",
          {2}},
         {"DLS standard", dlsStd, input(le, QStringLiteral("2003-06-30")), urStandard, simple,
          "ID IN (SELECT SUB_OWNER FROM FIND_SUB WHERE (10000 * EXTRACT(YEAR FROM SUB_DAY) + 100 * EXTRACT(MONTH FROM "

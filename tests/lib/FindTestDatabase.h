@@ -25,6 +25,13 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 class FindTestDatabase {
 public:
