@@ -1,0 +1,183 @@
+// The data grid: a view over the dataset with columns from fields, footers, row fill, drawing
+// hooks, width and move hooks, whole-row selection and fetching as it scrolls.
+#include "DbuiFixture.h"
+
+#include "platform/dbui/DBGrid.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QScrollBar>
+
+using namespace dbui;
+
+namespace {
+struct GridSetup {
+    DataSource ds;
+    DBGrid grid;
+    explicit GridSetup(db::Query *q)
+    {
+        ds.setDataSet(q);
+        grid.setDataSource(&ds);
+        grid.resize(500, 300);
+    }
+};
+} // namespace
+
+TEST(FormatFloat, DisplayFormats)
+{
+    struct Case { double v; const char *format; const char *text; };
+    const Case cases[] = {{1234.5, "#,##0.00", "1,234.50"}, {34.75, "0.00", "34.75"},
+                          {3, "0", "3"},                     {45.6, "", "45.6"},
+                          {-1234567.891, "#,##0.##", "-1,234,567.89"}, {0, "#.##", ""},
+                          {7, "共0条", "共7条"},              {0.5, "0.0", "0.5"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(formatFloat(c.v, QString::fromUtf8(c.format)).toStdString(), c.text) << c.format;
+}
+
+TEST_F(DbuiTest, GridColumnsComeFromTheFields)
+{
+    auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
+    q->fieldByName("TITLE").setDisplayLabel(QStringLiteral("题名"));
+    q->fieldByName("DONE").setVisible(false);
+    q->fieldByName("TITLE").setDisplayWidth(30);
+    GridSetup s(q.get());
+    QStringList titles;
+    for (Column *c : s.grid.columns())
+        titles << c->title;
+    EXPECT_EQ(titles, QStringList({"ID", QStringLiteral("题名"), "AMOUNT", "KIND"}));
+    const int title = s.grid.columnByField("title")->width();
+    EXPECT_GT(title, s.grid.columnByField("KIND")->width());
+    EXPECT_EQ(s.grid.knownRowCount(), 3);
+    EXPECT_EQ(s.grid.model()->data(s.grid.model()->index(1, 1)).toString(), QStringLiteral("会计凭证"));
+    EXPECT_EQ(q->recNo(), 1);   // reading row 2 did not move the dataset
+
+    // A change of the fields' layout builds the columns again.
+    q->fieldByName("DONE").setVisible(true);
+    s.ds.dataSetChanged(*q);
+    EXPECT_EQ(s.grid.columnCount(), 5);
+}
+
+TEST_F(DbuiTest, WholeRowSelectionFollowsAndMovesTheDataset)
+{
+    auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
+    GridSetup s(q.get());
+    showAndActivate(&s.grid);
+    EXPECT_EQ(s.grid.currentIndex().row(), 0);
+    q->last();
+    EXPECT_EQ(s.grid.currentIndex().row(), 2);
+    EXPECT_TRUE(s.grid.selectionModel()->isRowSelected(2, {}));
+    const QRect r = s.grid.visualRect(s.grid.model()->index(1, 1));
+    QTest::mouseClick(s.grid.viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(q->recNo(), 2);
+
+    int rightClicks = 0;
+    s.grid.OnRightClick = [&](DBGrid *, QPoint) { ++rightClicks; };
+    QTest::mouseClick(s.grid.viewport(), Qt::RightButton, {}, s.grid.visualRect(s.grid.model()->index(2, 1)).center());
+    EXPECT_EQ(rightClicks, 1);
+    EXPECT_EQ(q->recNo(), 2);   // a right click does not move
+}
+
+TEST_F(DbuiTest, WidthAndMoveHooksFireForUserAndProgramChanges)
+{
+    auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
+    GridSetup s(q.get());
+    int widthChanges = 0;
+    QList<QPair<int, int>> moves;
+    s.grid.OnColWidthsChanged = [&](DBGrid *) { ++widthChanges; };
+    s.grid.OnColumnMoved = [&](DBGrid *, int from, int to) { moves << qMakePair(from, to); };
+
+    s.grid.setColumnWidth(1, 150);                        // program
+    EXPECT_EQ(s.grid.column(1)->width(), 150);
+    s.grid.horizontalHeader()->resizeSection(2, 90);      // as the user's drag does
+    EXPECT_EQ(widthChanges, 2);
+
+    s.grid.moveColumn(0, 2);                              // program
+    s.grid.horizontalHeader()->moveSection(3, 0);         // as the user's drag does
+    EXPECT_EQ(moves, (QList<QPair<int, int>>{{0, 2}, {3, 0}}));
+    QStringList order;
+    for (Column *c : s.grid.columns())
+        order << c->fieldName;
+    EXPECT_EQ(order, QStringList({"KIND", "TITLE", "AMOUNT", "ID", "DONE"}));
+    EXPECT_EQ(s.grid.columnByField("TITLE")->width(), 150);   // widths travel with their columns
+    EXPECT_EQ(s.grid.model()->data(s.grid.model()->index(0, 0)).toString(), "W");
+}
+
+TEST_F(DbuiTest, FootersSumCountAndTextOverAllRows)
+{
+    auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
+    GridSetup s(q.get());
+    s.grid.setFooterRowCount(1);
+    s.grid.columnByField("AMOUNT")->footer = {fvtSum, {}, {}, Qt::AlignRight, "#,##0.00"};
+    s.grid.columnByField("ID")->footer = {fvtCount, {}, {}, Qt::AlignRight, "0"};
+    s.grid.columnByField("TITLE")->footer = {fvtStaticText, {}, QStringLiteral("合计"), Qt::AlignLeft, {}};
+    s.grid.invalidateFooter();
+    const int amount = s.grid.columnByField("AMOUNT")->index();
+    const int id = s.grid.columnByField("ID")->index();
+    EXPECT_EQ(s.grid.footerText(amount), "34.75");
+    EXPECT_EQ(s.grid.footerText(id), "3");
+    EXPECT_EQ(s.grid.footerText(s.grid.columnByField("TITLE")->index()), QStringLiteral("合计"));
+    EXPECT_EQ(s.grid.footerText(s.grid.columnByField("KIND")->index()), "");
+
+    q->append();
+    q->fieldByName("ID").setAsInteger(4);
+    q->fieldByName("AMOUNT").setAsFloat(1000);
+    EXPECT_EQ(s.grid.footerText(amount), "34.75");   // not until it is posted
+    q->post();
+    EXPECT_EQ(s.grid.footerText(amount), "1,034.75");
+    EXPECT_EQ(s.grid.footerText(id), "4");
+    q->deleteRecord();
+    EXPECT_EQ(s.grid.footerText(amount), "34.75");
+}
+
+TEST_F(DbuiTest, RowFillAndDrawingStepsInOrder)
+{
+    auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
+    GridSetup s(q.get());
+    s.grid.setRowFill(10);
+    EXPECT_EQ(s.grid.model()->rowCount(), 10);
+    EXPECT_EQ(s.grid.knownRowCount(), 3);
+    QStringList steps;
+    int emptyCells = 0;
+    s.grid.OnApplyCellAttr = [&](DBGrid *, CellPaint &c) {
+        if (c.column->fieldName == "ID" && c.row == 0)
+            steps << "attr";
+        if (c.value.toString() == "K" || c.text == QStringLiteral("会计凭证") || (c.row == 1))
+            c.background = QColor(255, 0, 0);   // the row of record 2 in red
+    };
+    s.grid.OnDrawDataCell = [&](DBGrid *, CellPaint &c) {
+        if (c.column->fieldName == "ID" && c.row == 0)
+            steps << "draw:" + c.text;
+    };
+    s.grid.OnDrawEmptyCell = [&](DBGrid *, CellPaint &c) {
+        EXPECT_TRUE(c.emptyRow);
+        ++emptyCells;
+    };
+    s.grid.show();
+    const QImage shot = s.grid.grab().toImage();
+    EXPECT_EQ(steps.mid(0, 2), QStringList({"attr", "draw:1"}));
+    EXPECT_GT(emptyCells, 0);
+    const QRect row1 = s.grid.visualRect(s.grid.model()->index(1, 3));
+    const QPoint inGrab = s.grid.viewport()->mapTo(&s.grid, row1.bottomRight() - QPoint(3, 3));
+    EXPECT_EQ(shot.pixelColor(inGrab), QColor(255, 0, 0));
+    EXPECT_EQ(q->recNo(), 1);   // drawing read rows 2 and 3 without moving the dataset
+}
+
+TEST_F(DbuiTest, BigQueryIsFetchedAsTheGridScrolls)
+{
+    db->database().startTransaction();
+    for (int i = 10; i < 3010; ++i)
+        db->exec(QStringLiteral("INSERT INTO ARC (ID, TITLE, AMOUNT) VALUES (%1, 'r%1', 1)").arg(i));
+    db->database().commit();
+    auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
+    GridSetup s(q.get());
+    showAndActivate(&s.grid);
+    const int first = s.grid.knownRowCount();
+    EXPECT_LT(first, 1000);
+    QScrollBar *bar = s.grid.verticalScrollBar();
+    for (int i = 0; i < 50 && s.grid.knownRowCount() < 3003; ++i) {
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(s.grid.knownRowCount(), 3003);
+    EXPECT_EQ(q->recNo(), 1);
+}
