@@ -256,8 +256,9 @@ TEST(FindFormDialog, TypedTextLosesWhatComesBeforeASemicolon)
         chooseField(form, QStringLiteral("名称"));
         typeText(form->TextEdit, QStringLiteral("abc;de"));
         EXPECT_EQ(form->TextEdit->text(), QStringLiteral("de"));
-        typeText(form->TextEdit, QStringLiteral("?x"));
-        EXPECT_EQ(form->TextEdit->text(), QStringLiteral("de"));
+        // A pasted text loses everything from a "?" on.
+        form->TextEdit->setText(QStringLiteral(" x；yz?w "));
+        EXPECT_EQ(form->TextEdit->text(), QStringLiteral("yz"));
         return int(ui::mrCancel);
     });
     EXPECT_FALSE(dialog.Execute());
