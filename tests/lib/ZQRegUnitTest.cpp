@@ -82,10 +82,10 @@ TEST(Scrambling, PairsRoundTripOverRandomTextsIncludingZeroByteKeys)
 {
     TempSettingsFolder folder;
     // Characters whose GBK bytes reach 0xF8..0xFE: a plain shift by 8..2 would turn them into 0.
-    QString risky;
-    for (const char *b : {"\xF8\x40", "\xF9\xA1", "\xFA\x80", "\xFB\xFB", "\xFC\xFC", "\xFD\xFD", "\x81\xFE"})
-        risky += text::fromGbk(QByteArray(b));
-    ASSERT_EQ(text::gbkWidth(risky), 14);
+    const QString risky = QStringLiteral("傍谤苞胞包褒剥");   // trail bytes 0xF8 .. 0xFE
+    const QByteArray riskyBytes = text::toGbk(risky);
+    for (int b = 0xF8; b <= 0xFE; ++b)
+        ASSERT_TRUE(riskyBytes.contains(char(b))) << b;
     const QString pool = QStringLiteral("abcXYZ0189 !#%中文档案管理系统口令") + risky;
 
     QRandomGenerator rng(20261221);
