@@ -2,6 +2,7 @@
 
 #include "components/ZQEditUnit.h"
 #include "platform/db/Query.h"
+#include "platform/dbui/DBControls.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/Controls.h"
 
@@ -40,6 +41,10 @@ void setReadOnly(QObject *o, bool on)
         edit->SetReadOnly(on);
         return;
     }
+    if (auto *data = dynamic_cast<dbui::DataControl *>(o)) {
+        data->setReadOnly(on);
+        return;
+    }
     if (auto *combo = dynamic_cast<ui::ComboBox *>(o)) {
         combo->setReadOnly(on);
         return;
@@ -58,7 +63,7 @@ void setButtonEnabled(QObject *o, bool on)
         edit->SetButtonEnabled(on);
 }
 
-void setEnabled(QObject *o, bool on)
+void setControlEnabled(QObject *o, bool on)
 {
     if (auto *w = qobject_cast<QWidget *>(o))
         w->setEnabled(on);
@@ -124,61 +129,18 @@ QString ControlText(const QWidget *control)
 
 // ---------------------------------------------------------------------------------------------
 
-TZQDataSource::TZQDataSource(QObject *owner) : QObject(owner), m_owner(owner)
+TZQDataSource::TZQDataSource(QObject *owner) : dbui::DataSource(owner), m_owner(owner)
 {
+    setAutoEdit(false);
     if (owner)
         ui::setOwner(this, owner);
 }
 
-TZQDataSource::~TZQDataSource()
-{
-    if (m_dataSet)
-        m_dataSet->removeListener(this);
-}
-
-void TZQDataSource::SetDataSet(db::Query *dataSet)
-{
-    if (dataSet == m_dataSet)
-        return;
-    if (m_dataSet)
-        m_dataSet->removeListener(this);
-    m_dataSet = dataSet;
-    if (m_dataSet)
-        m_dataSet->addListener(this);
-    m_lastState = State();
-    if (OnStateChange)
-        OnStateChange(this);
-}
-
-db::DataSetState TZQDataSource::State() const
-{
-    return m_dataSet ? m_dataSet->state() : db::dsInactive;
-}
+TZQDataSource::~TZQDataSource() = default;
 
 bool TZQDataSource::browsing() const
 {
-    const db::DataSetState s = State();
-    return s != db::dsEdit && s != db::dsInsert;
-}
-
-void TZQDataSource::stateChanged(db::Query &)
-{
-    if (State() == m_lastState)
-        return;
-    m_lastState = State();
-    if (OnStateChange)
-        OnStateChange(this);
-}
-
-void TZQDataSource::dataSetChanged(db::Query &q)
-{
-    stateChanged(q);
-}
-
-void TZQDataSource::dataSetDestroyed(db::Query &)
-{
-    m_dataSet = nullptr;
-    m_lastState = db::dsInactive;
+    return !editing();
 }
 
 void TZQDataSource::HookStateChange()
@@ -249,11 +211,11 @@ void TZQDataSource::applyOrdinary(QObject *c, bool locked, ui::Color colour, ui:
 {
     const int code = ComponentTag(c);
     if (isGrid(c) && code != 1)
-        setEnabled(c, locked);
+        setControlEnabled(c, locked);
     switch (code) {
     case 30:
     case 5:
-        setEnabled(c, locked);
+        setControlEnabled(c, locked);
         return;
     case 100:
         return;
@@ -278,7 +240,7 @@ void TZQDataSource::applyMode(QObject *c, bool locked, ui::Color colour, ui::Col
 {
     const int tagValue = ComponentTag(c);
     if (isGrid(c) && tagValue != 1)
-        setEnabled(c, locked);
+        setControlEnabled(c, locked);
     if (detail ? tagValue < 500 : tagValue >= 500)
         return;
     const int code = detail ? tagValue - 500 : tagValue;
@@ -327,7 +289,7 @@ void TZQDataSource::applyByClass(QObject *c, int code, bool locked, ui::Color co
     } else if (isA(c, "TZQDBLookupListBox") || isA(c, "TZQDBLookupComboBox")) {
         setReadOnly(c, code == 2 || code == 200 ? false : locked);
     } else if (isA(c, "TZQListBox") || isA(c, "TZQComboBox")) {
-        setEnabled(c, code == 2 ? true : locked);
+        setControlEnabled(c, code == 2 ? true : locked);
     } else {
         return;
     }

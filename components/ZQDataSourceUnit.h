@@ -33,25 +33,21 @@ void SetControlColor(QWidget *control, ui::Color color);
 // The text a control shows (edits and combo boxes); empty for other controls.
 QString ControlText(const QWidget *control);
 
-#include "platform/db/DataSetListener.h"
-#include "platform/db/Types.h"
+#include "platform/dbui/DataSource.h"
 
-class TZQDataSource : public QObject, public db::DataSetListener {
+class TZQDataSource : public dbui::DataSource {
     Q_OBJECT
 public:
-    // The owner is the window whose controls the data source recolours.
+    // The owner is the window whose controls the data source recolours. AutoEdit is off.
     explicit TZQDataSource(QObject *owner = nullptr);
     ~TZQDataSource() override;
 
     QObject *Owner() const { return m_owner; }
 
-    // ---- the data source
-    db::Query *DataSet() const { return m_dataSet; }
-    void SetDataSet(db::Query *dataSet);
-    db::DataSetState State() const;
-    bool AutoEdit = false;
-    // The window's handler of state changes (see HookStateChange).
-    std::function<void(QObject *sender)> OnStateChange;
+    // The data source under the names the windows use.
+    db::Query *DataSet() const { return dataSet(); }
+    void SetDataSet(db::Query *dataSet) { setDataSet(dataSet); }
+    db::DataSetState State() const { return state(); }
 
     // ---- colours and rights
     ui::Color BrowseColor = 0xE2FCF8;
@@ -77,16 +73,11 @@ public:
     QPointer<QWidget> SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5;
 
     // ---- operations
-    // Once: keeps the window's OnStateChange, puts StateChanged in its place and runs it.
+    // Once: keeps the window's OnStateChange, puts StateChanged in its place; then runs it.
     void HookStateChange();
     void StateChanged();
     void ApplyRights();
     void ApplyStateColors();
-
-    // db::DataSetListener
-    void stateChanged(db::Query &) override;
-    void dataSetChanged(db::Query &) override;
-    void dataSetDestroyed(db::Query &) override;
 
 private:
     bool browsing() const;
@@ -95,8 +86,6 @@ private:
     void applyByClass(QObject *c, int code, bool locked, ui::Color colour, ui::Color focus);
 
     QObject *m_owner = nullptr;
-    db::Query *m_dataSet = nullptr;
-    std::function<void(QObject *)> m_windowStateChange;
+    ui::NotifyEvent m_windowStateChange;
     bool m_hooked = false;
-    db::DataSetState m_lastState = db::dsInactive;
 };

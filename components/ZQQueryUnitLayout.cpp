@@ -3,6 +3,12 @@
 
 #include "components/ZQQueryUnit.h"
 
+#include "components/ZQDataSourceUnit.h"
+#include "platform/dbui/DBControls.h"
+#include "platform/ui/Component.h"
+
+#include <QWidget>
+
 #include <QDate>
 #include <cmath>
 
@@ -84,4 +90,24 @@ void TZQQuery::RecomputeFooters(bool) {}
 void TZQQuery::SetGridWidthRecording(bool) {}
 void TZQQuery::AfterOpenGrids() {}
 void TZQQuery::MarkLayoutNotApplied() {}
-void TZQQuery::FocusFieldEditor(const QString &) {}
+
+void TZQQuery::FocusFieldEditor(const QString &fieldName)
+{
+    for (QObject *c : ui::components(m_owner)) {
+        const int tag = ComponentTag(c);
+        if (tag != 0 && tag != 2 && tag != 500 && tag != 502)
+            continue;
+        auto *data = dynamic_cast<dbui::DataControl *>(c);
+        auto *w = qobject_cast<QWidget *>(c);
+        if (!data || !w)
+            continue;
+        const bool editorClass = dynamic_cast<dbui::DBEdit *>(c) || dynamic_cast<dbui::DBComboBox *>(c)
+                                 || dynamic_cast<dbui::DBLookupComboBox *>(c)
+                                 || c->inherits("TZQDBComboEdit") || c->inherits("TZQLDBComboEdit");
+        if (editorClass && data->dataSource() && data->dataSource()->dataSet() == this
+            && data->dataField() == fieldName) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
