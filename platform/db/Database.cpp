@@ -224,7 +224,7 @@ void Database::close()
         if (q->active()) q->close();
     m_streaming = nullptr;
     {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        QSqlDatabase db = rawConnection();
         if (db.isOpen()) {
             if (m_inTransaction) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
             db.close();
@@ -530,7 +530,13 @@ QStringList Database::primaryKey(const QString &table) const
     return r;
 }
 
-QSqlDatabase Database::connection() const { return QSqlDatabase::database(m_connectionName, false); }
+QSqlDatabase Database::connection() const
+{
+    const_cast<Database *>(this)->finishStreaming();
+    return rawConnection();
+}
+
+QSqlDatabase Database::rawConnection() const { return QSqlDatabase::database(m_connectionName, false); }
 QString Database::translate(const QString &sql) const { return translateSql(sql, m_backend); }
 
 Database *Database::find(const QString &databaseName)

@@ -85,6 +85,7 @@ public:
     QStringList primaryKey(const QString &table) const;
 
     // The Qt connection (open only while connected). Statements run on it must be translated.
+    // Asking for it first lets a streaming result read its remaining rows (see below).
     QSqlDatabase connection() const;
     QString translate(const QString &sql) const;
 
@@ -116,6 +117,7 @@ private:
              bool forwardOnly);
     QVariant bindValue(const QVariant &v) const;
     QString sqliteFile(const QString &name) const;
+    QSqlDatabase rawConnection() const;   // without finishing a streaming result
     void execRaw(const QString &sql);
 
     QString m_aliasName;

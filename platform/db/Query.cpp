@@ -214,7 +214,7 @@ struct Query::Impl {
         if (cancel && !fetchedAll && usedDatabase && usedDatabase->backend() == Backend::PostgreSQL
             && !usedDatabase->inTransaction()) {
             // stop the server sending rows nobody will read
-            const QVariant h = usedDatabase->connection().driver()->handle();
+            const QVariant h = usedDatabase->rawConnection().driver()->handle();
             if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0) {
                 PGconn *conn = *static_cast<PGconn *const *>(h.constData());
                 if (PGcancel *c = PQgetCancel(conn)) {
@@ -975,9 +975,9 @@ void Query::post()
         if (f->required() && f->fieldKind() == fkData && d->buffer.value(f->columnIndex()).isNull())
             throw core::DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel()));
     d->fire(BeforePost);
-    Row &row = d->rows[d->cur];
     const bool inserting = d->state == dsInsert;
     if (d->cachedUpdates) {
+        Row &row = d->rows[d->cur];
         if (inserting) {
             row.values = d->buffer;
             row.status = usInserted;
@@ -985,15 +985,16 @@ void Query::post()
         } else {
             if (row.status == usUnmodified || row.applied) {
                 if (row.original.isEmpty()) row.original = row.values;
-                if (row.applied) { row.status = usModified; row.applied = false; }
-                else row.status = usModified;
+                row.status = usModified;
+                row.applied = false;
             }
             row.values = d->buffer;
         }
     } else {
-        Row old = row;
+        Row old = d->rows[d->cur];
         if (inserting) { old.status = usInserted; old.applied = false; old.original.clear(); }
-        d->applyChange(inserting ? ukInsert : ukModify, old, d->buffer);
+        d->applyChange(inserting ? ukInsert : ukModify, old, d->buffer);   // may fetch more rows
+        Row &row = d->rows[d->cur];
         row.values = d->buffer;
         row.status = usUnmodified;
         row.original.clear();
@@ -1232,6 +1233,7 @@ void Query::applyUpdates()
     checkBrowseMode();
     if (!updatesPending()) return;
     Database *db = d->usedDatabase;
+    db->finishStreaming();   // no rows arrive while the log is walked
     const bool own = !db->inTransaction();
     if (own) db->startTransaction();
     struct Done { bool deletedList; quint64 id; };

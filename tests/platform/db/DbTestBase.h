@@ -7,8 +7,12 @@
 #include "tests/support/DbFixtures.h"
 #include "tests/support/Postgres.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 class DbTest : public ::testing::TestWithParam<db::Backend> {
 protected:

@@ -1,0 +1,387 @@
+// The dataset: states and events in their order, navigation, bookmarks, fields, parameters,
+// lazy fetch and the listeners of data-aware controls. Run on both backends.
+#include "DbTestBase.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class QueryTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        exec("CREATE TABLE ZQ_A (ID INT NOT NULL, NAME VARCHAR(10) NULL, D DATETIME NULL, AMOUNT FLOAT NULL, "
+             "PIC image NULL, CONSTRAINT PK_ZQ_A PRIMARY KEY (ID))");
+        const QStringList names = {"Alpha", "beta", "Gamma", "delta", "档案"};
+        for (int i = 0; i < names.size(); ++i)
+            database().execute("INSERT INTO ZQ_A (ID, NAME, D, AMOUNT) VALUES (:ID, :NAME, :D, :A)",
+                               {{"ID", i + 1}, {"NAME", names[i]}, {"D", QDateTime(QDate(2026, 1, i + 1), QTime(9, 0))}, {"A", i * 1.5}});
+    }
+    std::unique_ptr<db::Query> live(const QString &sql = "SELECT * FROM ZQ_A ORDER BY ID")
+    {
+        auto q = query(sql);
+        q->setRequestLive(true);
+        return q;
+    }
+};
+
+// Records every event of a query into one list.
+struct EventLog {
+    QStringList events;
+    void attach(db::Query &q)
+    {
+        auto rec = [this](const char *name) { return [this, name](db::Query &) { events << name; }; };
+        q.BeforeOpen = rec("BeforeOpen"); q.AfterOpen = rec("AfterOpen");
+        q.BeforeClose = rec("BeforeClose"); q.AfterClose = rec("AfterClose");
+        q.BeforeInsert = rec("BeforeInsert"); q.AfterInsert = rec("AfterInsert");
+        q.BeforeEdit = rec("BeforeEdit"); q.AfterEdit = rec("AfterEdit");
+        q.BeforePost = rec("BeforePost"); q.AfterPost = rec("AfterPost");
+        q.BeforeCancel = rec("BeforeCancel"); q.AfterCancel = rec("AfterCancel");
+        q.BeforeDelete = rec("BeforeDelete"); q.AfterDelete = rec("AfterDelete");
+        q.BeforeScroll = rec("BeforeScroll"); q.AfterScroll = rec("AfterScroll");
+        q.OnNewRecord = rec("OnNewRecord");
+    }
+    QStringList take() { QStringList r = events; events.clear(); return r; }
+};
+
+TEST_P(QueryTest, StatesAndEventsInOrder)
+{
+    auto q = live();
+    EventLog log;
+    log.attach(*q);
+    EXPECT_EQ(q->state(), db::dsInactive);
+    q->open();
+    EXPECT_EQ(log.take(), (QStringList{"BeforeOpen", "AfterOpen", "AfterScroll"}));
+    EXPECT_EQ(q->state(), db::dsBrowse);
+    EXPECT_TRUE(q->active());
+
+    q->edit();
+    EXPECT_EQ(q->state(), db::dsEdit);
+    q->fieldByName("NAME").setAsString("Omega");
+    q->post();
+    EXPECT_EQ(log.take(), (QStringList{"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}));
+    EXPECT_EQ(q->state(), db::dsBrowse);
+
+    q->append();
+    EXPECT_EQ(q->state(), db::dsInsert);
+    q->cancel();
+    EXPECT_EQ(log.take(), (QStringList{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
+                                       "BeforeCancel", "AfterCancel"}));
+    EXPECT_EQ(q->recordCount(), 5);
+
+    q->next();
+    EXPECT_EQ(log.take(), (QStringList{"BeforeScroll", "AfterScroll"}));
+    q->deleteRecord();
+    EXPECT_EQ(log.take(), (QStringList{"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}));
+
+    // moving while editing posts first
+    q->edit();
+    q->fieldByName("NAME").setAsString("Moved");
+    q->next();
+    EXPECT_EQ(log.take(), (QStringList{"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}));
+
+    q->close();
+    EXPECT_EQ(log.take(), (QStringList{"BeforeClose", "AfterClose"}));
+    EXPECT_EQ(q->state(), db::dsInactive);
+    EXPECT_EQ(rows("SELECT NAME FROM ZQ_A ORDER BY ID"), (QStringList{"Omega", "Moved", "delta", "档案"}));
+}
+
+TEST_P(QueryTest, HandlersCanBeKeptReplacedAndChained)
+{
+    auto q = live();
+    QStringList calls;
+    q->BeforeEdit = [&](db::Query &) { calls << "window"; };
+    const db::DataSetNotifyEvent windowHandler = q->BeforeEdit;   // a component keeps it ...
+    q->BeforeEdit = [&, windowHandler](db::Query &ds) {           // ... and calls it after its own work
+        calls << "component";
+        if (windowHandler) windowHandler(ds);
+    };
+    q->open();
+    q->edit();
+    EXPECT_EQ(calls, (QStringList{"component", "window"}));
+}
+
+TEST_P(QueryTest, RaisingInBeforeEventsKeepsTheState)
+{
+    auto q = live();
+    q->open();
+    q->BeforeEdit = [](db::Query &) { throw core::Abort(); };
+    EXPECT_THROW(q->edit(), core::Abort);
+    EXPECT_EQ(q->state(), db::dsBrowse);
+    q->BeforeEdit = nullptr;
+
+    q->BeforeInsert = [](db::Query &) { throw core::Abort(); };
+    EXPECT_THROW(q->append(), core::Abort);
+    EXPECT_EQ(q->state(), db::dsBrowse);
+    EXPECT_EQ(q->recordCount(), 5);
+    q->BeforeInsert = nullptr;
+
+    q->edit();
+    q->fieldByName("NAME").setAsString("Kept");
+    q->BeforePost = [](db::Query &) { throw core::Abort(); };
+    EXPECT_THROW(q->post(), core::Abort);
+    EXPECT_EQ(q->state(), db::dsEdit);
+    EXPECT_EQ(q->fieldByName("NAME").asString(), "Kept");
+    q->BeforePost = nullptr;
+    q->cancel();
+    EXPECT_EQ(q->fieldByName("NAME").asString(), "Alpha");
+    EXPECT_EQ(q->fieldByName("NAME").oldValue().toString(), "Alpha");
+
+    q->BeforeDelete = [](db::Query &) { throw core::Abort(); };
+    EXPECT_THROW(q->deleteRecord(), core::Abort);
+    EXPECT_EQ(q->recordCount(), 5);
+}
+
+TEST_P(QueryTest, NavigationBofEof)
+{
+    auto q = query("SELECT ID FROM ZQ_A ORDER BY ID");
+    q->open();
+    EXPECT_TRUE(q->bof());
+    EXPECT_FALSE(q->eof());
+    EXPECT_EQ(q->recNo(), 1);
+    q->prior();
+    EXPECT_TRUE(q->bof());
+    EXPECT_EQ(q->recNo(), 1);
+    for (int i = 0; i < 4; ++i) q->next();
+    EXPECT_EQ(q->recNo(), 5);
+    EXPECT_FALSE(q->eof());   // on the last row, not yet past it
+    q->next();
+    EXPECT_TRUE(q->eof());
+    EXPECT_EQ(q->recNo(), 5);
+    EXPECT_EQ(q->fieldByName("ID").asInteger(), 5);
+    q->prior();
+    EXPECT_FALSE(q->eof());
+    EXPECT_EQ(q->recNo(), 4);
+    q->first();
+    EXPECT_TRUE(q->bof());
+    q->last();
+    EXPECT_TRUE(q->eof());
+    EXPECT_FALSE(q->bof());
+    EXPECT_EQ(q->moveBy(-2), -2);
+    EXPECT_EQ(q->recNo(), 3);
+    EXPECT_EQ(q->moveBy(10), 2);
+    EXPECT_TRUE(q->eof());
+    q->setRecNo(2);
+    EXPECT_EQ(q->fieldByName("ID").asInteger(), 2);
+    EXPECT_TRUE(q->locate("ID", 4));
+    EXPECT_EQ(q->recNo(), 4);
+    EXPECT_FALSE(q->locate("ID", 99));
+    EXPECT_EQ(q->recNo(), 4);
+
+    auto empty = query("SELECT ID FROM ZQ_A WHERE ID < 0");
+    empty->open();
+    EXPECT_TRUE(empty->isEmpty());
+    EXPECT_TRUE(empty->bof());
+    EXPECT_TRUE(empty->eof());
+    EXPECT_EQ(empty->recordCount(), 0);
+    EXPECT_EQ(empty->recNo(), 0);
+    EXPECT_TRUE(empty->fieldByName("ID").isNull());
+}
+
+TEST_P(QueryTest, Bookmarks)
+{
+    auto q = query("SELECT * FROM ZQ_A ORDER BY ID");
+    q->setCachedUpdates(true);
+    q->open();
+    q->setRecNo(3);
+    db::Bookmark b = q->getBookmark();
+    EXPECT_TRUE(q->bookmarkValid(b));
+    q->first();
+    q->insert();   // a row before it does not move the bookmark's row
+    q->fieldByName("ID").setAsInteger(10);
+    q->post();
+    q->last();
+    q->gotoBookmark(b);
+    EXPECT_EQ(q->fieldByName("ID").asInteger(), 3);
+    q->deleteRecord();
+    EXPECT_FALSE(q->bookmarkValid(b));
+    EXPECT_THROW(q->gotoBookmark(b), core::DatabaseError);
+    q->freeBookmark(b);
+    EXPECT_TRUE(b.isNull());
+}
+
+TEST_P(QueryTest, FieldsByNameTypesAndDisplayProperties)
+{
+    auto q = query("SELECT ID, NAME, D, AMOUNT, PIC FROM ZQ_A WHERE ID = 1");
+    q->open();
+    ASSERT_EQ(q->fieldCount(), 5);
+    EXPECT_EQ(q->fieldNames(), (QStringList{"ID", "NAME", "D", "AMOUNT", "PIC"}));
+    EXPECT_EQ(&q->fieldByName("name"), &q->field(1));
+    EXPECT_EQ(q->findField("nope"), nullptr);
+    EXPECT_THROW(q->fieldByName("nope"), core::DatabaseError);
+    EXPECT_EQ(q->fieldByName("ID").dataType(), db::ftInteger);
+    EXPECT_EQ(q->fieldByName("D").dataType(), db::ftDateTime);
+    EXPECT_EQ(q->fieldByName("AMOUNT").dataType(), db::ftFloat);
+    EXPECT_EQ(q->fieldByName("PIC").dataType(), db::ftBlob);
+    EXPECT_EQ(q->fieldByName("ID").asString(), "1");
+    EXPECT_EQ(q->fieldByName("D").asDateTime(), QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+    EXPECT_EQ(q->fieldByName("D").asString(), "2026-01-01 09:00:00");
+    EXPECT_EQ(q->fieldByName("AMOUNT").asFloat(), 0.0);
+    EXPECT_FALSE(q->fieldByName("AMOUNT").isNull());
+    EXPECT_TRUE(q->fieldByName("PIC").isNull());
+    EXPECT_THROW(q->fieldByName("NAME").asInteger(), core::ConvertError);
+    EXPECT_EQ(q->fieldByName("ID").alignment(), db::taRightJustify);
+    EXPECT_EQ(q->fieldByName("NAME").alignment(), db::taLeftJustify);
+    if (sqlite()) EXPECT_EQ(q->fieldByName("NAME").size(), 10);
+    q->fieldByName("NAME").setDisplayLabel("名称");
+    q->fieldByName("NAME").setDisplayWidth(12);
+    q->fieldByName("NAME").setIndex(0);
+    EXPECT_EQ(q->field(0).fieldName(), "NAME");
+    EXPECT_EQ(q->field(0).displayLabel(), "名称");
+    EXPECT_EQ(q->field(0).displayWidth(), 12);
+    EXPECT_THROW(q->fieldByName("NAME").setAsString("x"), core::DatabaseError);   // browse state
+}
+
+TEST_P(QueryTest, PersistentFieldsDefinedBeforeOpen)
+{
+    auto other = query("SELECT ID, NAME FROM ZQ_A");
+    other->open();
+    auto q = query("SELECT ID, AMOUNT FROM ZQ_A ORDER BY ID");
+    q->addField("AMOUNT", db::ftFloat).setDisplayLabel("金额");
+    db::Field &id = q->addField("ID", db::ftInteger);
+    id.setIndex(0);
+    db::Field &name = q->addField("NAME_OF", db::ftString, 10, db::fkLookup);
+    name.setLookupDataSet(other.get());
+    name.setKeyFields("ID");
+    name.setLookupKeyFields("ID");
+    name.setLookupResultField("NAME");
+    q->open();
+    EXPECT_EQ(q->fieldNames(), (QStringList{"ID", "AMOUNT", "NAME_OF"}));
+    q->next();
+    EXPECT_EQ(q->fieldByName("NAME_OF").asString(), "beta");
+    EXPECT_EQ(q->fieldByName("AMOUNT").displayLabel(), "金额");
+    q->close();
+    q->open();   // kept across close and open
+    EXPECT_EQ(q->fieldByName("AMOUNT").displayLabel(), "金额");
+    EXPECT_EQ(q->lookup("ID", 3, "AMOUNT").toDouble(), 3.0);
+
+    auto bad = query("SELECT ID FROM ZQ_A");
+    bad->addField("MISSING", db::ftString, 10);
+    EXPECT_THROW(bad->open(), core::DatabaseError);
+    EXPECT_EQ(bad->state(), db::dsInactive);
+}
+
+TEST_P(QueryTest, TypedParametersAndLiteralColons)
+{
+    auto q = query("SELECT ID FROM ZQ_A WHERE NAME = :NAME AND D >= :D AND AMOUNT < :A AND ID <> :NONE ORDER BY ID");
+    ASSERT_EQ(q->paramCount(), 4);
+    q->paramByName("name").setAsString("GAMMA  ");   // case and trailing blanks do not matter
+    q->paramByName("D").setAsDate(QDate(2026, 1, 3));
+    q->paramByName("A").setAsFloat(100);
+    q->paramByName("NONE").setAsInteger(0);
+    q->open();
+    EXPECT_EQ(q->recordCount(), 1);
+    EXPECT_EQ(q->fieldByName("ID").asInteger(), 3);
+    EXPECT_THROW(q->paramByName("MISSING"), core::DatabaseError);
+
+    auto literal = query("SELECT NAME FROM ZQ_A WHERE NAME <> 'a:b' AND ID = 1");
+    literal->setParamCheck(false);
+    EXPECT_EQ(literal->paramCount(), 0);
+    literal->open();
+    EXPECT_EQ(literal->fieldByName("NAME").asString(), "Alpha");
+
+    auto exec = query("UPDATE ZQ_A SET AMOUNT = :A WHERE ID > :ID");
+    exec->paramByName("A").setAsFloat(7);
+    exec->paramByName("ID").setAsInteger(3);
+    exec->execSql();
+    EXPECT_EQ(exec->rowsAffected(), 2);
+}
+
+TEST_P(QueryTest, BlobsFromAndToFilesAndStreams)
+{
+    QTemporaryDir dir;
+    QByteArray bytes("\x00\x01\xff\xfe picture", 13);
+    {
+        QFile f(dir.filePath("in.jpg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    auto q = live("SELECT * FROM ZQ_A WHERE ID = 1");
+    q->open();
+    q->edit();
+    q->fieldByName("PIC").loadFromFile(dir.filePath("in.jpg"));
+    q->post();
+    auto r = query("SELECT PIC FROM ZQ_A WHERE ID = 1");
+    r->open();
+    r->fieldByName("PIC").saveToFile(dir.filePath("out.jpg"));
+    QFile out(dir.filePath("out.jpg"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), bytes);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    r->fieldByName("PIC").saveToStream(buffer);
+    EXPECT_EQ(buffer.data(), bytes);
+    EXPECT_THROW(q->fieldByName("PIC").loadFromFile(dir.filePath("missing")), core::Error);
+}
+
+TEST_P(QueryTest, RowsAreFetchedAsNavigationNeedsThem)
+{
+    database().startTransaction();
+    for (int i = 100; i < 3100; ++i)
+        database().execute("INSERT INTO ZQ_A (ID, NAME) VALUES (:ID, 'n')", {{"ID", i}});
+    database().commit();
+    auto q = query("SELECT * FROM ZQ_A ORDER BY ID");
+    q->open();
+    EXPECT_FALSE(q->allRecordsLoaded());
+    EXPECT_LE(q->loadedRecordCount(), 2);
+    for (int i = 0; i < 10; ++i) q->next();
+    EXPECT_LE(q->loadedRecordCount(), 12);
+    // another statement on the same connection meanwhile does not lose rows
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM ZQ_A"), QStringList{"3005"});
+    EXPECT_EQ(q->recordCount(), 3005);
+    EXPECT_TRUE(q->allRecordsLoaded());
+    q->last();
+    EXPECT_EQ(q->fieldByName("ID").asInteger(), 3099);
+    // closing a result that is still streaming leaves the connection usable
+    auto big = query("SELECT * FROM ZQ_A ORDER BY ID");
+    big->open();
+    big->close();
+    EXPECT_EQ(rows("SELECT NAME FROM ZQ_A WHERE ID = 1"), QStringList{"Alpha"});
+}
+
+struct CountingListener : db::DataSetListener {
+    QStringList calls;
+    void dataSetChanged(db::Query &) override { calls << "dataSetChanged"; }
+    void stateChanged(db::Query &q) override { calls << QString("state %1").arg(int(q.state())); }
+    void recordChanged(db::Query &, db::Field *f) override { calls << (f ? "record " + f->fieldName() : QString("record")); }
+    void scrolled(db::Query &) override { calls << "scrolled"; }
+    void updateData(db::Query &) override { calls << "updateData"; }
+};
+
+TEST_P(QueryTest, ListenersAndNestedDisableControls)
+{
+    auto q = live();
+    CountingListener l;
+    q->addListener(&l);
+    q->open();
+    EXPECT_EQ(l.calls, (QStringList{"state 1", "state 2", "dataSetChanged"}));
+    l.calls.clear();
+    q->next();
+    q->edit();
+    q->fieldByName("NAME").setAsString("x");
+    q->post();
+    EXPECT_EQ(l.calls, (QStringList{"scrolled", "state 3", "record", "record NAME", "updateData", "state 2", "record"}));
+    l.calls.clear();
+    q->disableControls();
+    q->disableControls();
+    q->first();
+    q->edit();
+    q->enableControls();
+    EXPECT_TRUE(l.calls.isEmpty());
+    EXPECT_TRUE(q->controlsDisabled());
+    q->enableControls();
+    EXPECT_EQ(l.calls, (QStringList{"state 3", "dataSetChanged"}));
+    q->removeListener(&l);
+    q->cancel();
+    EXPECT_EQ(l.calls.size(), 2);
+}
+
+} // namespace
+
+INSTANTIATE_DB_SUITE(QueryTest);
