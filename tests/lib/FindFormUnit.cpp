@@ -3,7 +3,7 @@
 // by the responder. The confirmed conditions then run on SQLite.
 #include "lib/FindFormUnit.h"
 
-#include "lib/FindDatePick.h"
+#include "lib/DateFormUnit.h"
 #include "tests/lib/FindTestDatabase.h"
 #include "tests/support/Responder.h"
 
@@ -327,10 +327,12 @@ TEST(FindFormDialog, PickersFillTheValueBox)
         return modalResultOf(d);
     });
     responder.form([](QDialog *d) {
-        auto *dateForm = qobject_cast<TFindDateForm *>(d);
+        auto *dateForm = qobject_cast<TDateForm *>(d);
         EXPECT_NE(dateForm, nullptr);
         EXPECT_EQ(d->windowTitle(), QStringLiteral("日期选择窗口"));
-        dateForm->Calendar->setDate(QDate(2004, 1, 1));
+        EXPECT_EQ(dateForm->button_ok->caption(), QStringLiteral("确认[F3]"));
+        EXPECT_EQ(dateForm->button_close->caption(), QStringLiteral("关闭[F12]"));
+        dateForm->setDate(QDate(2004, 1, 1));
         dateForm->button_ok->performClick();
         return int(ui::mrNone);
     });

@@ -2,7 +2,7 @@
 // font, "全部数据", and the refusals through the responder.
 #include "lib/FindSimpleFormUnit.h"
 
-#include "lib/FindDatePick.h"
+#include "lib/DateFormUnit.h"
 #include "tests/lib/FindTestDatabase.h"
 #include "tests/support/Responder.h"
 
@@ -185,7 +185,7 @@ TEST(FindSimpleFormDialog, LanguageSetsTheFonts)
     });
     responder.form([&](QDialog *d) {
         calendarFont = d->font();
-        static_cast<TFindDateForm *>(d)->Calendar->setDate(QDate(2003, 12, 31));
+        static_cast<TDateForm *>(d)->setDate(QDate(2003, 12, 31));
         return int(ui::mrOk);
     });
     ASSERT_TRUE(dialog.Execute());
