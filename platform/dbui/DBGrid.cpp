@@ -639,13 +639,14 @@ void DBGrid::recomputeFooter()
             needed = true;
         }
     }
-    m_sums.clear();
-    m_count = 0;
-    if (needed) {
+    if (!needed) {
+        m_sums.clear();
+        m_count = 0;
+    } else {
         // One pass over every row for all footers at once.
         RowPeek peek(q, s);
         if (!peek.ok())
-            return;
+            return;   // the dataset is being walked: the last results stay
         QHash<int, double> sums;
         int row = 0;
         if (!q->isEmpty()) {

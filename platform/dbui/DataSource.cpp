@@ -1,5 +1,6 @@
 #include "platform/dbui/DataSource.h"
 
+#include "platform/dbui/RowPeek.h"
 #include "platform/ui/Application.h"
 
 namespace dbui {
@@ -30,6 +31,8 @@ void DataSource::setDataSet(db::Query *dataSet)
     eachLink([](DataLink *l) { l->dataSetChanged(); });
     dataChanged(nullptr);
 }
+
+bool DataSource::peeking() const { return m_peeking > 0 || RowPeek::peeking(m_dataSet); }
 
 db::DataSetState DataSource::state() const
 {

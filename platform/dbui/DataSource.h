@@ -55,7 +55,7 @@ public:
     virtual void dataChanged(db::Field *field);
 
     // True while the grid reads rows around the current one; notifications are ignored then.
-    bool peeking() const { return m_peeking > 0; }
+    bool peeking() const;
 
     // db::DataSetListener
     void dataSetChanged(db::Query &) override;

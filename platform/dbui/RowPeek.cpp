@@ -2,13 +2,26 @@
 
 #include "platform/dbui/DataSource.h"
 
+#include <QHash>
+
 namespace dbui {
+namespace {
+QHash<const db::Query *, int> &peeks()
+{
+    static QHash<const db::Query *, int> map;
+    return map;
+}
+} // namespace
+
+bool RowPeek::peeking(const db::Query *query) { return query && peeks().value(query) > 0; }
 
 RowPeek::RowPeek(db::Query *query, DataSource *source) : m_query(query), m_source(source)
 {
-    if (!m_query || m_query->state() != db::dsBrowse)
+    if (!m_query || m_query->state() != db::dsBrowse || m_query->controlsDisabled())
         return;
     m_ok = true;
+    m_key = m_query.data();
+    ++peeks()[m_key];
     if (m_source)
         ++m_source->m_peeking;
     m_beforeScroll = std::move(m_query->BeforeScroll);
@@ -16,6 +29,8 @@ RowPeek::RowPeek(db::Query *query, DataSource *source) : m_query(query), m_sourc
     m_query->BeforeScroll = nullptr;
     m_query->AfterScroll = nullptr;
     m_savedRecNo = m_query->recNo();
+    m_savedBof = m_query->bof();
+    m_savedEof = m_query->eof();
     m_query->disableControls();
 }
 
@@ -29,12 +44,18 @@ RowPeek::~RowPeek()
                 m_query->setRecNo(m_savedRecNo);
             else if (m_savedRecNo <= 0)
                 m_query->first();
+            if (m_savedEof && !m_query->eof())
+                m_query->next();    // on the last row: sets Eof and stays
+            else if (m_savedBof && !m_query->bof())
+                m_query->prior();   // on the first row: sets Bof and stays
         } catch (...) {
         }
         m_query->BeforeScroll = std::move(m_beforeScroll);
         m_query->AfterScroll = std::move(m_afterScroll);
         m_query->enableControls();
     }
+    if (--peeks()[m_key] <= 0)
+        peeks().remove(m_key);
     if (m_source)
         --m_source->m_peeking;
 }

@@ -181,3 +181,38 @@ TEST_F(DbuiTest, BigQueryIsFetchedAsTheGridScrolls)
     EXPECT_EQ(s.grid.knownRowCount(), 3003);
     EXPECT_EQ(q->recNo(), 1);
 }
+
+TEST_F(DbuiTest, PaintingNeverDisturbsTheDatasetsPositionOrItsOtherGrids)
+{
+    auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
+    GridSetup a(q.get()), b(q.get());
+    int changesA = 0, changesB = 0;
+    a.ds.OnDataChange = [&](QObject *, db::Field *) { ++changesA; };
+    b.ds.OnDataChange = [&](QObject *, db::Field *) { ++changesB; };
+    int scrolls = 0;
+    q->AfterScroll = [&](db::Query &) { ++scrolls; };
+    a.grid.show();
+    b.grid.show();
+    QApplication::processEvents();
+    (void)a.grid.grab();
+    (void)b.grid.grab();
+    EXPECT_EQ(changesA, 0);
+    EXPECT_EQ(changesB, 0);
+    EXPECT_EQ(scrolls, 0);
+
+    // A walk to the end keeps Eof through a repaint.
+    q->last();
+    q->next();
+    ASSERT_TRUE(q->eof());
+    (void)a.grid.grab();
+    EXPECT_TRUE(q->eof());
+    EXPECT_EQ(q->recNo(), 3);
+
+    // While a walk has the controls disabled, the grid draws what it had.
+    q->disableControls();
+    q->first();
+    (void)a.grid.grab();
+    EXPECT_EQ(q->recNo(), 1);
+    q->enableControls();
+    EXPECT_EQ(a.grid.currentIndex().row(), 0);
+}
