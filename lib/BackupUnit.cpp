@@ -3,6 +3,7 @@
 #include "lib/DMUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
+#include "lib/ZQRegUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
@@ -23,10 +24,6 @@
 
 #include <filesystem>
 #include <system_error>
-
-// The backup folder of the machine settings (written by the registry routines).
-QString ReadBackupDir(const QString &valueName, bool ask);
-QString CheckBackupDir(const QString &valueName, const QString &filePath, bool mayPick);
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "lib/SetServerLinkFormUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
+#include "lib/ZQRegUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
@@ -14,11 +15,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QLineEdit>
-
-// The stored-text pairs of the machine settings (written by the registry routines).
-QString ReadScrambledSetting(const QString &keyValueName, const QString &textValueName);
-void WriteScrambledSetting(const QString &clearText, const QString &keyValueName,
-                           const QString &textValueName);
 
 TDM *DM = nullptr;
 
@@ -35,7 +31,7 @@ void SetArchiveDatabaseNameForTesting(const QString &name) { g_archiveDatabase =
 
 namespace {
 
-const QString kRegistryKey = QStringLiteral("SOFTWARE\\ZURERIVIZO");
+const QString kRegistryKey = ZQRegistryKey;
 const QString kCaption = QStringLiteral("提示信息");
 const QString kPasswordPlaceholder = QStringLiteral("57203961");
 
