@@ -189,3 +189,39 @@ TEST_F(DbuiTest, LookupComboAndListShowTheListAndWriteTheKey)
     list.choose(2);
     EXPECT_EQ(kinds->fieldByName("KIND_ID").asString(), "W");
 }
+
+TEST_F(DbuiTest, ImageAndComboBoxKeepTheirFields)
+{
+    db->exec("CREATE TABLE PIC (ID INT NOT NULL, P IMAGE NULL, NOTE VARCHAR(10) NULL, CONSTRAINT PK_PIC PRIMARY KEY (ID))");
+    db->exec("INSERT INTO PIC (ID) VALUES (1)");
+    auto q = openQuery("SELECT * FROM PIC");
+    DataSource ds;
+    ds.setDataSet(q.get());
+    DBImage image;
+    image.setDataSource(&ds);
+    image.setDataField("P");
+    EXPECT_TRUE(image.picture().isNull());
+    QPixmap red(10, 6);
+    red.fill(Qt::red);
+    EXPECT_FALSE(image.setFieldPicture(red));   // browse: refused
+    q->edit();
+    EXPECT_TRUE(image.setFieldPicture(red));
+    EXPECT_EQ(image.picture().size(), QSize(10, 6));
+
+    DBComboBox note;
+    note.setItems({QStringLiteral("原件"), QStringLiteral("复印件")});
+    note.setDataSource(&ds);
+    note.setDataField("NOTE");
+    note.setCurrentIndex(1);
+    emit note.activated(1);   // the user's pick
+    q->post();
+    auto stored = openQuery("SELECT * FROM PIC", false);
+    EXPECT_EQ(stored->fieldByName("NOTE").asString(), QStringLiteral("复印件"));
+    DBImage again;
+    DataSource ds2;
+    ds2.setDataSet(stored.get());
+    again.setDataSource(&ds2);
+    again.setDataField("P");
+    EXPECT_EQ(again.picture().size(), QSize(10, 6));
+    EXPECT_EQ(again.picture().toImage().pixelColor(2, 2), QColor(Qt::red));
+}
