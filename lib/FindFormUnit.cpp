@@ -146,7 +146,7 @@ void TZQFindForm::ClearAll()
 
 // ---- TFindFormDialog ------------------------------------------------------------------------------
 
-TFindFormDialog::TFindFormDialog(QObject *owner) : QObject(owner), m_form(new TZQFindForm)
+TFindFormDialog::TFindFormDialog(QObject *owner) : QObject(owner), m_form(new TZQFindForm(qobject_cast<QWidget *>(owner)))
 {
     m_form->Reload = true;
     m_form->ConnectNames = DefaultConnectNames();

@@ -7,6 +7,7 @@
 #include "lib/FindFormBaseUnit.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 class TZQFindForm : public TFindFormBase {
@@ -78,5 +79,5 @@ public:
     void DateButtonClick();
 
 private:
-    TZQFindForm *m_form;
+    QPointer<TZQFindForm> m_form;
 };

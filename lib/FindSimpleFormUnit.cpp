@@ -56,7 +56,7 @@ void TZQFindSimpleForm::CloseButtonClick()
 
 // ---- TFindSimpleFormDialog ------------------------------------------------------------------------
 
-TFindSimpleFormDialog::TFindSimpleFormDialog(QObject *owner) : QObject(owner), m_form(new TZQFindSimpleForm)
+TFindSimpleFormDialog::TFindSimpleFormDialog(QObject *owner) : QObject(owner), m_form(new TZQFindSimpleForm(qobject_cast<QWidget *>(owner)))
 {
     m_form->Reload = true;
     m_form->ConnectNames = DefaultConnectNames();

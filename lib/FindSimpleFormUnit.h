@@ -6,6 +6,7 @@
 #include "lib/FindFormBaseUnit.h"
 
 #include <QObject>
+#include <QPointer>
 
 class TZQFindSimpleForm : public TFindFormBase {
     Q_OBJECT
@@ -60,5 +61,5 @@ public:
     void DateButtonClick();
 
 private:
-    TZQFindSimpleForm *m_form;
+    QPointer<TZQFindSimpleForm> m_form;
 };

@@ -374,3 +374,37 @@ TEST(FindFormDialog, PreselectionAndColours)
     });
     EXPECT_FALSE(dialog.Execute());
 }
+
+TEST(FindFormDialog, KeysMoveBetweenTheEditors)
+{
+    testsupport::Responder responder;
+    TFindFormDialog dialog;
+    dialog.SetFieldsData(fixtureColumns());
+    TZQFindForm *form = dialog.form();
+    responder.form([&](QDialog *d) {
+        chooseField(form, QStringLiteral("名称"));
+        QTest::keyClick(form->ComboBox1, Qt::Key_Return);
+        EXPECT_TRUE(form->ComboBox2->hasFocus());
+        QTest::keyClick(form->ComboBox2, Qt::Key_Return);
+        EXPECT_TRUE(form->TextEdit->hasFocus());
+        chooseField(form, QStringLiteral("代码"));
+        form->ComboBox3->setFocus();
+        QTest::keyClick(form->ComboBox3, Qt::Key_Left);
+        EXPECT_TRUE(form->ComboBox2->hasFocus());
+        // F12 anywhere closes without OK.
+        QTest::keyClick(form->ComboBox2, Qt::Key_F12);
+        return modalResultOf(d);
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST(FindFormDialog, FormGoesWithItsOwnerWindow)
+{
+    auto *window = new ui::Form;
+    auto *dialog = new TFindFormDialog(window);
+    QPointer<TZQFindForm> form = dialog->form();
+    EXPECT_EQ(form->parentWidget(), window);
+    delete window;
+    EXPECT_TRUE(form.isNull());
+}
