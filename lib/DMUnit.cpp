@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/settings/MachineSettings.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Services.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -35,15 +36,6 @@ const QString kRegistryKey = ZQRegistryKey;
 const QString kCaption = QStringLiteral("提示信息");
 const QString kPasswordPlaceholder = QStringLiteral("57203961");
 
-// The SQL-wait cursor for as long as it lives.
-class SqlWaitCursor {
-public:
-    SqlWaitCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~SqlWaitCursor() { QApplication::restoreOverrideCursor(); }
-    SqlWaitCursor(const SqlWaitCursor &) = delete;
-    SqlWaitCursor &operator=(const SqlWaitCursor &) = delete;
-};
-
 // A plain box owned by the application window: caption "提示信息", exclamation icon, OK.
 void plainBox(const QString &text)
 {
@@ -57,7 +49,7 @@ bool tryConnect(db::Database &database, const QStringList &params, bool waitCurs
     database.setParams(params);
     try {
         if (waitCursor) {
-            SqlWaitCursor cursor;
+            ui::WaitCursor cursor;
             database.open();
         } else {
             database.open();
@@ -191,9 +183,19 @@ void TDM::DataModuleCreate()
         ServerAddress = ServerName;
     } else {
         // 3. Retry by the address the host part resolves to, keeping the instance part.
-        const int slash = ServerName.indexOf(QLatin1Char('\\'));
-        const QString host = (slash < 0 ? ServerName : ServerName.left(slash)).trimmed();
-        const QString instance = slash < 0 ? QString() : ServerName.mid(slash).trimmed();
+        // The part after the host, kept after the address: "\\instance", or ":port" for a
+        // database server reached by host and port.
+        int split = ServerName.indexOf(QLatin1Char('\\'));
+        if (split < 0) {
+            const int colon = ServerName.lastIndexOf(QLatin1Char(':'));
+            bool isPort = false;
+            if (colon > 0)
+                ServerName.mid(colon + 1).trimmed().toInt(&isPort);
+            if (isPort)
+                split = colon;
+        }
+        const QString host = (split < 0 ? ServerName : ServerName.left(split)).trimmed();
+        const QString instance = split < 0 ? QString() : ServerName.mid(split).trimmed();
         ServerAddress = HostToIp(host).trimmed();
         if (ServerAddress.isEmpty()) {
             ConnectionFailure();
@@ -263,7 +265,7 @@ void EditConnectionSettings()
     settings::RegistryKey key;
     if (!key.open(kRegistryKey, true)) {
         plainBox(QStringLiteral("服务器名称、数据库口令等读取错误"));
-        QCoreApplication::quit();
+        ui::terminate();
         return;
     }
     TSetServerLinkForm *form = ui::createForm<TSetServerLinkForm>(nullptr);

@@ -3,8 +3,8 @@
 #include "lib/ZQFun.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
+#include "platform/ui/Services.h"
 
-#include <QApplication>
 
 namespace {
 const QList<TSchemaStep> *g_stepsOverride = nullptr;
@@ -15,9 +15,9 @@ void SetSchemaStepsForTesting(const QList<TSchemaStep> *steps) { g_stepsOverride
 bool CreateSchema(db::Database &database)
 {
     const QList<TSchemaStep> &steps = g_stepsOverride ? *g_stepsOverride : SchemaSteps();
-    QApplication::setOverrideCursor(Qt::BusyCursor);
     bool ok = true;
     try {
+        ui::WaitCursor cursor;
         database.startTransaction();
         for (const TSchemaStep &step : steps)
             database.execute(step.Sql);
@@ -30,7 +30,6 @@ bool CreateSchema(db::Database &database)
         } catch (const core::Error &) {
         }
     }
-    QApplication::restoreOverrideCursor();
     if (!ok)
         MessageErrorTo(nullptr, QStringLiteral("数据库建立过程发生错误"));
     return ok;
