@@ -1,0 +1,269 @@
+// Saving and deleting rows through every path of TZQQuery (cached updates, generated SQL,
+// post only, live), read back through another connection, and what the generated-SQL path
+// does when another workstation got there first.
+
+#include "ZQQueryFixture.h"
+
+using namespace zqtest;
+using testsupport::Responder;
+
+namespace {
+
+enum class Outcome { Written, Cached, Refused };
+
+struct PathCase {
+    const char *what;
+    bool cached;
+    bool postOnly;
+    TSqlType type;
+    bool saveBySql;
+    bool tableName;     // TableName set (the key condition always comes from the update object)
+    Outcome outcome;
+};
+
+const std::vector<PathCase> paths = {
+    {"cached, standard dialect, table and key: generated SQL", true, false, urStandard, false, true, Outcome::Written},
+    {"cached, standard dialect, no table: apply the cache", true, false, urStandard, false, false, Outcome::Written},
+    {"cached, server dialect, SaveBySql, table and key", true, false, urSql_Server, true, true, Outcome::Written},
+    {"cached, server dialect, SaveBySql, no table", true, false, urSql_Server, true, false, Outcome::Refused},
+    {"cached, server dialect: apply and commit", true, false, urSql_Server, false, true, Outcome::Written},
+    {"cached, access dialect: apply", true, false, urAccess, false, true, Outcome::Written},
+    {"cached, post only", true, true, urSql_Server, false, true, Outcome::Cached},
+    {"live, switches ignored", false, true, urStandard, true, true, Outcome::Written},
+};
+
+class SavePaths : public BackendTest {
+public:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        insertItem(*database, "A1", "第一");
+        insertItem(*database, "A2", "第二");
+    }
+
+    std::unique_ptr<ItemWindow> window(const PathCase &c)
+    {
+        auto w = std::make_unique<ItemWindow>();
+        if (c.cached)
+            w->cached(c.type);
+        else
+            w->query->setRequestLive(true);
+        w->query->SqlType = c.type;
+        w->query->SaveBySql = c.saveBySql;
+        if (c.tableName)
+            w->query->SetTableName("T_ITEM", true);
+        w->query->OpenData();
+        return w;
+    }
+    QString nameInDatabase(const QString &id)
+    {
+        return database->value("SELECT ITEM_NAME FROM T_ITEM WHERE ITEM_ID = :ID", {{"ID", id}}).toString();
+    }
+};
+
+} // namespace
+
+TEST_P(SavePaths, NewAndEditedRowsByEveryPath)
+{
+    for (const PathCase &c : paths) {
+        SCOPED_TRACE(c.what);
+        database->exec("DELETE FROM T_ITEM WHERE ITEM_ID = 'N1'");
+        database->exec("UPDATE T_ITEM SET ITEM_NAME = '第一' WHERE ITEM_ID = 'A1'");
+        Responder responder;
+        if (c.outcome == Outcome::Refused)
+            responder.message(ui::mrOk, "没有TableName或LSQLEND").message(ui::mrOk, "没有TableName或LSQLEND");
+        auto w = window(c);
+
+        // A new row.
+        w->query->PostOnly = c.postOnly;
+        w->query->AppendData();
+        w->query->fieldByName("ITEM_ID").setAsString("N1");
+        w->query->fieldByName("ITEM_NAME").setAsString("新的");
+        const bool stopped = abortsSilently([&] { w->query->SaveData(); });
+        EXPECT_EQ(stopped, c.outcome == Outcome::Refused);
+        EXPECT_EQ(nameInDatabase("N1"), c.outcome == Outcome::Written ? "新的" : "");
+        if (c.outcome == Outcome::Refused) {
+            EXPECT_EQ(w->query->state(), db::dsInsert);
+            w->query->CancelData();
+        } else {
+            EXPECT_EQ(w->query->state(), db::dsBrowse);
+            EXPECT_TRUE(w->query->LastOperationOk);
+        }
+        EXPECT_FALSE(w->query->PostOnly);
+
+        // An edited row.
+        ASSERT_TRUE(w->query->locate("ITEM_ID", "A1"));
+        w->query->PostOnly = c.postOnly;
+        w->query->EditData();
+        w->query->fieldByName("ITEM_NAME").setAsString("改过");
+        EXPECT_EQ(abortsSilently([&] { w->query->SaveData(); }), c.outcome == Outcome::Refused);
+        EXPECT_EQ(nameInDatabase("A1"), c.outcome == Outcome::Written ? "改过" : "第一");
+        if (c.outcome == Outcome::Cached) {
+            // The window applies the cache itself later.
+            EXPECT_TRUE(w->query->updatesPending());
+            w->query->applyUpdates();
+            w->query->commitUpdates();
+            EXPECT_EQ(nameInDatabase("N1"), "新的");
+            EXPECT_EQ(nameInDatabase("A1"), "改过");
+        }
+        if (c.outcome == Outcome::Refused)
+            w->query->CancelData();
+        EXPECT_TRUE(responder.allAnswered());
+        EXPECT_EQ(database->count("T_ITEM"), c.outcome == Outcome::Refused ? 2 : 3);
+    }
+}
+
+TEST_P(SavePaths, DeletesByEveryPath)
+{
+    for (const PathCase &c : paths) {
+        SCOPED_TRACE(c.what);
+        database->exec("DELETE FROM T_ITEM");
+        insertItem(*database, "A1", "第一");
+        insertItem(*database, "A2", "第二");
+        Responder responder;
+        if (c.outcome == Outcome::Refused)
+            responder.message(ui::mrOk, "没有TableName或LSQLEND");
+        auto w = window(c);
+        ASSERT_TRUE(w->query->locate("ITEM_ID", "A1"));
+        w->query->PostOnly = c.postOnly;
+        w->query->NoDeleteConfirm = true;
+        EXPECT_EQ(abortsSilently([&] { w->query->DeleteData(); }), c.outcome == Outcome::Refused);
+        EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'A1'"), c.outcome == Outcome::Written ? 0 : 1);
+        EXPECT_EQ(w->query->recordCount(), c.outcome == Outcome::Refused ? 2 : 1);
+        EXPECT_EQ(w->query->LastOperationOk, c.outcome != Outcome::Refused);
+        EXPECT_FALSE(w->query->PostOnly);
+        if (c.outcome == Outcome::Cached) {
+            w->query->applyUpdates();
+            EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'A1'"), 0);
+        }
+        EXPECT_TRUE(responder.allAnswered());
+    }
+}
+
+TEST_P(SavePaths, GeneratedSqlFindsTheRowByItsOldKeyAndReportsOneThatVanished)
+{
+    const PathCase bySql = paths[2];
+    Responder responder;
+    auto w = window(bySql);
+
+    // The user changed the key: the row is found by the old one and gets the new one.
+    ASSERT_TRUE(w->query->locate("ITEM_ID", "A1"));
+    w->query->EditData();
+    w->query->fieldByName("ITEM_ID").setAsString("A7");
+    w->query->SaveData();
+    EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'A1'"), 0);
+    EXPECT_EQ(nameInDatabase("A7"), "第一");
+
+    // Another workstation changed a column meanwhile: both saves succeed, the later one wins.
+    ASSERT_TRUE(w->query->locate("ITEM_ID", "A2"));
+    database->other().execute("UPDATE T_ITEM SET ITEM_NAME = '别人' WHERE ITEM_ID = 'A2'");
+    w->query->EditData();
+    w->query->fieldByName("ITEM_NAME").setAsString("我的");
+    w->query->SaveData();
+    EXPECT_EQ(nameInDatabase("A2"), "我的");
+
+    // Another workstation deleted the row meanwhile: nothing is written, the row stays in edit.
+    database->other().execute("DELETE FROM T_ITEM WHERE ITEM_ID = 'A2'");
+    w->query->EditData();
+    w->query->fieldByName("ITEM_NAME").setAsString("再改");
+    responder.message(ui::mrOk, "该记录已被其它用户删除或在其它窗口被删除");
+    w->query->SaveData();
+    EXPECT_FALSE(w->query->LastOperationOk);
+    EXPECT_EQ(w->query->state(), db::dsEdit);
+    EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'A2'"), 0);
+    w->query->CancelData();
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST_P(SavePaths, TheCachePathRefusesARowThatVanishedUnderAnotherWorkstation)
+{
+    const PathCase cache = paths[4];
+    Responder responder;
+    responder.setLenient(true);
+    auto w = window(cache);
+    ASSERT_TRUE(w->query->locate("ITEM_ID", "A2"));
+    database->other().execute("DELETE FROM T_ITEM WHERE ITEM_ID = 'A2'");
+    w->query->EditData();
+    w->query->fieldByName("ITEM_NAME").setAsString("再改");
+    EXPECT_THROW(w->query->SaveData(), core::DatabaseError);
+    EXPECT_FALSE(w->query->LastOperationOk);
+    EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'A2'"), 0);
+}
+
+TEST_P(SavePaths, UpdateObjectRedirectedToTheTableName)
+{
+    const PathCase bySql = paths[2];
+    Responder responder;
+    auto w = std::make_unique<ItemWindow>();
+    w->cached(urSql_Server);
+    w->query->SaveBySql = true;
+    w->query->SetTableName("T_ITEM", true);
+    w->query->UpDateTable = true;
+    // The form's statements name another table; the query writes its own.
+    QStringList modify = w->update->modifySql().lines(), insert = w->update->insertSql().lines();
+    modify[0] = "update T_ELSEWHERE";
+    insert[0] = "insert into T_ELSEWHERE";
+    w->update->modifySql().setLines(modify);
+    w->update->insertSql().setLines(insert);
+    w->query->OpenData();
+    w->query->AppendData();
+    w->query->fieldByName("ITEM_ID").setAsString("N2");
+    w->query->fieldByName("ITEM_NAME").setAsString("重定向");
+    w->query->SaveData();
+    EXPECT_EQ(nameInDatabase("N2"), "重定向");
+    (void)bySql;
+}
+
+TEST_P(SavePaths, DependentRowsGoWithTheRowInOneTransaction)
+{
+    database->exec("CREATE TABLE T_SUB (SUB_ID VARCHAR(10) NOT NULL PRIMARY KEY, ITEM_ID VARCHAR(20))");
+    database->exec("INSERT INTO T_SUB (SUB_ID, ITEM_ID) VALUES ('S1', 'A1')");
+    database->exec("INSERT INTO T_SUB (SUB_ID, ITEM_ID) VALUES ('S2', 'A1')");
+    database->exec("INSERT INTO T_SUB (SUB_ID, ITEM_ID) VALUES ('S3', 'A2')");
+    Responder responder;
+
+    for (bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live" : "cached");
+        PathCase c = live ? paths[7] : paths[4];
+        auto w = window(c);
+        w->query->DetailTable = "T_SUB";
+        w->query->KeyValue = "ITEM_ID";
+        w->query->DetailDError = "明细";
+        ASSERT_TRUE(w->query->locate("ITEM_ID", live ? "A2" : "A1"));
+        w->query->NoDeleteConfirm = true;
+        w->query->DeleteData();
+        EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = :ID", {{"ID", live ? "A2" : "A1"}}), 0);
+        EXPECT_EQ(database->count("T_SUB", "ITEM_ID = :ID", {{"ID", live ? "A2" : "A1"}}), 0);
+    }
+    EXPECT_EQ(database->count("T_SUB"), 0);
+
+    // A failing dependent delete keeps the row in the database, live or cached.
+    insertItem(*database, "B1", "乙");
+    for (bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live, failing" : "cached, failing");
+        auto w = window(live ? paths[7] : paths[4]);
+        w->query->DetailTable = "T_NO_SUCH_TABLE";
+        w->query->KeyValue = "ITEM_ID";
+        w->query->DetailDError = "明细";
+        ASSERT_TRUE(w->query->locate("ITEM_ID", "B1"));
+        w->query->NoDeleteConfirm = true;
+        responder.message(ui::mrOk, "明细删除过程发生错误");
+        EXPECT_TRUE(abortsSilently([&] { w->query->DeleteData(); }));
+        EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'B1'"), 1);
+        if (live)
+            EXPECT_TRUE(w->query->locate("ITEM_ID", "B1"));
+    }
+
+    // Without KeyValue.
+    auto w = window(paths[4]);
+    w->query->DetailTable = "T_SUB";
+    w->query->NoDeleteConfirm = true;
+    responder.message(ui::mrOk, "没有KeyValue 属性");
+    EXPECT_TRUE(abortsSilently([&] { w->query->DeleteData(); }));
+    EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'B1'"), 1);
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+ZQ_BOTH_BACKENDS(SavePaths);
