@@ -130,11 +130,9 @@ QString SelectDate(const QString &currentText, const QString &defaultText)
         ForceFocus(form);
         if (form->showModal() == ui::mrOk) {
             const QDate d = form->date();
-            result = QStringLiteral("%1%4%2%4%3")
-                         .arg(d.year(), 4, 10, QLatin1Char('0'))
-                         .arg(d.month(), 2, 10, QLatin1Char('0'))
-                         .arg(d.day(), 2, 10, QLatin1Char('0'))
-                         .arg(DateSeparator);
+            result = QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + DateSeparator
+                + QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')) + DateSeparator
+                + QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
         }
     } catch (...) {
         delete form;
