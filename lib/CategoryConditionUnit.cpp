@@ -3,6 +3,7 @@
 #include "lib/ZQFun.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Interaction.h"
 
 #include <QDialog>
@@ -22,6 +23,15 @@ TPictureViewerFactory &pictureViewerFactory()
 {
     static TPictureViewerFactory factory;
     return factory;
+}
+
+// Runs a pick dialog modally: our forms through their own modal run (which their buttons close),
+// anything else straight through the modal seam.
+int runModal(QDialog *dialog)
+{
+    if (auto *form = qobject_cast<ui::Form *>(dialog))
+        return form->showModal();
+    return ui::interaction().runModal(dialog);
 }
 
 // Parents are walked at most this far: the tree has four levels, and a damaged row pointing
@@ -81,7 +91,7 @@ bool SelectArchiveType(TArchiveTypePicker &picker, QString &typeName, QString &c
 {
     QDialog *dialog = picker.PickerDialog();
     ForceFocus(dialog);
-    if (ui::interaction().runModal(dialog) != ui::mrOk)
+    if (runModal(dialog) != ui::mrOk)
         return false;
     condition = TypeIdCondition(picker.ChosenTypeId(), tableAlias);
     typeName = picker.ChosenTypeName();
@@ -106,7 +116,7 @@ bool SelectLendStatus(TLendStatusPicker &picker, QString &status, QString &condi
 {
     QDialog *dialog = picker.PickerDialog();
     ForceFocus(dialog);
-    if (ui::interaction().runModal(dialog) != ui::mrOk)
+    if (runModal(dialog) != ui::mrOk)
         return false;
     const QString chosen = picker.ChosenStatus();
     const QString column = tableAlias.isEmpty() ? QStringLiteral("RETURN_DATE")
@@ -142,7 +152,7 @@ void ShowPictureFile(TPictureViewer &viewer, const QString &caption, const QStri
         return;
     }
     ForceFocus(dialog);
-    ui::interaction().runModal(dialog);
+    runModal(dialog);
 }
 
 QString ReadProgramName(int groupId, int programId, const QString &suffix)

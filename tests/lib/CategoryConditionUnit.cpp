@@ -5,6 +5,8 @@
 #include "lib/FindConditionUnit.h"
 #include "platform/core/Exceptions.h"
 #include "tests/lib/FindTestDatabase.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
 #include "tests/support/Responder.h"
 
 #include <QComboBox>
@@ -21,6 +23,17 @@ public:
     QDialog *PickerDialog() override { return &dialog; }
     QString ChosenTypeId() const override { return id; }
     QString ChosenTypeName() const override { return name; }
+};
+
+// A picker made of our own form, whose "确定" button closes it with OK.
+class FormTypePicker : public TArchiveTypePicker {
+public:
+    ui::Form form;
+    ui::Button *ok = new ui::Button(&form, QStringLiteral("确定"));
+    FormTypePicker() { ok->setModalResult(ui::mrOk); }
+    QDialog *PickerDialog() override { return &form; }
+    QString ChosenTypeId() const override { return QStringLiteral("002"); }
+    QString ChosenTypeName() const override { return QStringLiteral("会计"); }
 };
 
 class FakeStatusPicker : public TLendStatusPicker {
@@ -190,6 +203,20 @@ TEST(CategoryCondition, CategoryPickerGivesNameAndCondition)
     EXPECT_EQ(name, QStringLiteral("合同"));
     EXPECT_EQ(condition, QStringLiteral(" SUBSTRING(A.ARCHIVE_TYPE_ID ,1,  6) = '001002'"));
     EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST(CategoryCondition, PickerFormClosedByItsOwnButton)
+{
+    testsupport::Responder responder;
+    FormTypePicker picker;
+    QString name, condition;
+    responder.form([&picker](QDialog *) {
+        picker.ok->performClick();
+        return int(ui::mrNone);
+    });
+    EXPECT_TRUE(SelectArchiveType(picker, name, condition, {}));
+    EXPECT_EQ(name, QStringLiteral("会计"));
+    EXPECT_EQ(condition, QStringLiteral(" SUBSTRING(ARCHIVE_TYPE_ID ,1,  3) = '002'"));
 }
 
 TEST(CategoryCondition, LendStatusGivesACompleteCondition)
