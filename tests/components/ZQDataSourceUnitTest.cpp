@@ -1,0 +1,206 @@
+// TZQDataSource: the window's buttons by dataset state and rights, and its controls' colours and
+// locks by state, class and Tag.
+
+#include "ZQQueryFixture.h"
+
+#include <QPushButton>
+
+using namespace zqtest;
+using testsupport::Responder;
+
+namespace {
+
+constexpr ui::Color Browse = 0x112233, Edit = 0x445566, Focus = 0x778899, Untouched = 0x010101;
+
+class DataSourceStates : public BackendTest {
+public:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        insertItem(*database, "A1", "第一");
+        w = std::make_unique<ItemWindow>();
+        w->cached();
+        w->ds->BrowseColor = Browse;
+        w->ds->EditColor = Edit;
+        w->ds->ColorOnFocus = Focus;
+        w->ds->ActiveColor = true;
+        w->ds->OnStateChange = [this](QObject *) { ++windowHandlerRuns; };
+        w->query->OpenData();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        BackendTest::TearDown();
+    }
+    void toEdit() { w->query->EditData(); }
+    void toBrowse() { w->query->CancelData(); }
+
+    std::unique_ptr<ItemWindow> w;
+    int windowHandlerRuns = 0;
+};
+
+bool readOnlyOf(QWidget *c)
+{
+    if (auto *e = dynamic_cast<TZQCustomComboEdit *>(c))
+        return e->ReadOnly();
+    if (auto *e = qobject_cast<QLineEdit *>(c))
+        return e->isReadOnly();
+    return false;
+}
+
+ui::Color colourOf(QWidget *c) { return dynamic_cast<ui::Control *>(c)->color(); }
+
+} // namespace
+
+TEST_P(DataSourceStates, ButtonsByStateAndRights)
+{
+    auto button = [&](const char *name) {
+        auto *b = new QPushButton(w->form);
+        b->setObjectName(name);
+        return b;
+    };
+    TZQDataSource &ds = *w->ds;
+    ds.Button_Add = button("button_add");
+    ds.ButtonNew = button("button_close");   // a close button linked as ButtonNew
+    ds.Button_Edit = button("button_edit");
+    ds.Button_Delete = button("button_delete");
+    ds.Button_Print = button("button_print");
+    ds.Button_Check = button("button_check");
+    ds.Button_Save = button("button_save");
+    ds.Button_Cancel = button("button_cancel");
+    ds.ButtonFind = button("button_find");
+    ds.SpeedButton1 = button("speed1");
+    ds.HookStateChange();
+
+    // Which right each button follows (nullptr: none); whether it is on in browse state.
+    struct Link {
+        QPointer<QWidget> button;
+        bool TZQDataSource::*right;
+        bool onInBrowse;
+    };
+    const std::vector<Link> links = {
+        {ds.Button_Add, &TZQDataSource::RightAdd, true},   {ds.ButtonNew, &TZQDataSource::RightAdd, true},
+        {ds.Button_Edit, &TZQDataSource::RightEdit, true}, {ds.Button_Delete, &TZQDataSource::RightDelete, true},
+        {ds.Button_Print, &TZQDataSource::RightPrint, true}, {ds.Button_Check, &TZQDataSource::RightCheck, true},
+        {ds.Button_Save, nullptr, false},                  {ds.Button_Cancel, nullptr, false},
+        {ds.ButtonFind, nullptr, true},                    {ds.SpeedButton1, nullptr, true},
+    };
+    bool TZQDataSource::*rights[] = {nullptr, &TZQDataSource::RightAdd, &TZQDataSource::RightEdit,
+                                     &TZQDataSource::RightDelete, &TZQDataSource::RightPrint,
+                                     &TZQDataSource::RightCheck};
+    for (bool TZQDataSource::*withheld : rights) {
+        for (bool editing : {false, true, false}) {
+            SCOPED_TRACE(::testing::Message() << "right withheld " << (withheld ? "yes" : "none")
+                                              << (editing ? ", editing" : ", browsing"));
+            ds.RightAdd = ds.RightEdit = ds.RightDelete = ds.RightPrint = ds.RightCheck = true;
+            if (withheld)
+                ds.*withheld = false;
+            const int runs = windowHandlerRuns;
+            editing ? toEdit() : (w->query->state() == db::dsEdit ? toBrowse() : ds.StateChanged());
+            EXPECT_GT(windowHandlerRuns, runs);   // the window's own handler still runs
+            for (const Link &l : links) {
+                const bool right = !l.right || ds.*l.right;
+                const bool on = (editing ? !l.onInBrowse : l.onInBrowse) && right;
+                EXPECT_EQ(l.button->isEnabled(), on) << l.button->objectName().toStdString();
+            }
+        }
+    }
+
+    // With ActiveColor off nothing changes.
+    ds.RightAdd = true;
+    ds.StateChanged();
+    w->query->SilentEdit = true;
+    w->query->EditData();
+    EXPECT_TRUE(ds.Button_Add->isEnabled());
+    EXPECT_FALSE(ds.Button_Save->isEnabled());
+    w->query->CancelData();
+}
+
+TEST_P(DataSourceStates, ControlsByClassTagAndState)
+{
+    struct Expect {
+        bool readOnly, enabled, button;
+        ui::Color colour;
+    };
+    struct Case {
+        const char *cls;
+        int tag;
+        Expect browse, edit;
+    };
+    const Expect same{false, true, true, Untouched};
+    auto plain = [](bool browse) { return Expect{browse, true, true, browse ? Browse : Edit}; };
+    const std::vector<Case> cases = {
+        {"TZQEdit", 0, plain(true), plain(false)},
+        {"TZQEdit", 500, plain(true), plain(false)},
+        {"TZQEdit", 6, plain(true), plain(false)},
+        {"TZQEdit", 2, {true, true, true, Browse}, {true, true, true, Edit}},
+        {"TZQEdit", 3, same, same},                       // not a data-bound edit: untouched
+        {"TZQEdit", 5, same, {false, false, true, Untouched}},
+        {"TZQEdit", 30, same, {false, false, true, Untouched}},
+        {"TZQEdit", 100, same, same},
+        {"TZQComboEdit", 0, {true, true, false, Browse}, {false, true, true, Edit}},
+        {"TZQComboEdit", 2, {true, true, false, Browse}, {true, true, true, Edit}},
+        {"TZQComboEdit", 6, {true, true, true, Browse}, {false, true, false, Edit}},
+        {"TZQComboEdit", 7, {true, true, true, Browse}, {true, true, false, Edit}},
+        {"TZQComboEdit", 5, same, {false, false, true, Untouched}},
+        {"TZQListBox", 0, {false, true, true, Browse}, {false, false, true, Edit}},
+        {"TZQListBox", 2, {false, true, true, Browse}, {false, true, true, Edit}},
+        {"TZQComboBox", 0, {false, true, true, Browse}, {false, false, true, Edit}},
+        {"TZQComboBox", 2, {false, true, true, Browse}, {false, true, true, Edit}},
+    };
+    std::vector<QWidget *> controls;
+    for (const Case &c : cases) {
+        QWidget *widget = nullptr;
+        const QString cls = c.cls;
+        if (cls == "TZQEdit")
+            widget = new TZQEdit(w->form);
+        else if (cls == "TZQComboEdit")
+            widget = new TZQComboEdit(w->form);
+        else if (cls == "TZQListBox")
+            widget = new TZQListBox(w->form);
+        else
+            widget = new TZQComboBox(w->form);
+        ui::setTag(widget, c.tag);
+        dynamic_cast<ui::Control *>(widget)->setColor(Untouched);
+        controls.push_back(widget);
+    }
+    w->ds->HookStateChange();
+    for (bool editing : {false, true, false}) {
+        editing ? toEdit() : (w->query->state() == db::dsEdit ? toBrowse() : w->ds->ApplyStateColors());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case &c = cases[i];
+            const Expect &e = editing ? c.edit : c.browse;
+            QWidget *widget = controls[i];
+            SCOPED_TRACE(::testing::Message() << c.cls << " Tag " << c.tag << (editing ? " editing" : " browsing"));
+            EXPECT_EQ(readOnlyOf(widget), e.readOnly);
+            EXPECT_EQ(widget->isEnabled(), e.enabled);
+            if (auto *combo = dynamic_cast<TZQCustomComboEdit *>(widget); combo && e.enabled)
+                EXPECT_EQ(combo->ButtonEnabled(), e.button);
+            EXPECT_EQ(colourOf(widget), e.colour);
+            if (e.colour != Untouched) {
+                auto *family = dynamic_cast<TZQEditFamily *>(widget);
+                EXPECT_EQ(family->ColorNotOnFocus, e.colour);
+                EXPECT_EQ(family->ColorOnFocus, editing ? Focus : Browse);
+            }
+        }
+    }
+}
+
+TEST_P(DataSourceStates, WithActiveColorOffAppendingRecoloursNothing)
+{
+    auto *edit = new TZQEdit(w->form);
+    w->ds->HookStateChange();
+    EXPECT_EQ(colourOf(edit), Browse);
+    w->query->SilentEdit = true;                     // the query switches ActiveColor off
+    w->query->AppendData();
+    EXPECT_FALSE(w->ds->ActiveColor);
+    EXPECT_EQ(colourOf(edit), Browse);
+    EXPECT_TRUE(edit->isReadOnly());
+    w->query->CancelData();
+    EXPECT_TRUE(w->ds->ActiveColor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DataSourceStates, ::testing::Values(db::Backend::SQLite),
+                         zqtest::backendParamName);
