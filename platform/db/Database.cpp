@@ -399,6 +399,13 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
         if (t.kind == Translation::BackupDatabase) {
             proc.start(QStringLiteral("pg_dump"), common + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), target, dbName});
         } else {
+            // read the backup before anything is dropped: a bad file must not cost the database
+            QProcess check;
+            check.setProcessEnvironment(env);
+            check.start(QStringLiteral("pg_restore"), {QStringLiteral("--list"), target});
+            if (target.isEmpty() || !QFileInfo::exists(target) || !check.waitForFinished(-1)
+                || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
+                raiseEngineError(core::engine::CannotOpen, QStringLiteral("Cannot open backup device '%1'").arg(target));
             execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
             execRaw(QStringLiteral("CREATE DATABASE %1").arg(dbName));
             proc.start(QStringLiteral("pg_restore"), common + QStringList{QStringLiteral("--no-owner"), QStringLiteral("-d"), dbName, target});
@@ -471,6 +478,7 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
                 db.setDatabaseName(file);
                 ok = db.open();
                 if (ok) {
+                    registerSqliteFunctions(db);   // the width checks of the schema call it
                     QSqlQuery bq(db);
                     ok = bq.exec(sql);
                     if (!ok) error = bq.lastError().text();

@@ -98,7 +98,7 @@ public:
     void unregisterQuery(Query *q);
 
     // Lazy fetch: the query whose result still streams from the connection. Before any other
-    // statement runs on a PostgreSQL connection it fetches the rest of its rows.
+    // statement runs on the connection it fetches the rest of its rows.
     void setStreamingQuery(Query *q);
     Query *streamingQuery() const { return m_streaming; }
     void finishStreaming();

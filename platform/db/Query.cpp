@@ -453,7 +453,7 @@ void Query::open()
         }
         d->clearRows();
         d->fetchTo(0);
-        if (!d->fetchedAll && db->backend() == Backend::PostgreSQL) db->setStreamingQuery(this);
+        if (!d->fetchedAll) db->setStreamingQuery(this);   // one open result reads from the connection at a time
     } catch (...) {
         if (d->cursor) d->finishCursor(true);
         d->clearRows();

@@ -43,8 +43,9 @@
 //   scroll:  BeforeScroll, AfterScroll                     apply errors: OnUpdateError
 //
 // Rows are fetched as navigation needs them; recordCount(), last() and locate() fetch the rest.
-// On PostgreSQL the result streams from the connection; any other statement on the same
-// database first fetches the rest of it.
+// The open result streams from the connection; one result streams at a time per database, and
+// any other statement on that database first fetches the rest of it (so that the connection
+// sees other users' changes and can write; PostgreSQL cannot run two statements at once).
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/DataSetListener.h"
