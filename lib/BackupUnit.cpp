@@ -142,6 +142,12 @@ bool restoreSqlite(const QString &backup, const QString &target)
 {
     if (target.isEmpty() || !isSqliteDatabase(backup))
         return false;
+    // Another connection of this program on the file would go on with the old one.
+    const QString absolute = QFileInfo(target).absoluteFilePath();
+    for (const db::Database *open : db::Database::openDatabases())
+        if (open->connected() && open->backend() == db::Backend::SQLite
+            && QFileInfo(open->connectedDatabase()).absoluteFilePath() == absolute)
+            return false;
     const QFileInfo info(target);
     const QString copy = info.absolutePath() + QStringLiteral("/.") + info.fileName()
                          + QStringLiteral(".restore-") + QUuid::createUuid().toString(QUuid::Id128);

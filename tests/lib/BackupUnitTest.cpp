@@ -180,6 +180,21 @@ TEST_P(Backup, AFileThatIsNoBackupRestoresNothingAndEndsTheProgram)
     d->close();
 }
 
+TEST_P(Backup, ARestoreWhileAnotherConnectionHoldsTheDatabaseChangesNothing)
+{
+    const QString file = backUp();
+    ASSERT_FALSE(file.isEmpty());
+    database().execute(QStringLiteral("UPDATE ZQ_ARCHIVE_TYPE_TABLE SET ARCHIVE_TYPE_NAME = '会计档案'"));
+    auto other = archiveConnection(QStringLiteral("SomeoneElse"));
+    testsupport::Responder responder;
+    responder.message(ui::mrYes, kRestoreQuestion).file(file).message(ui::mrYes).message(ui::mrOk);
+    EXPECT_FALSE(RestoreDatabase(database()));
+    EXPECT_TRUE(responder.messageTexts().value(2).startsWith(QStringLiteral("数据库恢复过程发生错误")));
+    EXPECT_EQ(other->queryValue(QStringLiteral("SELECT ARCHIVE_TYPE_NAME FROM ZQ_ARCHIVE_TYPE_TABLE")).toString(),
+              QStringLiteral("会计档案"));
+    other->close();
+}
+
 TEST_P(Backup, AnsweringNoOrCancellingDoesNothing)
 {
     testsupport::Responder responder;
