@@ -1,0 +1,180 @@
+// Column display from the fields data, the linked child query, the key columns of an update
+// object, and the focus and focus colour the query gives the window's editors.
+
+#include "ZQQueryFixture.h"
+#include "components/ZQQueryUnitTexts.h"
+#include "platform/dbui/DBControls.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace zqtest;
+using testsupport::Responder;
+
+namespace {
+
+TFieldsData entry(const QString &field, const QString &caption, const QString &type, int width, bool visible)
+{
+    TFieldsData f;
+    f.FieldName = field;
+    f.DisplayName = caption;
+    f.TypeCode = type;
+    f.DisplayWidth = width;
+    f.IsVisible = visible;
+    return f;
+}
+
+class QueryLayout : public BackendTest {
+public:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        insertItem(*database, "A1", "第一");
+        insertItem(*database, "A2", "第二");
+    }
+};
+
+} // namespace
+
+TEST_P(QueryLayout, FieldsDataLabelsSizesAndHidesTheColumns)
+{
+    TFieldsDataArray fields{
+        entry("ITEM_ID", "编号", "C", 20, true),
+        entry("AMOUNT", "金额", "N", 0, true),
+        entry("ITEM_DATE", "日期", "D", 0, true),
+        entry("ITEM_NAME", "名称", "C", -1, false),
+        entry("STATUS", "状态", "N", 0, false),
+        entry("NOT_A_FIELD", "无", "C", 5, true),
+    };
+    ItemWindow w;
+    w.query->SetFieldsData(fields);
+    w.query->OpenData();
+    db::Query &q = *w.query;
+    EXPECT_EQ(q.fieldByName("ITEM_ID").displayLabel(), "编号");
+    EXPECT_EQ(q.fieldByName("ITEM_ID").displayWidth(), 20);
+    EXPECT_EQ(q.fieldByName("AMOUNT").displayWidth(), 13);
+    EXPECT_EQ(q.fieldByName("ITEM_DATE").displayWidth(), 10);
+    EXPECT_TRUE(q.fieldByName("ITEM_NAME").visible());
+    EXPECT_EQ(q.fieldByName("ITEM_NAME").displayWidth(), 0);
+    EXPECT_FALSE(q.fieldByName("STATUS").visible());
+    EXPECT_FALSE(q.fieldByName("EDIT_NAME").visible());   // no entry: hidden
+    EXPECT_EQ(q.fieldByName("EDIT_NAME").displayLabel(), "EDIT_NAME");
+
+    // A field with a Tag keeps its own width for number and date columns.
+    const int before = q.fieldByName("STATUS").displayWidth();
+    q.fieldByName("STATUS").setTag(1);
+    w.query->ApplyFieldsData();
+    EXPECT_EQ(q.fieldByName("STATUS").displayWidth(), before);
+
+    // The descriptors are the window's own: a change is seen at the next application.
+    fields[4].IsVisible = true;
+    w.query->ApplyFieldsData();
+    EXPECT_TRUE(q.fieldByName("STATUS").visible());
+
+    // A query of one field is left as it is.
+    ItemWindow single("SELECT ITEM_ID FROM T_ITEM");
+    single.query->SetFieldsData(TFieldsDataArray{entry("ITEM_ID", "编号", "C", 0, false)});
+    single.query->OpenData();
+    EXPECT_TRUE(single.query->fieldByName("ITEM_ID").visible());
+    EXPECT_EQ(single.query->fieldByName("ITEM_ID").displayLabel(), "ITEM_ID");
+}
+
+TEST_P(QueryLayout, ChildQueryFollowsTheCurrentRow)
+{
+    database->exec("CREATE TABLE T_SUB (SUB_ID VARCHAR(10) NOT NULL PRIMARY KEY, ITEM_ID VARCHAR(20), N INT)");
+    database->exec("INSERT INTO T_SUB (SUB_ID, ITEM_ID, N) VALUES ('S1', 'A1', 1)");
+    database->exec("INSERT INTO T_SUB (SUB_ID, ITEM_ID, N) VALUES ('S2', 'A1', 2)");
+    database->exec("INSERT INTO T_SUB (SUB_ID, ITEM_ID, N) VALUES ('S3', 'A2', 1)");
+    ItemWindow w;
+    db::Query child;
+    child.setDatabaseName(DossaroSQLDataBase);
+    TQueryChildOpen &link = w.query->QueryChildOpen;
+    link.ChildSqlHead = "SELECT * FROM T_SUB WHERE ";
+    link.ChildDataSet = &child;
+    link.LinkFields[0] = TFieldName{"ITEM_ID", "ITEM_ID", "C"};
+    link.LinkFields[1] = TFieldName{" ", "N", "N"};          // blank master field: unused
+    link.ChildActive = true;
+    w.query->OpenData();
+    EXPECT_EQ(w.take(), (QStringList{"AfterOpen", "AfterScroll"}));
+    EXPECT_EQ(child.recordCount(), 2);
+    w.query->next();
+    EXPECT_EQ(child.recordCount(), 1);
+    EXPECT_EQ(child.fieldByName("SUB_ID").asString(), "S3");
+    EXPECT_EQ(w.take(), (QStringList{"AfterScroll"}));
+
+    link.ChildActive = false;
+    child.close();
+    w.query->first();
+    EXPECT_FALSE(child.active());
+    EXPECT_EQ(w.take(), (QStringList{"AfterScroll"}));
+}
+
+TEST(RowKeyColumns, WhereClauseColumnsInOrder)
+{
+    struct Case {
+        QStringList lines;
+        QStringList columns;
+    };
+    const std::vector<Case> cases = {
+        {{"update T", "set A = :A", "where", "  ITEM_ID = :OLD_ITEM_ID"}, {"ITEM_ID"}},
+        {{"update T set A = :A", "where FIELD_NAME = :OLD_FIELD_NAME and TABLE_NAME = :OLD_TABLE_NAME"},
+         {"FIELD_NAME", "TABLE_NAME"}},
+        {{"update T set A = :A", "where A_ID = :OLD_A_ID or B_ID = :OLD_B_ID"}, {"A_ID", "B_ID"}},
+        {{"update T set A = :A"}, {}},
+        {{}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(zqquery::RowKeyColumns(c.lines), c.columns) << c.lines.join(" ").toStdString();
+
+    TRowKey key{{"A_ID", 1, TRowKeyPart::Number}, {"B_ID", "x", TRowKeyPart::Text}};
+    EXPECT_EQ(TZQQuery::RowKeyCondition(key), "A_ID = :K0 AND B_ID = :K1");
+    EXPECT_EQ(zqquery::RedirectModifyLines({"update T_OLD", "set A = :A"}, "T_NEW").first(), "update T_NEW ");
+    EXPECT_EQ(zqquery::RedirectInsertLines({"insert into T_OLD (A)"}, "T_NEW").first(), "insert into T_NEW ");
+    EXPECT_EQ(zqquery::RedirectModifyLines({"UPDATE T_OLD"}, "T_NEW").first(), "UPDATE T_OLD");
+}
+
+TEST_P(QueryLayout, EditorsGetTheFocusAndTheFocusColour)
+{
+    Responder responder;
+    ItemWindow w;
+    w.cached();
+    auto *bound = new dbui::DBEdit(w.form);
+    bound->setObjectName("edit_bound");
+    bound->setDataSource(w.ds);
+    bound->setDataField("ITEM_NAME");
+    auto *parked = new TZQEdit(w.form);
+    parked->setObjectName("edit_parked");
+    ui::setTag(parked, 5);
+    TFieldsDataArray fields{entry("ITEM_NAME", "名称", "C", 0, true)};
+    fields[0].IsRequired = true;
+    w.query->SetFieldsData(fields);
+    w.query->ColorOnFocus = 0x00AABB;
+    w.form->show();
+    QApplication::setActiveWindow(w.form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form));
+
+    w.query->OpenData();
+    w.query->EditData();
+    EXPECT_TRUE(w.nameEdit->hasFocus());
+    EXPECT_EQ(w.nameEdit->color(), 0x00AABB);
+    w.query->CancelData();
+
+    // A control with Tag 5 is never focused by the query.
+    w.query->ActiveControl = "edit_parked";
+    w.query->EditData();
+    EXPECT_FALSE(parked->hasFocus());
+    w.query->CancelData();
+
+    // A failed check focuses the window's editor of the field.
+    w.query->AppendData();
+    w.query->fieldByName("ITEM_ID").setAsString("A9");
+    responder.message(ui::mrOk, "名称必须有一个值");
+    EXPECT_TRUE(abortsSilently([&] { w.query->SaveData(); }));
+    EXPECT_TRUE(bound->hasFocus());
+    w.query->CancelData();
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+ZQ_BOTH_BACKENDS(QueryLayout);
