@@ -12,10 +12,7 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Services.h"
 
-#include <QApplication>
-#include <QCoreApplication>
 #include <QDate>
-#include <QLineEdit>
 
 TDM *DM = nullptr;
 
@@ -32,7 +29,6 @@ void SetArchiveDatabaseNameForTesting(const QString &name) { g_archiveDatabase =
 
 namespace {
 
-const QString kRegistryKey = ZQRegistryKey;
 const QString kCaption = QStringLiteral("提示信息");
 const QString kPasswordPlaceholder = QStringLiteral("57203961");
 
@@ -234,7 +230,7 @@ void TDM::DataModuleCreate()
 bool ReadConnectionSettings()
 {
     settings::RegistryKey key;
-    if (!key.open(kRegistryKey, true)) {
+    if (!key.open(ZQRegistryKey, true)) {
         plainBox(QStringLiteral("服务器名称、数据库口令等读取错误"));
         return false;
     }
@@ -263,7 +259,7 @@ bool ReadConnectionSettings()
 void EditConnectionSettings()
 {
     settings::RegistryKey key;
-    if (!key.open(kRegistryKey, true)) {
+    if (!key.open(ZQRegistryKey, true)) {
         plainBox(QStringLiteral("服务器名称、数据库口令等读取错误"));
         ui::terminate();
         return;
