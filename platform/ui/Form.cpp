@@ -349,6 +349,12 @@ QWidget *Form::activeControl() const
     return nullptr;
 }
 
+void Form::setActiveControl(QWidget *control)
+{
+    if (control && control->window() == this)
+        control->setFocus(Qt::OtherFocusReason);
+}
+
 void Form::selectNext(bool forward)
 {
     focusNextPrevChild(forward);

@@ -93,6 +93,7 @@ public:
 
     // The control that has or last had the focus inside this form.
     QWidget *activeControl() const;
+    void setActiveControl(QWidget *control);
     // Moves the focus to the next (or previous) control in tab order inside this form.
     void selectNext(bool forward = true);
 

@@ -5,6 +5,11 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <typeinfo>
+#if defined(__GNUC__)
+#include <cxxabi.h>
+#include <cstdlib>
+#endif
 
 namespace ui {
 namespace {
@@ -110,7 +115,23 @@ QString windowClassName(const QWidget *window)
     QVariant v = window->property(ClassProperty);
     if (v.isValid())
         return v.toString();
-    return QString::fromLatin1(window->metaObject()->className());
+    // The dynamic C++ type, without namespaces, so that a form class needs no Q_OBJECT for it.
+    const char *raw = typeid(*window).name();
+    QString name;
+#if defined(__GNUC__)
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
+    name = QString::fromLatin1(status == 0 && demangled ? demangled : raw);
+    std::free(demangled);
+#else
+    name = QString::fromLatin1(raw);
+    if (name.startsWith(QLatin1String("class ")))
+        name = name.mid(6);
+#endif
+    const int colons = int(name.lastIndexOf(QLatin1String("::")));
+    if (colons >= 0)
+        name = name.mid(colons + 2);
+    return name;
 }
 
 void setWindowClassName(QWidget *window, const QString &name)

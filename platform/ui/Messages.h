@@ -56,8 +56,8 @@ WindowHandle handleOf(QWidget *window);
 QWidget *windowFromHandle(WindowHandle handle);
 inline bool isWindowHandle(WindowHandle h) { return windowFromHandle(h) != nullptr; }
 
-// The window class name: the C++ class name of the window (derived forms declare Q_OBJECT),
-// or the one set with setWindowClassName.
+// The window class name: the C++ class name of the window's dynamic type without namespaces
+// ("TArchiveForm"), or the one set with setWindowClassName.
 QString windowClassName(const QWidget *window);
 void setWindowClassName(QWidget *window, const QString &name);
 

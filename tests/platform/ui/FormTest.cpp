@@ -175,15 +175,26 @@ TEST(Form, EnterAndEscInAnEditReachDefaultAndCancelButtons)
     EXPECT_EQ(closeClicks, 1);
     EXPECT_TRUE(f->isVisible());   // Esc clicked the button, it did not close the form itself
 
+    // The same from an editable combo box.
+    auto *combo = new ComboBox(f->panel);
+    setBounds(combo, 8, 80, 120, 21);
+    combo->show();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Return);
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_EQ(okClicks, 2);
+    EXPECT_EQ(closeClicks, 2);
+    f->edit->setFocus();
+
     // An OK button that answers Esc as well.
     f->close->setCancel(false);
     f->ok->setCancel(true);
     QTest::keyClick(f->edit, Qt::Key_Escape);
-    EXPECT_EQ(okClicks, 2);
+    EXPECT_EQ(okClicks, 3);
     // No Cancel button: Esc does nothing at all.
     f->ok->setCancel(false);
     QTest::keyClick(f->edit, Qt::Key_Escape);
-    EXPECT_EQ(okClicks, 2);
+    EXPECT_EQ(okClicks, 3);
     EXPECT_TRUE(f->isVisible());
     f->free();
 }

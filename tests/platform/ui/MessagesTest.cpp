@@ -22,6 +22,10 @@ class TArchiveForm : public Form {
 public:
     using Form::Form;
 };
+class TPlainForm : public Form {   // no Q_OBJECT: still found by its own class name
+public:
+    using Form::Form;
+};
 } // namespace
 
 TEST(Messages, RegisteredNamesMapToOneEventType)
@@ -93,6 +97,9 @@ TEST(Messages, FindWindowByClassAndCaptionAndBringItForward)
     EXPECT_EQ(findWindow({}, QStringLiteral("档案管理系统")), &main);
     EXPECT_EQ(findWindow("TArchiveForm", QStringLiteral("档案管理系统")), nullptr);
     EXPECT_EQ(findWindow("TNoSuchForm", {}), nullptr);
+    TPlainForm plain;
+    EXPECT_EQ(windowClassName(&plain), "TPlainForm");
+    EXPECT_EQ(findWindow("TPlainForm", {}), &plain);
     setWindowClassName(&main, "TZQMainWindow");
     EXPECT_EQ(findWindow("TZQMainWindow", {}), &main);
 
