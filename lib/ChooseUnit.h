@@ -1,7 +1,10 @@
 #pragma once
-// The option dialogs: TSelectItemForm (one way out, "确定") and TSelectItemQueryForm ("确定"
-// and "关闭"); the caller sets the radio group's caption and items and may preselect one, and
-// reads ItemNo (1-based) after OK. TSelectReportForm: two radio buttons the caller captions.
+// The choosers of the function library and their dialogs. TChooseItemForm (one way out, "确定")
+// and TChooseItemQueryForm ("确定" and "关闭") are the option dialogs "打印选择窗口" as the
+// choosers need them; the component library's TSelectItemForm and TSelectItemQueryForm are
+// the same dialogs for the windows, which the library cannot reach from below. The caller sets
+// the items and may preselect one, and reads ItemNo (1-based) after OK. TSelectReportForm: two
+// radio buttons the caller captions.
 
 #include "platform/ui/Form.h"
 
@@ -11,10 +14,10 @@ class RadioButton;
 class Button;
 }
 
-class TSelectItemForm : public ui::Form {
+class TChooseItemForm : public ui::Form {
     Q_OBJECT
 public:
-    explicit TSelectItemForm(QWidget *owner = nullptr);
+    explicit TChooseItemForm(QWidget *owner = nullptr);
 
     ui::RadioGroup *RadioGroup;
     ui::Button *button_ok;
@@ -24,13 +27,13 @@ public:
     void FormShow();
 
 protected:
-    TSelectItemForm(QWidget *owner, int clientHeight);
+    TChooseItemForm(QWidget *owner, int clientHeight);
 };
 
-class TSelectItemQueryForm : public TSelectItemForm {
+class TChooseItemQueryForm : public TChooseItemForm {
     Q_OBJECT
 public:
-    explicit TSelectItemQueryForm(QWidget *owner = nullptr);
+    explicit TChooseItemQueryForm(QWidget *owner = nullptr);
     ui::Button *button_close;
 };
 

@@ -1,7 +1,7 @@
 // The small pickers and choosers: calendar, option dialogs, sort order, folder picker.
 #include "lib/DateFormUnit.h"
 #include "lib/DirOpenFormUnit.h"
-#include "lib/SelectItemFormUnit.h"
+#include "lib/ChooseUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/core/Exceptions.h"
@@ -92,7 +92,7 @@ TEST(Choosers, OptionDialogs)
     int preselected = -2;
     auto look = [&](int result) {
         return [&, result](QDialog *d) {
-            auto *f = qobject_cast<TSelectItemForm *>(d);
+            auto *f = qobject_cast<TChooseItemForm *>(d);
             items = f->RadioGroup->items();
             preselected = f->RadioGroup->itemIndex();
             if (result == ui::mrOk)
@@ -116,14 +116,14 @@ TEST(Choosers, OptionDialogs)
 
     // The query dialogs have a close button: 0.
     r.form([](QDialog *d) {
-        auto *f = qobject_cast<TSelectItemQueryForm *>(d);
+        auto *f = qobject_cast<TChooseItemQueryForm *>(d);
         EXPECT_NE(f, nullptr);
         f->button_close->click();
         return ByForm;
     });
     EXPECT_EQ(ChooseQueryOption2("a", "b", "t"), 0);
     r.form([](QDialog *d) {
-        auto *f = qobject_cast<TSelectItemQueryForm *>(d);
+        auto *f = qobject_cast<TChooseItemQueryForm *>(d);
         f->RadioGroup->setItemIndex(2);
         f->button_ok->click();
         return ByForm;
@@ -138,7 +138,7 @@ TEST(Choosers, OptionDialogs)
 
 TEST(Choosers, OkWithoutChoiceIsRefused)
 {
-    TSelectItemForm f;
+    TChooseItemForm f;
     f.RadioGroup->setItems({"x", "y"});
     Responder r;
     r.message(ui::mrOk, QStringLiteral("必须选择一个选项"));
@@ -172,7 +172,7 @@ TEST(Choosers, OrderBy)
     Responder r;
     int offered = 0;
     r.form([&](QDialog *d) {
-        auto *f = qobject_cast<TSelectItemForm *>(d);
+        auto *f = qobject_cast<TChooseItemForm *>(d);
         offered = f->RadioGroup->items().size();
         EXPECT_EQ(f->RadioGroup->items().first(), QStringLiteral("按列1排序"));
         EXPECT_EQ(f->RadioGroup->height(), 166);
@@ -184,7 +184,7 @@ TEST(Choosers, OrderBy)
     EXPECT_EQ(offered, 12);
 
     r.form([](QDialog *d) {
-        qobject_cast<TSelectItemForm *>(d)->button_ok->click();   // the first, selected on show
+        qobject_cast<TChooseItemForm *>(d)->button_ok->click();   // the first, selected on show
         return ByForm;
     });
     EXPECT_EQ(ChooseOrderBy(captions.mid(0, 3), columns.mid(0, 3), "", "t"), " ORDER BY COL1");

@@ -1,4 +1,4 @@
-#include "lib/SelectItemFormUnit.h"
+#include "lib/ChooseUnit.h"
 
 #include "lib/ZQFun.h"
 #include "platform/ui/Controls.h"
@@ -6,11 +6,11 @@
 #include <QRadioButton>
 #include <memory>
 
-TSelectItemForm::TSelectItemForm(QWidget *owner) : TSelectItemForm(owner, 188) {}
+TChooseItemForm::TChooseItemForm(QWidget *owner) : TChooseItemForm(owner, 188) {}
 
-TSelectItemForm::TSelectItemForm(QWidget *owner, int clientHeight) : ui::Form(owner)
+TChooseItemForm::TChooseItemForm(QWidget *owner, int clientHeight) : ui::Form(owner)
 {
-    setObjectName(QStringLiteral("SelectItemForm"));
+    setObjectName(QStringLiteral("ChooseItemForm"));
     setCaption(QStringLiteral("打印选择窗口"));
     setBorderStyle(ui::BorderStyle::Dialog);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
@@ -29,7 +29,7 @@ TSelectItemForm::TSelectItemForm(QWidget *owner, int clientHeight) : ui::Form(ow
     OnShow = [this](QObject *) { FormShow(); };
 }
 
-void TSelectItemForm::FormShow()
+void TChooseItemForm::FormShow()
 {
     const int n = RadioGroup->items().size();
     const int heights[] = {89, 113, 129};
@@ -40,7 +40,7 @@ void TSelectItemForm::FormShow()
     RadioGroup->setFocus(Qt::OtherFocusReason);
 }
 
-void TSelectItemForm::button_okClick()
+void TChooseItemForm::button_okClick()
 {
     if (RadioGroup->itemIndex() < 0) {
         MessageWarn(QStringLiteral("必须选择一个选项"));
@@ -50,9 +50,9 @@ void TSelectItemForm::button_okClick()
     setModalResult(ui::mrOk);
 }
 
-TSelectItemQueryForm::TSelectItemQueryForm(QWidget *owner) : TSelectItemForm(owner, 193)
+TChooseItemQueryForm::TChooseItemQueryForm(QWidget *owner) : TChooseItemForm(owner, 193)
 {
-    setObjectName(QStringLiteral("SelectItemQueryForm"));
+    setObjectName(QStringLiteral("ChooseItemQueryForm"));
     setStayOnTop(true);
     ui::setBounds(button_ok, 110, 193 - 36, 75, 27);
     button_close = new ui::Button(this, QStringLiteral("关闭"));
@@ -121,36 +121,36 @@ int choose(const QStringList &items, int preselected0, const QString &caption,
 
 int ChooseOption2(int preselected, const QString &text1, const QString &text2, const QString &caption)
 {
-    return choose<TSelectItemForm>({text1, text2}, preselected - 1, caption);
+    return choose<TChooseItemForm>({text1, text2}, preselected - 1, caption);
 }
 
 int ChooseOption3(int preselected, const QString &text1, const QString &text2, const QString &text3,
                   const QString &caption)
 {
-    return choose<TSelectItemForm>({text1, text2, text3}, preselected - 1, caption);
+    return choose<TChooseItemForm>({text1, text2, text3}, preselected - 1, caption);
 }
 
 int ChooseOption4(const QString &text1, const QString &text2, const QString &text3,
                   const QString &text4, const QString &caption)
 {
-    return choose<TSelectItemForm>({text1, text2, text3, text4}, 0, caption);
+    return choose<TChooseItemForm>({text1, text2, text3, text4}, 0, caption);
 }
 
 int ChooseQueryOption2(const QString &text1, const QString &text2, const QString &caption)
 {
-    return choose<TSelectItemQueryForm>({text1, text2}, 0, caption);
+    return choose<TChooseItemQueryForm>({text1, text2}, 0, caption);
 }
 
 int ChooseQueryOption3(const QString &text1, const QString &text2, const QString &text3,
                        const QString &caption)
 {
-    return choose<TSelectItemQueryForm>({text1, text2, text3}, 0, caption);
+    return choose<TChooseItemQueryForm>({text1, text2, text3}, 0, caption);
 }
 
 int ChooseQueryOption2Preset(int preselected0, const QString &text1, const QString &text2,
                              const QString &caption)
 {
-    return choose<TSelectItemQueryForm>({text1, text2}, preselected0, caption);
+    return choose<TChooseItemQueryForm>({text1, text2}, preselected0, caption);
 }
 
 QString ChooseOrderBy(const QStringList &captions, const QStringList &columns,
@@ -159,7 +159,7 @@ QString ChooseOrderBy(const QStringList &captions, const QStringList &columns,
     QStringList items;
     for (int i = 0; i < captions.size() && i < 12; ++i)
         items.append(QStringLiteral("按") + captions.at(i) + QStringLiteral("排序"));
-    const int k = choose<TSelectItemForm>(items, -1, caption, [&](TSelectItemForm &f) {
+    const int k = choose<TChooseItemForm>(items, -1, caption, [&](TChooseItemForm &f) {
         if (captions.size() > 8) {
             f.setClientSize(f.width(), 252);
             f.RadioGroup->resize(f.RadioGroup->width(), 166);
