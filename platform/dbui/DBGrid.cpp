@@ -254,12 +254,19 @@ protected:
             const QRect r(h->sectionViewportPosition(i), 1, h->sectionSize(i), height() - 1);
             p.setPen(palette().color(QPalette::Mid));
             p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-            const Column *c = m_grid->m_columns.at(i);
-            const QString text = m_grid->footerText(i);
-            if (text.isEmpty())
-                continue;
-            p.setPen(palette().color(QPalette::ButtonText));
-            p.drawText(r.adjusted(2, 0, -3, 0), int(c->footer.alignment | Qt::AlignVCenter), text);
+            CellPaint cell;
+            cell.painter = &p;
+            cell.rect = r.adjusted(0, 0, -1, 0);
+            cell.column = m_grid->m_columns.at(i);
+            cell.field = cell.column->field();
+            cell.footer = true;
+            cell.text = m_grid->footerText(i);
+            cell.font = m_grid->font();
+            cell.background = palette().color(QPalette::Button);
+            cell.fontColor = palette().color(QPalette::ButtonText);
+            p.save();
+            m_grid->drawFooterCell(cell);
+            p.restore();
         }
     }
 private:
@@ -667,13 +674,28 @@ QString DBGrid::footerText(int columnIndex)
     if (!c)
         return {};
     recomputeFooter();
+    QString text;
     switch (c->footer.valueType) {
-    case fvtSum: return formatFloat(m_sums.value(columnIndex), c->footer.displayFormat);
-    case fvtCount: return formatFloat(m_count, c->footer.displayFormat);
-    case fvtStaticText: return c->footer.value;
+    case fvtSum: text = formatFloat(m_sums.value(columnIndex), c->footer.displayFormat); break;
+    case fvtCount: text = formatFloat(m_count, c->footer.displayFormat); break;
+    case fvtStaticText: text = c->footer.value; break;
     case fvtNon: break;
     }
-    return {};
+    if (OnGetFooterText)
+        OnGetFooterText(this, c, text);
+    return text;
+}
+
+void DBGrid::drawFooterCell(CellPaint &cell)
+{
+    if (!cell.text.isEmpty()) {
+        cell.painter->setFont(cell.font);
+        cell.painter->setPen(cell.fontColor);
+        cell.painter->drawText(cell.rect.adjusted(2, 0, -2, 0),
+                               int(cell.column->footer.alignment | Qt::AlignVCenter), cell.text);
+    }
+    if (OnDrawFooterCell)
+        OnDrawFooterCell(this, cell);
 }
 
 // ---- drawing ---------------------------------------------------------------------------------

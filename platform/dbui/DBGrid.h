@@ -78,6 +78,7 @@ struct CellPaint {
     bool selected = false;      // the row of the current record
     bool focused = false;       // and the grid has the focus
     bool emptyRow = false;      // a row-fill row without a record
+    bool footer = false;        // a footer cell (row -1, text = the footer text)
     // Set by applyCellAttr / OnApplyCellAttr.
     QColor background;
     QColor fontColor;
@@ -130,11 +131,16 @@ public:
     virtual void applyCellAttr(CellPaint &cell);
     void defaultDrawDataCell(CellPaint &cell);
     virtual void drawEmptyCell(CellPaint &cell);
+    // A footer cell: the text, then OnDrawFooterCell over it.
+    virtual void drawFooterCell(CellPaint &cell);
 
     // ---- hooks
     std::function<void(DBGrid *, CellPaint &)> OnApplyCellAttr;
     std::function<void(DBGrid *, CellPaint &)> OnDrawDataCell;
     std::function<void(DBGrid *, CellPaint &)> OnDrawEmptyCell;
+    std::function<void(DBGrid *, CellPaint &)> OnDrawFooterCell;
+    // May rewrite a footer's text (rounding) before it is drawn or read.
+    std::function<void(DBGrid *, Column *, QString &text)> OnGetFooterText;
     std::function<void(DBGrid *)> OnColWidthsChanged;
     std::function<void(DBGrid *, int from, int to)> OnColumnMoved;
     std::function<void(DBGrid *, Qt::MouseButton, Qt::KeyboardModifiers, QPoint)> OnMouseDown;

@@ -127,6 +127,21 @@ TEST_F(DbuiTest, FootersSumCountAndTextOverAllRows)
     EXPECT_EQ(s.grid.footerText(id), "4");
     q->deleteRecord();
     EXPECT_EQ(s.grid.footerText(amount), "34.75");
+
+    // A window may rewrite a footer's text and draw over the footer cells.
+    s.grid.OnGetFooterText = [](DBGrid *, Column *c, QString &text) {
+        if (c->fieldName == "AMOUNT")
+            text = QStringLiteral("￥") + text;
+    };
+    QStringList drawn;
+    s.grid.OnDrawFooterCell = [&](DBGrid *, CellPaint &cell) {
+        EXPECT_TRUE(cell.footer);
+        drawn << cell.text;
+    };
+    s.grid.show();
+    (void)s.grid.grab();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("￥34.75")));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("合计")));
 }
 
 TEST_F(DbuiTest, RowFillAndDrawingStepsInOrder)
