@@ -188,6 +188,46 @@ TEST_P(DataSourceStates, ControlsByClassTagAndState)
     }
 }
 
+TEST_P(DataSourceStates, MasterAndDetailModesHandleTheirOwnTagRange)
+{
+    struct Case {
+        bool detail;
+        int tag;
+        bool comboEdit;
+        bool handled;          // recoloured and locked by the state
+        bool alwaysReadOnly;
+    };
+    const std::vector<Case> cases = {
+        {false, 0, false, true, false},   {false, 100, false, true, false},   // 100 has no meaning here
+        {false, 30, false, true, false},  {false, 2, false, true, true},
+        {false, 500, false, false, false}, {false, 5, true, false, false},    // edits with a button, Tag 5
+        {true, 0, false, false, false},   {true, 499, false, false, false},
+        {true, 500, false, true, false},  {true, 502, false, true, true},
+        {true, 600, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.detail ? "detail" : "master") << " mode, Tag " << c.tag);
+        ItemWindow win;
+        win.cached();
+        win.ds->BrowseColor = Browse;
+        win.ds->EditColor = Edit;
+        win.ds->ActiveColor = true;
+        (c.detail ? win.ds->IS_DETAIL_CHANGE : win.ds->IS_MASTER_CHANGE) = true;
+        QWidget *control = c.comboEdit ? static_cast<QWidget *>(new TZQComboEdit(win.form))
+                                       : static_cast<QWidget *>(new TZQEdit(win.form));
+        ui::setTag(control, c.tag);
+        dynamic_cast<ui::Control *>(control)->setColor(Untouched);
+        win.ds->HookStateChange();
+        win.query->OpenData();
+        EXPECT_EQ(colourOf(control), c.handled ? Browse : Untouched);
+        EXPECT_EQ(readOnlyOf(control), c.handled);
+        win.query->EditData();
+        EXPECT_EQ(colourOf(control), c.handled ? Edit : Untouched);
+        EXPECT_EQ(readOnlyOf(control), c.handled && c.alwaysReadOnly);
+        win.query->CancelData();
+    }
+}
+
 TEST_P(DataSourceStates, WithActiveColorOffAppendingRecoloursNothing)
 {
     auto *edit = new TZQEdit(w->form);
