@@ -150,11 +150,17 @@ void TMyThread::FreeForm()
     }
 }
 
-TZQThread::TZQThread(QObject *owner) : QObject(owner) {}
+TZQThread::TZQThread(QObject *owner, Variant variant) : QObject(owner), m_variant(variant)
+{
+    if (m_variant == Variant::FileServer)
+        m_holder = new TMyThread;
+}
 
 TZQThread::~TZQThread()
 {
     delete m_holder;
+    if (m_active)
+        setNormalCursor();
 }
 
 TThreadForm *TZQThread::form() const { return m_holder ? m_holder->form() : nullptr; }
@@ -198,7 +204,8 @@ void TZQThread::SetPosition(int position)
 
 bool TZQThread::Stopped()
 {
-    ui::processMessages();
+    if (m_variant == Variant::Client)
+        ui::processMessages();
     TThreadForm *f = form();
     return f && f->stopFlag();
 }
@@ -207,6 +214,22 @@ void TZQThread::Open()
 {
     if (m_active)
         return;
+    if (m_variant == Variant::FileServer) {
+        try {
+            TThreadForm *f = m_holder->form();
+            f->setCaption(Caption);
+            f->setClientSize(355, (ShowStopButton ? HeightWithButton : HeightWithoutButton) - CaptionHeight);
+            m_holder->setKind(Kind);
+            f->repaint();
+            m_holder->showForm();
+            m_active = true;
+            setSqlWaitCursor();
+        } catch (...) {
+            m_active = false;
+            setNormalCursor();
+        }
+        return;
+    }
     try {
         delete m_holder;
         m_holder = new TMyThread;
@@ -236,6 +259,15 @@ void TZQThread::Open()
 
 void TZQThread::Close()
 {
+    if (m_variant == Variant::FileServer) {
+        if (TThreadForm *f = form()) {
+            f->Animate1->setActive(false);
+            f->hide();
+        }
+        m_active = false;
+        setNormalCursor();
+        return;
+    }
     if (m_holder) {
         delete m_holder;
         m_holder = nullptr;

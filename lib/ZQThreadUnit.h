@@ -74,7 +74,10 @@ private:
 class TZQThread : public QObject {
     Q_OBJECT
 public:
-    explicit TZQThread(QObject *owner = nullptr);
+    // The file server's older variant makes its window once with the component, hides it on
+    // Close and shows the same window on Open, and its Stopped() does not process events.
+    enum class Variant { Client, FileServer };
+    explicit TZQThread(QObject *owner = nullptr, Variant variant = Variant::Client);
     ~TZQThread() override;
 
     QString Caption;
@@ -96,7 +99,8 @@ public:
     void Open();
     void Close();
 
-    // The progress window while open, else nullptr.
+    // The progress window while open, else nullptr (the file server's variant: always its one
+    // window, hidden while closed).
     TThreadForm *form() const;
 
 private:
@@ -104,6 +108,7 @@ private:
     void setBar(int n, bool on);
     QProgressBar *bar(int n) const;
 
+    Variant m_variant = Variant::Client;
     bool m_bars[3] = {false, false, false};
     int m_max = 0;
     bool m_active = false;

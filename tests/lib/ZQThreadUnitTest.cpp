@@ -121,3 +121,30 @@ TEST(ZQThread, FreeingTheComponentFreesAnOpenWindow)
     }
     EXPECT_TRUE(form.isNull());
 }
+
+TEST(ZQThread, FileServerVariantKeepsOneWindow)
+{
+    TZQThread t(nullptr, TZQThread::Variant::FileServer);
+    TThreadForm *f = t.form();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->isVisible());
+    t.setProgressBar1(true);   // the setters act on the window at once
+    EXPECT_TRUE(f->ProgressBar1->isVisibleTo(f));
+    t.SetMax(10);
+    t.Caption = QStringLiteral("文件传输");
+    t.ShowStopButton = true;
+    t.Open();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->caption(), QStringLiteral("文件传输"));
+    EXPECT_EQ(f->ProgressBar1->maximum(), 10);
+    f->button_close->click();
+    EXPECT_TRUE(t.Stopped());
+    t.Close();
+    EXPECT_EQ(t.form(), f);     // hidden, not freed
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    t.Open();
+    EXPECT_EQ(t.form(), f);
+    EXPECT_FALSE(t.Stopped());  // showing again clears the stop flag
+    t.Close();
+}
