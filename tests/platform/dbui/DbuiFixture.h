@@ -1,21 +1,25 @@
 #pragma once
-// A SQLite scratch database with a small table of archives for the data-aware control tests.
+// A scratch database (SQLite, and PostgreSQL when ./test runs one) with a small table of
+// archives for the data-aware control tests.
 
 #include "platform/db/Query.h"
 #include "platform/dbui/DataSource.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/Keys.h"
+#include "tests/support/Postgres.h"
 
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
-class DbuiTest : public ::testing::Test {
+class DbuiTest : public ::testing::TestWithParam<db::Backend> {
 protected:
     void SetUp() override
     {
-        db = testsupport::TestDatabase::create(db::Backend::SQLite);
+        if (GetParam() == db::Backend::PostgreSQL)
+            REQUIRE_POSTGRES();
+        db = testsupport::TestDatabase::create(GetParam());
         db->exec("CREATE TABLE ARC (ID INT NOT NULL, TITLE VARCHAR(20) NULL, AMOUNT FLOAT NULL, "
                  "KIND VARCHAR(4) NULL, DONE VARCHAR(2) NULL, CONSTRAINT PK_ARC PRIMARY KEY (ID))");
         db->exec("CREATE TABLE KINDS (KIND_ID VARCHAR(4) NOT NULL, KIND_NAME VARCHAR(20) NULL, "
@@ -49,3 +53,13 @@ protected:
 
     std::unique_ptr<testsupport::TestDatabase> db;
 };
+
+inline std::string dbuiBackendLabel(const ::testing::TestParamInfo<db::Backend> &info)
+{
+    return info.param == db::Backend::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+#define INSTANTIATE_DBUI_SUITE()                                                                \
+    INSTANTIATE_TEST_SUITE_P(Backends, DbuiTest,                                                \
+                             ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),   \
+                             dbuiBackendLabel)

@@ -80,7 +80,7 @@ void save(QWidget *w, const QString &name)
 
 } // namespace
 
-TEST_F(DbuiTest, FormWithBoundEditsLookupAndGridFollowsAnAppendedRow)
+TEST_P(DbuiTest, FormWithBoundEditsLookupAndGridFollowsAnAppendedRow)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
     auto kinds = openQuery("SELECT * FROM KINDS ORDER BY KIND_ID", false);
@@ -125,7 +125,7 @@ TEST_F(DbuiTest, FormWithBoundEditsLookupAndGridFollowsAnAppendedRow)
     form->free();
 }
 
-TEST_F(DbuiTest, RegisteredMessagesReachTheMainWindowAndStaleHandlesResolveToNothing)
+TEST_P(DbuiTest, RegisteredMessagesReachTheMainWindowAndStaleHandlesResolveToNothing)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
     auto kinds = openQuery("SELECT * FROM KINDS ORDER BY KIND_ID", false);
@@ -149,5 +149,7 @@ TEST_F(DbuiTest, RegisteredMessagesReachTheMainWindowAndStaleHandlesResolveToNot
     ui::setMainWindow(nullptr);
     main->free();
 }
+
+INSTANTIATE_DBUI_SUITE();
 
 #include "DemoTest.moc"

@@ -34,7 +34,7 @@ TEST(FormatFloat, DisplayFormats)
         EXPECT_EQ(formatFloat(c.v, QString::fromUtf8(c.format)).toStdString(), c.text) << c.format;
 }
 
-TEST_F(DbuiTest, GridColumnsComeFromTheFields)
+TEST_P(DbuiTest, GridColumnsComeFromTheFields)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
     q->fieldByName("TITLE").setDisplayLabel(QStringLiteral("题名"));
@@ -57,7 +57,7 @@ TEST_F(DbuiTest, GridColumnsComeFromTheFields)
     EXPECT_EQ(s.grid.columnCount(), 5);
 }
 
-TEST_F(DbuiTest, WholeRowSelectionFollowsAndMovesTheDataset)
+TEST_P(DbuiTest, WholeRowSelectionFollowsAndMovesTheDataset)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
     GridSetup s(q.get());
@@ -77,7 +77,7 @@ TEST_F(DbuiTest, WholeRowSelectionFollowsAndMovesTheDataset)
     EXPECT_EQ(q->recNo(), 2);   // a right click does not move
 }
 
-TEST_F(DbuiTest, WidthAndMoveHooksFireForUserAndProgramChanges)
+TEST_P(DbuiTest, WidthAndMoveHooksFireForUserAndProgramChanges)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
     GridSetup s(q.get());
@@ -102,7 +102,7 @@ TEST_F(DbuiTest, WidthAndMoveHooksFireForUserAndProgramChanges)
     EXPECT_EQ(s.grid.model()->data(s.grid.model()->index(0, 0)).toString(), "W");
 }
 
-TEST_F(DbuiTest, FootersSumCountAndTextOverAllRows)
+TEST_P(DbuiTest, FootersSumCountAndTextOverAllRows)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
     GridSetup s(q.get());
@@ -144,7 +144,7 @@ TEST_F(DbuiTest, FootersSumCountAndTextOverAllRows)
     EXPECT_TRUE(drawn.contains(QStringLiteral("合计")));
 }
 
-TEST_F(DbuiTest, RowFillAndDrawingStepsInOrder)
+TEST_P(DbuiTest, RowFillAndDrawingStepsInOrder)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
     GridSetup s(q.get());
@@ -177,7 +177,7 @@ TEST_F(DbuiTest, RowFillAndDrawingStepsInOrder)
     EXPECT_EQ(q->recNo(), 1);   // drawing read rows 2 and 3 without moving the dataset
 }
 
-TEST_F(DbuiTest, BigQueryIsFetchedAsTheGridScrolls)
+TEST_P(DbuiTest, BigQueryIsFetchedAsTheGridScrolls)
 {
     db->database().startTransaction();
     for (int i = 10; i < 3010; ++i)
@@ -197,7 +197,7 @@ TEST_F(DbuiTest, BigQueryIsFetchedAsTheGridScrolls)
     EXPECT_EQ(q->recNo(), 1);
 }
 
-TEST_F(DbuiTest, PaintingNeverDisturbsTheDatasetsPositionOrItsOtherGrids)
+TEST_P(DbuiTest, PaintingNeverDisturbsTheDatasetsPositionOrItsOtherGrids)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
     GridSetup a(q.get()), b(q.get());
@@ -231,3 +231,5 @@ TEST_F(DbuiTest, PaintingNeverDisturbsTheDatasetsPositionOrItsOtherGrids)
     q->enableControls();
     EXPECT_EQ(a.grid.currentIndex().row(), 0);
 }
+
+INSTANTIATE_DBUI_SUITE();
