@@ -96,8 +96,9 @@ TEST_P(DbuiTest, EditKeysRespectFieldSizeInGbkBytesAndFailedExitTakesFocusBack)
     kind->setFocus();
     kind->selectAll();
     testsupport::typeText(kind, QStringLiteral("文书档"));
-    if (q->fieldByName("KIND").size() > 0)   // PostgreSQL results carry no declared text width
+    if (q->fieldByName("KIND").size() > 0) {   // PostgreSQL results carry no declared text width
         EXPECT_EQ(kind->text(), QStringLiteral("文书"));
+    }
 
     amount->setFocus();
     amount->selectAll();
