@@ -192,6 +192,27 @@ TEST_P(SavePaths, TheCachePathRefusesARowThatVanishedUnderAnotherWorkstation)
     EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'A2'"), 0);
 }
 
+TEST_P(SavePaths, DatabaseErrorsOfTheGeneratedSqlAreReportedAndKeepTheRow)
+{
+    Responder responder;
+    auto w = window(paths[2]);
+    w->query->SetTableName("T_NO_SUCH_TABLE", true);
+    ASSERT_TRUE(w->query->locate("ITEM_ID", "A1"));
+    w->query->EditData();
+    w->query->fieldByName("ITEM_NAME").setAsString("改过");
+    responder.message(ui::mrOk, "数据保存过程发生错误");
+    w->query->SaveData();
+    EXPECT_FALSE(w->query->LastOperationOk);
+    EXPECT_EQ(w->query->state(), db::dsEdit);
+    w->query->CancelData();
+
+    w->query->NoDeleteConfirm = true;
+    responder.message(ui::mrOk, "数据删除过程发生错误");
+    EXPECT_TRUE(abortsSilently([&] { w->query->DeleteData(); }));
+    EXPECT_EQ(nameInDatabase("A1"), "第一");
+    EXPECT_TRUE(responder.allAnswered());
+}
+
 TEST_P(SavePaths, UpdateObjectRedirectedToTheTableName)
 {
     const PathCase bySql = paths[2];
