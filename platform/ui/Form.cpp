@@ -163,8 +163,12 @@ void Form::free()
     m_destroying = true;
     fire(OnDestroy, this);
     // Owned windows go first, each through its own destroy hook.
+    QList<QPointer<Form>> owned;
     for (QObject *c : children())
         if (auto *f = qobject_cast<Form *>(c))
+            owned.append(f);
+    for (const QPointer<Form> &f : owned)
+        if (f)
             f->free();
     delete this;
 }
