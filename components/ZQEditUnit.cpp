@@ -1,5 +1,6 @@
 #include "components/ZQEditUnit.h"
 
+#include "platform/text/Gbk.h"
 #include "platform/ui/Form.h"
 
 #include <QApplication>
@@ -313,6 +314,98 @@ TZQMEdit::TZQMEdit(QWidget *parent) : TZQEdit(parent)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Data-aware members.
+
+TZQDBEdit::TZQDBEdit(QWidget *parent) : dbui::DBEdit(parent), TZQEditFamily(this) {}
+
+void TZQDBEdit::doEnter()
+{
+    enterMaxLength();
+    enterColour();
+    if (g_serverRules) {
+        dbui::DBEdit::doEnter();
+        serverEnter();
+        return;
+    }
+    enterInputMethod(false);
+    dbui::DBEdit::doEnter();
+}
+
+void TZQDBEdit::doExit()
+{
+    exitColour();
+    dbui::DBEdit::doExit();
+}
+
+void TZQDBEdit::keyPress(QChar &key)
+{
+    const int typed = key.unicode();
+    key = QChar(filterKey(typed, text(), selStart(), selLength()));
+    if (typed == 27 && key.unicode() != 27)
+        OfferDialogKey(this, 27);
+    if (key.unicode() != 0)
+        dbui::DBEdit::keyPress(key);
+}
+
+TZQDBComboBox::TZQDBComboBox(QWidget *parent, ui::ComboStyle style)
+    : dbui::DBComboBox(parent, style), TZQEditFamily(this)
+{
+}
+
+void TZQDBComboBox::doEnter()
+{
+    enterMaxLength();
+    enterColour();
+    enterInputMethod(false);
+    dbui::DBComboBox::doEnter();
+}
+
+void TZQDBComboBox::doExit()
+{
+    exitColour();
+    dbui::DBComboBox::doExit();
+}
+
+void TZQDBComboBox::keyPress(QChar &key)
+{
+    const int typed = key.unicode();
+    key = QChar(filterKey(typed, text(), selStart(), selLength()));
+    if (typed == 27 && key.unicode() != 27)
+        OfferDialogKey(this, 27);
+    if (key.unicode() != 0)
+        dbui::DBComboBox::keyPress(key);
+}
+
+TZQDBLookupListBox::TZQDBLookupListBox(QWidget *parent) : dbui::DBLookupListBox(parent), TZQEditFamily(this) {}
+
+void TZQDBLookupListBox::doEnter()
+{
+    enterColour();
+    dbui::DBLookupListBox::doEnter();
+}
+
+void TZQDBLookupListBox::doExit()
+{
+    exitColour();
+    dbui::DBLookupListBox::doExit();
+}
+
+TZQDBLookupComboBox::TZQDBLookupComboBox(QWidget *parent) : dbui::DBLookupComboBox(parent), TZQEditFamily(this) {}
+
+void TZQDBLookupComboBox::doEnter()
+{
+    enterColour();
+    enterInputMethod(true);
+    dbui::DBLookupComboBox::doEnter();
+}
+
+void TZQDBLookupComboBox::doExit()
+{
+    exitColour();
+    dbui::DBLookupComboBox::doExit();
+}
+
+// ---------------------------------------------------------------------------------------------
 // TEditButton
 
 TEditButton::TEditButton(QWidget *parent) : QToolButton(parent)
@@ -599,6 +692,8 @@ void TZQCustomComboEdit::keyPress(QChar &key)
     key = QChar(k);
     if (k != 0)
         ui::Edit::keyPress(key);
+    if (key.unicode() != 0)
+        keyPressed(key);
     if (key.unicode() == 27)
         key = QChar(0);                  // offered to the form already
 }
@@ -662,4 +757,163 @@ void TZQCustomComboEdit::changeEvent(QEvent *e)
         SetEditRect();
 }
 
+// ---------------------------------------------------------------------------------------------
+// TZQDBComboEdit
 
+TZQDBComboEdit::TZQDBComboEdit(QWidget *parent) : TZQCustomComboEdit(parent)
+{
+    m_link.setControl(this);
+    m_link.OnDataChange = [this] { DataChange(); };
+    m_link.OnEditingChange = [this] { EditingChange(); };
+    m_link.OnActiveChange = [this] { EditingChange(); };
+    m_link.OnUpdateData = [this] { UpdateData(); };
+    // The edit window starts read-only: typing needs the dataset in edit state.
+    m_readOnly = true;
+    setEditReadOnly(true);
+    SetImeName(QString());
+}
+
+void TZQDBComboEdit::SetDataSource(dbui::DataSource *s)
+{
+    m_link.setDataSource(s);
+    DataChange();
+    EditingChange();
+}
+
+void TZQDBComboEdit::SetDataField(const QString &name)
+{
+    ResetMaxLength();
+    m_link.setFieldName(name);
+    DataChange();
+    EditingChange();
+}
+
+void TZQDBComboEdit::SetReadOnly(bool on)
+{
+    m_link.setReadOnly(on);
+    EditingChange();
+}
+
+bool TZQDBComboEdit::EditCanModify() { return m_link.edit(); }
+
+void TZQDBComboEdit::Reset()
+{
+    m_link.reset();
+    SelectAllIfDirect();
+}
+
+void TZQDBComboEdit::ResetMaxLength()
+{
+    if (maxLength() <= 0 || !m_link.dataSet())
+        return;
+    db::Field *f = m_link.dataSet()->findField(DataField());
+    if (f && f->dataType() == db::ftString && f->size() == maxLength())
+        setMaxLength(0);
+}
+
+void TZQDBComboEdit::Loaded() { ResetMaxLength(); }
+
+void TZQDBComboEdit::DataChange()
+{
+    db::Field *f = m_link.field();
+    if (!f) {
+        SetAlignment(taLeftJustify);
+        setTextSilently(QString());
+        return;
+    }
+    const TAlignment a = f->alignment() == db::taRightJustify ? taRightJustify
+                         : f->alignment() == db::taCenter    ? taCenter
+                                                             : taLeftJustify;
+    if (a != Alignment()) {
+        setTextSilently(QString());
+        SetAlignment(a);
+    }
+    if (f->dataType() == db::ftString && maxLength() == 0)
+        setMaxLength(f->size());
+    const bool edit = m_dataFocused && m_link.canModify();
+    setTextSilently(edit ? f->text() : f->displayText());
+}
+
+void TZQDBComboEdit::EditingChange()
+{
+    m_readOnly = !m_link.editing();
+    setEditReadOnly(m_readOnly || !m_directInput || m_link.readOnly());
+}
+
+void TZQDBComboEdit::UpdateData()
+{
+    if (db::Field *f = m_link.field())
+        f->setText(text());
+}
+
+void TZQDBComboEdit::change()
+{
+    m_link.modified();
+    TZQCustomComboEdit::change();
+}
+
+void TZQDBComboEdit::SetFocused(bool on)
+{
+    if (m_dataFocused == on)
+        return;
+    m_dataFocused = on;
+    if (Alignment() != taLeftJustify)
+        update();
+    m_link.reset();
+}
+
+void TZQDBComboEdit::doEnter()
+{
+    SetFocused(true);
+    TZQCustomComboEdit::doEnter();
+}
+
+void TZQDBComboEdit::doExit()
+{
+    try {
+        m_link.updateRecord();
+    } catch (...) {
+        // Not reported: the text is selected and the focus comes back; OnExit does not fire.
+        SelectAllIfDirect();
+        takeFocusBack();
+        return;
+    }
+    SetFocused(false);
+    TZQCustomComboEdit::doExit();
+}
+
+void TZQDBComboEdit::keyDown(int &key, Qt::KeyboardModifiers shift)
+{
+    TZQCustomComboEdit::keyDown(key, shift);
+    if (key == Qt::Key_Delete || (key == Qt::Key_Insert && (shift & Qt::ShiftModifier)))
+        if (!m_link.edit())
+            key = 0;
+}
+
+void TZQDBComboEdit::keyPressed(QChar &key)
+{
+    const int k = key.unicode();
+    db::Field *f = m_link.field();
+    if (k >= 32 && k != 127 && f) {
+        QString rest = text();
+        if (hasSelectedText())
+            rest.remove(selectionStart(), selectedText().size());
+        const bool fits = f->dataType() != db::ftString || f->size() <= 0 ||
+                          text::gbkWidth(rest + key) <= f->size();
+        if (!f->isValidChar(key) || !fits) {
+            QApplication::beep();
+            key = QChar(0);
+            return;
+        }
+    }
+    if (k == 8 || k == 22 || k == 24 || (k >= 32 && k != 127)) {
+        if (!m_link.edit())
+            key = QChar(0);
+        return;
+    }
+    if (k == 27) {
+        m_link.reset();
+        SelectAllIfDirect();
+        key = QChar(0);
+    }
+}

@@ -13,6 +13,7 @@
 // switch them on; the name of an input method that is active when a text control is entered is
 // taken over when the platform can tell it (ui::activeInputMethod).
 
+#include "platform/dbui/DBControls.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Events.h"
@@ -144,6 +145,55 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
+// The data-aware members of the family.
+
+class TZQDBEdit : public dbui::DBEdit, public TZQEditFamily {
+    Q_OBJECT
+public:
+    explicit TZQDBEdit(QWidget *parent = nullptr);
+    void doEnter() override;
+    void doExit() override;
+    void keyPress(QChar &key) override;
+protected:
+    int familyMaxLength() const override { return maxLength(); }
+    void setFamilyMaxLength(int n) override { SetMaxLengthKeepCaret(this, n); }
+};
+
+class TZQDBComboBox : public dbui::DBComboBox, public TZQEditFamily {
+    Q_OBJECT
+public:
+    explicit TZQDBComboBox(QWidget *parent = nullptr, ui::ComboStyle style = ui::ComboStyle::DropDown);
+    void doEnter() override;
+    void doExit() override;
+    void keyPress(QChar &key) override;
+protected:
+    int familyMaxLength() const override { return maxLength(); }
+    void setFamilyMaxLength(int n) override { setMaxLength(n); }
+};
+
+class TZQDBLookupListBox : public dbui::DBLookupListBox, public TZQEditFamily {
+    Q_OBJECT
+public:
+    explicit TZQDBLookupListBox(QWidget *parent = nullptr);
+    void doEnter() override;
+    void doExit() override;
+protected:
+    int familyMaxLength() const override { return 0; }
+    void setFamilyMaxLength(int) override {}
+};
+
+class TZQDBLookupComboBox : public dbui::DBLookupComboBox, public TZQEditFamily {
+    Q_OBJECT
+public:
+    explicit TZQDBLookupComboBox(QWidget *parent = nullptr);
+    void doEnter() override;
+    void doExit() override;
+protected:
+    int familyMaxLength() const override { return 0; }
+    void setFamilyMaxLength(int) override {}
+};
+
+// ---------------------------------------------------------------------------------------------
 // Edit with a button.
 
 enum TGlyphKind { gkCustom, gkDefault, gkDropDown, gkEllipsis };
@@ -192,6 +242,9 @@ public:
     void SetBorderStyle(TBorderStyle s);
     bool AutoSelect = true;
     ui::NotifyEvent OnButtonClick;
+    // The key-press step after the filter and the standard handling (the data-aware variant's
+    // field checks); key may be changed or set to 0.
+    virtual void keyPressed(QChar &key) { Q_UNUSED(key); }
 
     virtual bool EditCanModify();
     virtual bool GetReadOnly() const { return m_readOnly; }
@@ -247,6 +300,46 @@ class TZQComboEdit : public TZQCustomComboEdit {
     Q_OBJECT
 public:
     explicit TZQComboEdit(QWidget *parent = nullptr) : TZQCustomComboEdit(parent) {}
+};
+
+// The edit with a button bound to one field of a dataset. Windows put their picker into
+// OnButtonClick and write the picked value into the field; OnSelect lets them pick on Enter.
+class TZQDBComboEdit : public TZQCustomComboEdit {
+    Q_OBJECT
+public:
+    explicit TZQDBComboEdit(QWidget *parent = nullptr);
+
+    dbui::DataSource *DataSource() const { return m_link.dataSource(); }
+    void SetDataSource(dbui::DataSource *s);
+    QString DataField() const { return m_link.fieldName(); }
+    void SetDataField(const QString &name);
+    bool GetReadOnly() const override { return m_link.readOnly(); }
+    void SetReadOnly(bool on) override;
+    db::Field *Field() const { return m_link.field(); }
+    dbui::FieldDataLink &DataLink() { return m_link; }
+    bool DataFocused() const { return m_dataFocused; }
+
+    bool EditCanModify() override;
+    // The edit's undo: the field is read again.
+    void Reset();
+    // A form MaxLength equal to the field's size is dropped, so that the field gives it again.
+    void ResetMaxLength();
+    void Loaded();
+
+    void DataChange();
+    void EditingChange();
+    void UpdateData();
+
+    void change() override;
+    void doEnter() override;
+    void doExit() override;
+    void keyDown(int &key, Qt::KeyboardModifiers shift) override;
+    void keyPressed(QChar &key) override;
+
+private:
+    void SetFocused(bool on);
+    dbui::FieldDataLink m_link;
+    bool m_dataFocused = false;
 };
 
 
