@@ -787,6 +787,22 @@ void DBGrid::drawEmptyCell(CellPaint &cell)
         OnDrawEmptyCell(this, cell);
 }
 
+void DBGrid::keyDown(int &key, Qt::KeyboardModifiers shift)
+{
+    ui::Control::keyDown(key, shift);
+    db::Query *q = m_model->query();
+    if (!q || key == 0)
+        return;
+    if ((shift & Qt::ControlModifier) && (key == Qt::Key_End || key == Qt::Key_Home)) {
+        key == Qt::Key_End ? q->last() : q->first();
+        key = 0;
+        return;
+    }
+    if ((key == Qt::Key_Down || key == Qt::Key_PageDown) && m_model->canFetchMore({})
+        && currentIndex().row() >= m_model->m_known - (key == Qt::Key_Down ? 1 : 64))
+        m_model->probe(m_model->m_known + 256, true);
+}
+
 void DBGrid::resizeEvent(QResizeEvent *e)
 {
     QTableView::resizeEvent(e);

@@ -151,6 +151,9 @@ public:
     virtual void colWidthsChanged();
     virtual void columnMoved(int from, int to);
 
+    // Ctrl+Home / Ctrl+End go to the first / last record; Down on the last known row fetches more.
+    void keyDown(int &key, Qt::KeyboardModifiers shift) override;
+
     // For the delegate.
     void paintCell(QPainter *painter, const QRect &rect, int row, int logicalColumn);
 

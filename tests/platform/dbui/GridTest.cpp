@@ -197,6 +197,32 @@ TEST_P(DbuiTest, BigQueryIsFetchedAsTheGridScrolls)
     EXPECT_EQ(q->recNo(), 1);
 }
 
+TEST_P(DbuiTest, KeysMoveTheDatasetAndFetchAtTheEnd)
+{
+    db->database().startTransaction();
+    for (int i = 10; i < 1010; ++i)
+        db->exec(QStringLiteral("INSERT INTO ARC (ID, TITLE) VALUES (%1, 'r%1')").arg(i));
+    db->database().commit();
+    auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
+    GridSetup s(q.get());
+    showAndActivate(&s.grid);
+    s.grid.setFocus();
+    QTest::keyClick(&s.grid, Qt::Key_Down);
+    EXPECT_EQ(q->recNo(), 2);
+    const int known = s.grid.knownRowCount();
+    ASSERT_LT(known, 1003);
+    q->setRecNo(known);
+    QTest::keyClick(&s.grid, Qt::Key_Down);
+    EXPECT_GT(s.grid.knownRowCount(), known);
+    EXPECT_EQ(q->recNo(), known + 1);
+    QTest::keyClick(&s.grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(q->recNo(), 1003);
+    EXPECT_EQ(s.grid.currentIndex().row(), 1002);
+    QTest::keyClick(&s.grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(q->recNo(), 1);
+    EXPECT_EQ(s.grid.currentIndex().row(), 0);
+}
+
 TEST_P(DbuiTest, PaintingNeverDisturbsTheDatasetsPositionOrItsOtherGrids)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
