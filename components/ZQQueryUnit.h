@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,16 @@ struct TRowKeyPart {
     Kind Compare = Text;
 };
 using TRowKey = QList<TRowKeyPart>;
+
+// A list grid's stored layout of the current user as the query applies it: parallel lists, one
+// entry per stored column (widths in pixels and orders as decimal text), owned by the grid.
+struct TGridLayout {
+    QStringList *CurWidths = nullptr, *CurNames = nullptr, *CurOrders = nullptr;
+    QStringList *OldWidths = nullptr, *OldNames = nullptr, *OldOrders = nullptr;
+    bool KeepColumnOrder = false;
+    // Deletes the stored row of a column that the layout hides.
+    std::function<void(const QString &fieldName)> DeleteHiddenField;
+};
 
 class TZQQuery : public db::Query {
     Q_OBJECT
@@ -144,6 +155,8 @@ public:
 
     // ---- column display, stored layout, linked child query
     void ApplyGridLayout();
+    // Steps 2 to 5 of ApplyGridLayout over a loaded layout.
+    void ApplyStoredLayout(TGridLayout &layout);
     void ApplyFieldsData();
     void OpenDetail();
 

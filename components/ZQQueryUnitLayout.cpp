@@ -82,6 +82,59 @@ void TZQQuery::OpenDetail()
         m_windowAfterScroll(*this);
 }
 
+void TZQQuery::ApplyStoredLayout(TGridLayout &layout)
+{
+    if (!layout.CurWidths || !layout.CurNames || layout.CurNames->isEmpty() || m_fieldsData.isEmpty())
+        return;
+    QStringList &names = *layout.CurNames;
+    const int n = int(names.size());
+    if (layout.KeepColumnOrder && layout.CurOrders && layout.CurOrders->size() == n) {
+        // Stable exchange sort by stored order; the parallel lists move together.
+        QList<QStringList *> lists;
+        for (QStringList *l : {layout.CurWidths, layout.CurNames, layout.CurOrders, layout.OldWidths,
+                               layout.OldNames, layout.OldOrders})
+            if (l && l->size() == n)
+                lists << l;
+        for (int pass = 0; pass < n; ++pass)
+            for (int i = 0; i + 1 < n; ++i)
+                if (StrToMoney(layout.CurOrders->at(i + 1)) < StrToMoney(layout.CurOrders->at(i)))
+                    for (QStringList *l : lists)
+                        l->swapItemsAt(i, i + 1);
+        for (int p = 0; p < n; ++p)
+            if (db::Field *f = findField(names[p]); f && f->fieldName() == names[p] && p < fieldCount())
+                f->setIndex(p);
+    }
+    for (int i = 0; i < n; ++i) {
+        const QString &name = names[i];
+        if (name.isEmpty())
+            continue;
+        for (TFieldsData &entry : m_fieldsData) {
+            if (entry.FieldName != name || entry.DisplayWidth == -1)
+                continue;
+            // Pixels to width units, halves to the even neighbour.
+            const int units = int(std::nearbyint(StrToMoney(layout.CurWidths->value(i)) * 0.16));
+            if (units >= 2) {
+                entry.DisplayWidth = units;
+            } else if (entry.FooterText == QLatin1String("@Count")) {
+                entry.DisplayWidth = 0;
+                entry.IsVisible = true;
+            } else if (entry.FooterText != QLatin1String("@Sum")) {
+                entry.DisplayWidth = 0;
+                entry.IsVisible = false;
+                if (layout.DeleteHiddenField)
+                    layout.DeleteHiddenField(name);
+            } else {
+                entry.DisplayWidth = 0;
+                entry.IsVisible = true;
+            }
+        }
+    }
+    // Once a user stored a layout, the columns it does not name are hidden.
+    for (TFieldsData &entry : m_fieldsData)
+        if (!names.contains(entry.FieldName))
+            entry.IsVisible = false;
+}
+
 // ---- bound grids ----------------------------------------------------------------------------
 
 void TZQQuery::ApplyGridLayout() {}

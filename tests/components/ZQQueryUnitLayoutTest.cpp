@@ -81,6 +81,73 @@ TEST_P(QueryLayout, FieldsDataLabelsSizesAndHidesTheColumns)
     EXPECT_EQ(single.query->fieldByName("ITEM_ID").displayLabel(), "ITEM_ID");
 }
 
+TEST(StoredLayout, WidthsOrderAndVisibilityOfTheFieldsData)
+{
+    auto withFooter = [](TFieldsData f, const QString &footer) {
+        f.FooterText = footer;
+        return f;
+    };
+    TFieldsDataArray fields{
+        entry("ITEM_ID", "编号", "C", 0, true),
+        entry("ITEM_NAME", "名称", "C", 8, true),
+        withFooter(entry("AMOUNT", "金额", "N", 8, true), "@Sum"),
+        withFooter(entry("STATUS", "状态", "C", 8, true), "@Count"),
+        entry("EDIT_NAME", "修改人员", "C", 8, true),
+        entry("ITEM_DATE", "日期", "D", 8, true),
+        entry("VERIFY_NAME", "审核人员", "C", -1, true),
+    };
+    QStringList names{"ITEM_NAME", "ITEM_ID", "AMOUNT", "STATUS", "EDIT_NAME", "VERIFY_NAME"};
+    QStringList widths{"9", "200", "5", "9", "10", "3"};
+    QStringList orders{"2", "0", "1", "3", "4", "5"};
+    QStringList oldNames = names;
+    QStringList deleted;
+    TGridLayout layout;
+    layout.CurNames = &names;
+    layout.CurWidths = &widths;
+    layout.CurOrders = &orders;
+    layout.OldNames = &oldNames;
+    layout.KeepColumnOrder = true;
+    layout.DeleteHiddenField = [&](const QString &f) { deleted << f; };
+
+    TZQQuery q;
+    q.SetFieldsData(fields);
+    q.ApplyStoredLayout(layout);
+
+    EXPECT_EQ(names, (QStringList{"ITEM_ID", "AMOUNT", "ITEM_NAME", "STATUS", "EDIT_NAME", "VERIFY_NAME"}));
+    EXPECT_EQ(oldNames, names);   // the parallel lists move together
+    EXPECT_EQ(widths, (QStringList{"200", "5", "9", "9", "10", "3"}));
+    struct Expect {
+        int width;
+        bool visible;
+    };
+    const Expect expected[] = {
+        {32, true},    // 200 px
+        {0, false},    // 9 px: 1 unit, a plain column is hidden and its row deleted
+        {0, true},     // "@Sum" stays shown at width 0
+        {0, true},     // "@Count" too
+        {2, true},     // 10 px: 2 units
+        {8, false},    // not in the stored layout: hidden
+        {-1, true},    // -1 is never changed by the layout
+    };
+    for (int i = 0; i < fields.length(); ++i) {
+        SCOPED_TRACE(fields[i].FieldName.toStdString());
+        EXPECT_EQ(fields[i].DisplayWidth, expected[i].width);
+        EXPECT_EQ(fields[i].IsVisible, expected[i].visible);
+    }
+    EXPECT_EQ(deleted, QStringList{"ITEM_NAME"});
+
+    // Without a stored layout the fields data stays as the window made it.
+    TFieldsDataArray untouched{entry("ITEM_ID", "编号", "C", 5, true)};
+    QStringList none;
+    TGridLayout empty;
+    empty.CurNames = &none;
+    empty.CurWidths = &none;
+    q.SetFieldsData(untouched);
+    q.ApplyStoredLayout(empty);
+    EXPECT_EQ(untouched[0].DisplayWidth, 5);
+    EXPECT_TRUE(untouched[0].IsVisible);
+}
+
 TEST_P(QueryLayout, ChildQueryFollowsTheCurrentRow)
 {
     database->exec("CREATE TABLE T_SUB (SUB_ID VARCHAR(10) NOT NULL PRIMARY KEY, ITEM_ID VARCHAR(20), N INT)");
