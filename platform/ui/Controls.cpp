@@ -184,7 +184,20 @@ void Edit::change() { fire(OnChange, this); }
 void Edit::setMaxLength(int n)
 {
     m_maxLength = n;
+    // Qt puts the caret at the end when the limit changes; keep it and the selection.
+    const int caret = cursorPosition();
+    const int start = hasSelectedText() ? selectionStart() : -1;
+    const int length = hasSelectedText() ? int(selectedText().size()) : 0;
     QLineEdit::setMaxLength(n > 0 ? n : 32767);
+    if (start >= 0 && start + length <= text().size()) {
+        // the caret ends where it was: at the selection's start or end
+        if (caret == start)
+            QLineEdit::setSelection(start + length, -length);
+        else
+            QLineEdit::setSelection(start, length);
+    } else {
+        setCursorPosition(qMin(caret, int(text().size())));
+    }
 }
 
 void Edit::setPasswordChar(QChar c)

@@ -68,6 +68,14 @@ TEST(Controls, EditMembers)
     e.setMaxLength(0);
     e.setText(QString(500, QLatin1Char('x')));
     EXPECT_EQ(e.text().size(), 500);
+    e.setText("12345");
+    e.setCursorPosition(2);
+    e.setMaxLength(11);   // a limit change keeps the caret where it was
+    EXPECT_EQ(e.cursorPosition(), 2);
+    e.setSelection(1, 2);
+    e.setMaxLength(0);
+    EXPECT_EQ(e.selStart(), 1);
+    EXPECT_EQ(e.selLength(), 2);
     e.setPasswordChar(QLatin1Char('*'));
     EXPECT_EQ(e.echoMode(), QLineEdit::Password);
     e.setText("hello");
