@@ -149,7 +149,7 @@ void TLogonForm::ButtonOKClick(QObject *)
             found = true;
             userName = query->fieldValue(QStringLiteral("USE_NAME")).toString();
             userId = query->fieldValue(QStringLiteral("USE_ID")).toString();
-            systemUser = query->fieldValue(QStringLiteral("SYS_USER")).toString() == QStringLiteral("是");
+            systemUser = query->fieldValue(QStringLiteral("SYS_USER")).toString().trimmed() == QStringLiteral("是");
             break;
         }
     }
