@@ -423,18 +423,21 @@ void Form::hideEvent(QHideEvent *e)
 
 void Form::closeEvent(QCloseEvent *e)
 {
+    // A hook that raises (the silent abort included) refuses the close.
+    e->ignore();
     bool canClose = true;
-    if (OnCloseQuery)
-        OnCloseQuery(this, canClose);
-    if (!canClose) {
-        e->ignore();
+    CloseAction action = caHide;
+    const bool asked = guarded(this, [&] {
+        if (OnCloseQuery)
+            OnCloseQuery(this, canClose);
+        if (canClose && OnClose)
+            OnClose(this, action);
+    });
+    if (!asked || !canClose) {
         if (m_modalRunning)
             m_modalResult = mrNone;
         return;
     }
-    CloseAction action = caHide;
-    if (OnClose)
-        OnClose(this, action);
     if (action == caNone) {
         e->ignore();
         if (m_modalRunning)

@@ -1,5 +1,6 @@
 // Forms: component list, modal result through the seam, close actions and refusal, hook order,
 // Default/Cancel buttons, key preview and the rejected-key code, positions.
+#include "platform/core/Exceptions.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "tests/support/Responder.h"
@@ -146,6 +147,16 @@ TEST(Form, CloseActions)
             f->free();
         }
     }
+}
+
+TEST(Form, ARaisingCloseHookRefusesTheClose)
+{
+    auto *f = createForm<TOrderForm>();
+    f->OnClose = [](QObject *, CloseAction &) { throw core::Abort(); };
+    f->show();
+    f->QWidget::close();
+    EXPECT_TRUE(f->isVisible());
+    f->free();
 }
 
 TEST(Form, FreeRunsOwnedFormsDestroyHooks)
