@@ -1,0 +1,118 @@
+#include "frame/ZQBaseFormUnit.h"
+
+#include "components/ZQDataSourceUnit.h"
+#include "components/ZQQueryUnit.h"
+#include "lib/DMUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "lib/ZQFun.h"
+
+#include <QDate>
+
+void ApplyProgramDateSettings()
+{
+    DateSeparator = QStringLiteral("-");
+    ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    TwoDigitYearCenturyWindow = 70;
+}
+
+TZQBaseForm::TZQBaseForm(QWidget *owner) : ui::Form(owner)
+{
+    setBorderStyle(ui::BorderStyle::Single);
+    setPosition(ui::Position::OwnerFormCenter);
+    setKeyPreview(true);
+    QFont f = font();
+    f.setFamily(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    setFont(f);
+    ZQChild = new TZQChild(this);
+    ZQSetForm = new TZQSetForm(this);
+    OnCreate = [this](QObject *s) { FormCreate(s); };
+    OnShow = [this](QObject *s) { FormShow(s); };
+    OnClose = [this](QObject *s, ui::CloseAction &a) { FormClose(s, a); };
+    OnDestroy = [this](QObject *s) { FormDestroy(s); };
+}
+
+void TZQBaseForm::FormCreate(QObject *)
+{
+    ZQSetForm->DataBaseName = DossaroSQLDataBase;
+    ApplyProgramDateSettings();
+    ZQChild->DataBaseName = DossaroSQLDataBase;
+    ZQChild->Language = LanguageCode;
+    ZQChild->Color = ui::Color(DefaultColor);
+    ZQChild->LabelColor = ui::Color(DefaultLabelColor);
+    ZQChild->EditColor = ui::Color(DefaultEditColor);
+    ZQChild->ColorOnFocus = ui::Color(DefaultColorOnFocus);
+    ZQChild->SqlType = DefaultSqlType;
+    ZQChild->Attach();
+    ZQSetForm->ApplyImeName(InputMethodName);
+    ForwardMessages = true;
+    ReadServerDate();
+    Closing = false;
+    LockGroupB = false;
+}
+
+void TZQBaseForm::lockMenus(bool enable)
+{
+    SetMenuItemsEnabled(LockToolBar, LockMainMenu, enable, MainMenuLockCount, MainMenuLockCount2, LockGroupB);
+    SetPopupItemsEnabled(LockToolBar2, LockMenu2, enable, PopupLockCount, PopupLockCount2, LockGroupB);
+}
+
+void TZQBaseForm::FormShow(QObject *)
+{
+    lockMenus(Closing);
+    if (!FontApplied) {
+        QFont f = font();
+        f.setFamily(QStringLiteral("宋体"));
+        f.setPointSize(9);
+        setFont(f);
+        FontApplied = true;
+    }
+}
+
+void TZQBaseForm::FormClose(QObject *, ui::CloseAction &action)
+{
+    action = ui::caFree;
+    ForwardMessages = false;
+    Closing = true;
+}
+
+void TZQBaseForm::FormDestroy(QObject *)
+{
+    lockMenus(Closing);
+}
+
+void TZQBaseForm::windowMessage(ui::WindowMessage &message)
+{
+    if (ForwardMessages)
+        ZQChild->HandleMessage(message);
+    ui::Form::windowMessage(message);
+}
+
+void TZQBaseForm::SetupQuery(TZQQuery *query)
+{
+    if (!query)
+        return;
+    query->YearMonthText = CurrentDate.mid(0, 4) + CurrentDate.mid(5, 2);
+    query->DayText = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    query->VerifyUserName = CurrentUserName;
+    query->VerifyDate = CurrentDate;
+    query->ColorOnFocus = ui::Color(DefaultColorOnFocus);
+    query->SqlType = DefaultSqlType;
+    query->setDatabaseName(DossaroSQLDataBase);
+}
+
+void TZQBaseForm::SetupDataSource(TZQDataSource *dataSource)
+{
+    if (!dataSource)
+        return;
+    dataSource->HookStateChange();
+    dataSource->RightAdd = Rights[0] == 1;
+    dataSource->RightEdit = Rights[0] == 1;
+    dataSource->RightDelete = Rights[0] == 1;
+    dataSource->RightPrint = Rights[4] == 1;
+    dataSource->RightCheck = Rights[5] == 1;
+    dataSource->ApplyRights();
+    dataSource->EditColor = ui::Color(DefaultEditColor);
+    dataSource->BrowseColor = ui::Color(DefaultColor);
+    dataSource->ColorOnFocus = ui::Color(DefaultColorOnFocus);
+}
