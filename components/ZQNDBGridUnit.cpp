@@ -244,7 +244,8 @@ void TZQNDBGrid::descriptorPass(bool footers)
             c->visible = false;
         } else if (d.DisplayWidth == -2) {
             c->visible = false;
-        } else {
+        } else if (footers) {
+            // The second pass keeps what the stored widths decided.
             c->visible = d.IsVisible;
         }
         if (!footers)
