@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QHash>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -77,7 +78,18 @@ QString rtrimBlanks(QString s)
 
 } // namespace
 
-Database::Database(QObject *parent) : QObject(parent) { registry().append(this); }
+struct Database::StatementCache {
+    struct Entry {
+        QStringList order;
+        std::unique_ptr<QSqlQuery> query;
+    };
+    QHash<QString, std::shared_ptr<Entry>> entries;
+};
+
+Database::Database(QObject *parent) : QObject(parent), m_cache(std::make_unique<StatementCache>())
+{
+    registry().append(this);
+}
 
 Database::~Database()
 {
@@ -223,6 +235,7 @@ void Database::close()
     for (Query *q : queries)
         if (q->active()) q->close();
     m_streaming = nullptr;
+    m_cache->entries.clear();
     {
         QSqlDatabase db = rawConnection();
         if (db.isOpen()) {
@@ -306,7 +319,7 @@ void Database::run(QSqlQuery &q, const QString &translated, const std::function<
     QStringList order;
     const QString sql = positionalParameters(translated, &order);
     q.setForwardOnly(forwardOnly);
-    const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL;
+    const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL && m_statementSavepoints;
     if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
     bool ok;
     if (order.isEmpty()) {
@@ -327,9 +340,64 @@ void Database::run(QSqlQuery &q, const QString &translated, const std::function<
     if (savepoint && !q.isSelect()) execRaw(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
 }
 
+int Database::executeCached(const QString &sqlText, const QVariantMap &params, bool *handled)
+{
+    *handled = false;
+    const QString head = sqlText.trimmed().left(7).toUpper();
+    if (!head.startsWith(QLatin1String("INSERT")) && !head.startsWith(QLatin1String("UPDATE")) && !head.startsWith(QLatin1String("DELETE")))
+        return 0;
+    std::shared_ptr<StatementCache::Entry> e = m_cache->entries.value(sqlText);
+    if (!e) {
+        const Translation t = db::translate(sqlText, m_backend);
+        if (t.kind != Translation::Statement || t.sql.contains(QLatin1Char(';'))) return 0;
+        e = std::make_shared<StatementCache::Entry>();
+        const QString sql = positionalParameters(t.sql, &e->order);
+        if (e->order.isEmpty()) return 0;
+        e->query = std::make_unique<QSqlQuery>(rawConnection());
+        finishStreaming();
+        if (!e->query->prepare(sql)) return 0;   // let the plain path report the error
+        if (m_cache->entries.size() > 200) m_cache->entries.clear();
+        m_cache->entries.insert(sqlText, e);
+    }
+    *handled = true;
+    finishStreaming();
+    QSqlQuery &q = *e->query;
+    for (int i = 0; i < e->order.size(); ++i) {
+        const QString &name = e->order[i];
+        auto it = params.constFind(name);
+        if (it == params.cend()) {
+            for (it = params.cbegin(); it != params.cend(); ++it)
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0) break;
+            if (it == params.cend()) throw core::DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+        }
+        q.bindValue(i, bindValue(it.value()));
+    }
+    const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL && m_statementSavepoints;
+    if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
+    if (!q.exec()) {
+        const QSqlError err = q.lastError();
+        q.finish();
+        if (savepoint) QSqlQuery(rawConnection()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
+        raiseEngineError(err, m_backend);
+    }
+    const int n = q.numRowsAffected();
+    q.finish();
+    if (savepoint) execRaw(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+    return n;
+}
+
 int Database::execute(const QString &sqlText, const QVariantMap &params)
 {
     checkConnected();
+    {
+        bool handled = false;
+        const int n = executeCached(sqlText, params, &handled);
+        if (handled) return n;
+    }
+    const QString head = sqlText.trimmed().left(6).toUpper();
+    if (head == QLatin1String("CREATE") || head == QLatin1String("ALTER ") || head == QLatin1String("DROP T")
+        || head.startsWith(QLatin1String("DROP")))
+        m_cache->entries.clear();   // prepared statements may name what changes
     const Translation t = db::translate(sqlText, m_backend);
     if (t.kind != Translation::Statement) return runDatabaseCommand(t, params);
     QSqlQuery q(connection());

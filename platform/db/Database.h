@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 namespace db {
 
@@ -118,6 +119,14 @@ private:
     QVariant bindValue(const QVariant &v) const;
     QString sqliteFile(const QString &name) const;
     QSqlDatabase rawConnection() const;   // without finishing a streaming result
+    // Statements in an explicit PostgreSQL transaction run under a savepoint unless switched
+    // off (an apply that restarts after a failure needs none).
+    void setStatementSavepoints(bool on) { m_statementSavepoints = on; }
+    bool m_statementSavepoints = true;
+    // Prepared data statements, reused by text (generated DML, update objects).
+    struct StatementCache;
+    std::unique_ptr<StatementCache> m_cache;
+    int executeCached(const QString &sqlText, const QVariantMap &params, bool *handled);
     void execRaw(const QString &sql);
 
     QString m_aliasName;

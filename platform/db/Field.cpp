@@ -18,9 +18,51 @@ bool isIntegerType(FieldType t)
 bool isFloatType(FieldType t) { return t == ftFloat || t == ftCurrency || t == ftBCD; }
 bool isDateType(FieldType t) { return t == ftDate || t == ftTime || t == ftDateTime; }
 
+// The stored form "yyyy-MM-dd[( |T)HH:mm[:ss[.zzz]]]", read without the slow general parser.
+bool parseIsoFast(const QString &s, QDateTime *out)
+{
+    const int n = int(s.size());
+    if (n != 10 && n != 16 && n != 19 && (n < 21 || n > 23)) return false;
+    auto digits = [&](int at, int count, int *value) {
+        int v = 0;
+        for (int i = at; i < at + count; ++i) {
+            const ushort c = s[i].unicode();
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        *value = v;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!digits(0, 4, &y) || s[4] != QLatin1Char('-') || !digits(5, 2, &mo) || s[7] != QLatin1Char('-') || !digits(8, 2, &d))
+        return false;
+    if (n > 10) {
+        if ((s[10] != QLatin1Char(' ') && s[10] != QLatin1Char('T')) || !digits(11, 2, &h) || s[13] != QLatin1Char(':')
+            || !digits(14, 2, &mi))
+            return false;
+        if (n > 16 && (s[16] != QLatin1Char(':') || !digits(17, 2, &sec))) return false;
+        if (n > 19) {
+            if (s[19] != QLatin1Char('.') || !digits(20, n - 20, &ms)) return false;
+            for (int k = n - 20; k < 3; ++k) ms *= 10;
+        }
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid()) return false;
+    *out = QDateTime(date, time);
+    return true;
+}
+
 QDateTime parseDateTime(const QString &text, bool *ok)
 {
     const QString s = text.trimmed();
+    {
+        QDateTime fast;
+        if (parseIsoFast(s, &fast)) {
+            if (ok) *ok = true;
+            return fast;
+        }
+    }
     static const char *formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
                                     "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd",
                                     "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd", "yyyy/M/d", "yyyy-M-d",
@@ -126,9 +168,32 @@ Field::Field(Query *dataSet, const QString &name, FieldType type, int size, Fiel
 
 bool Field::isNumeric() const { return isIntegerType(m_type) || isFloatType(m_type); }
 
+namespace {
+// The variant type a field of this type holds once coerced.
+int storageType(FieldType t)
+{
+    switch (t) {
+    case ftString: case ftMemo: return QMetaType::QString;
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: return QMetaType::Int;
+    case ftLargeint: return QMetaType::LongLong;
+    case ftFloat: case ftCurrency: case ftBCD: return QMetaType::Double;
+    case ftBoolean: return QMetaType::Bool;
+    case ftDate: case ftTime: case ftDateTime: return QMetaType::QDateTime;
+    case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes: return QMetaType::QByteArray;
+    default: return QMetaType::UnknownType;
+    }
+}
+} // namespace
+
 QVariant Field::value() const
 {
     if (!m_dataSet) return {};
+    if (m_kind == fkData) {
+        const QVariant *p = m_dataSet->currentValuePointer(*this);
+        if (!p || p->isNull()) return {};
+        if (p->typeId() == storageType(m_type)) return *p;   // already in the field's type
+        return coerceToFieldType(*p, m_type, m_name);
+    }
     return coerceToFieldType(m_dataSet->currentValue(*this), m_type, m_name);
 }
 

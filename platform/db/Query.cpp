@@ -6,6 +6,8 @@
 #include "platform/db/UpdateSql.h"
 
 #include <QRegularExpression>
+#include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -131,6 +133,8 @@ struct Query::Impl {
     bool bof = true, eof = true;
     std::unique_ptr<QSqlQuery> cursor;
     bool fetchedAll = true;
+    bool dateColumns = false;   // the result has date-time columns held as text
+    QHash<QString, QVariant> dateCache;
 
     QList<QVariant> buffer;           // edit / insert values
     bool modified = false;
@@ -155,6 +159,7 @@ struct Query::Impl {
     template <typename F> void notify(F f)
     {
         if (disableCount > 0) { pendingChange = true; return; }
+        if (listeners.isEmpty()) return;
         const QList<DataSetListener *> ls = listeners;
         for (DataSetListener *l : ls)
             if (listeners.contains(l)) f(l);
@@ -190,7 +195,23 @@ struct Query::Impl {
         r.id = nextRowId();
         const int n = int(columns.size());
         r.values.reserve(n);
-        for (int i = 0; i < n; ++i) r.values.append(cursor->value(i));
+        for (int i = 0; i < n; ++i) {
+            QVariant v = cursor->value(i);
+            // SQLite keeps date-times as text: read them once, as the field type says
+            if (dateColumns && (columns[i].type == ftDateTime || columns[i].type == ftDate) && v.typeId() == QMetaType::QString) {
+                // local date-times are costly to make; the same texts come again and again
+                const QString text = v.toString();
+                auto it = dateCache.constFind(text);
+                if (it != dateCache.cend()) {
+                    v = *it;
+                } else {
+                    try { v = coerceToFieldType(v, columns[i].type, columns[i].name); } catch (const core::ConvertError &) {}
+                    if (dateCache.size() > 20000) dateCache.clear();
+                    dateCache.insert(text, v);
+                }
+            }
+            r.values.append(std::move(v));
+        }
         rows.append(std::move(r));
         return true;
     }
@@ -277,8 +298,11 @@ struct Query::Impl {
 
     void computeCalcFields()
     {
+        if (!q->OnCalcFields) {
+            if (!calcValues.isEmpty()) calcValues.clear();
+            return;
+        }
         calcValues.clear();
-        if (!q->OnCalcFields) return;
         bool any = false;
         for (Field *f : fields) if (f->fieldKind() == fkCalculated) { any = true; break; }
         if (!any || (cur < 0 && state != dsInsert)) return;
@@ -432,6 +456,9 @@ void Query::open()
                 Q_UNUSED(pgWidths);
             }
         }
+        d->dateColumns = false;
+        for (const Column &c : d->columns)
+            if (c.type == ftDateTime || c.type == ftDate) d->dateColumns = true;
         // fields
         if (d->persistentFields) {
             for (Field *f : d->fields) {
@@ -1234,25 +1261,36 @@ void Query::applyUpdates()
     if (!updatesPending()) return;
     Database *db = d->usedDatabase;
     db->finishStreaming();   // no rows arrive while the log is walked
+    // In a transaction of our own a failed row rolls everything back and, when the handler
+    // wants to go on, the whole apply starts again; so no statement needs a savepoint.
     const bool own = !db->inTransaction();
-    if (own) db->startTransaction();
-    struct Done { bool deletedList; quint64 id; };
-    QList<Done> done;
     const int savedCur = d->cur;
-    auto applyOne = [&](UpdateKind kind, Row &row, bool inDeleted, int rowIndex) {
+    QSet<quint64> skipped, appliedByHandler;
+    QList<std::pair<bool, quint64>> done;   // (in the deleted list, row id)
+
+    // Applies one row; returns false when the apply must start again.
+    auto applyOne = [&](UpdateKind kind, int index, bool inDeleted) -> bool {
         for (;;) {
+            Row &row = inDeleted ? d->deleted[index] : d->rows[index];
+            const quint64 id = row.id;
+            if (appliedByHandler.contains(id)) { done.append({inDeleted, id}); return true; }
             try {
                 d->applyRow = &row;
                 d->applyChange(kind, row, row.values);
                 d->applyRow = nullptr;
-                done.append({inDeleted, row.id});
-                return;
+                done.append({inDeleted, id});
+                return true;
             } catch (const core::DatabaseError &e) {
                 d->applyRow = nullptr;
+                if (own) {
+                    db->setStatementSavepoints(true);
+                    try { db->rollback(); } catch (...) {}
+                }
                 UpdateAction action = uaFail;
                 if (OnUpdateError) {
-                    if (!inDeleted && rowIndex >= 0 && rowIndex < d->rows.size()) d->moveTo(rowIndex);
-                    else d->applyRow = &row;
+                    Row copy = inDeleted ? d->deleted[index] : d->rows[index];
+                    if (!inDeleted) d->moveTo(index);
+                    else d->applyRow = &copy;
                     try {
                         OnUpdateError(*this, e, kind, action);
                     } catch (...) {
@@ -1262,40 +1300,60 @@ void Query::applyUpdates()
                     d->applyRow = nullptr;
                 }
                 switch (action) {
-                case uaRetry: continue;
-                case uaSkip: return;
-                case uaApplied: done.append({inDeleted, row.id}); return;
                 case uaAbort: throw core::Abort();
+                case uaSkip: skipped.insert(id); break;
+                case uaApplied: appliedByHandler.insert(id); break;
+                case uaRetry: break;
                 case uaFail: default: throw;
                 }
+                if (own) return false;
+                if (action == uaSkip) return true;
+                if (action == uaApplied) { done.append({inDeleted, id}); return true; }
+                // retry in the caller's transaction: the savepoint kept it usable
             }
         }
     };
-    try {
-        for (int i = 0; i < d->deleted.size(); ++i)
-            if (!d->deleted[i].applied) applyOne(ukDelete, d->deleted[i], true, -1);
-        for (int i = 0; i < d->rows.size(); ++i) {
-            Row &r = d->rows[i];
-            if (r.applied || r.status == usUnmodified) continue;
-            applyOne(r.status == usInserted ? ukInsert : ukModify, r, false, i);
+    for (;;) {
+        done.clear();
+        bool again = false;
+        try {
+            if (own) {
+                db->startTransaction();
+                db->setStatementSavepoints(false);
+            }
+            for (int i = 0; i < d->deleted.size() && !again; ++i)
+                if (!d->deleted[i].applied && !skipped.contains(d->deleted[i].id))
+                    again = !applyOne(ukDelete, i, true);
+            for (int i = 0; i < d->rows.size() && !again; ++i) {
+                const Row &r = d->rows[i];
+                if (r.applied || r.status == usUnmodified || skipped.contains(r.id)) continue;
+                again = !applyOne(r.status == usInserted ? ukInsert : ukModify, i, false);
+            }
+            if (again) continue;   // rolled back already
+            if (own) {
+                db->setStatementSavepoints(true);
+                db->commit();
+            }
+            break;
+        } catch (...) {
+            d->applyRow = nullptr;
+            db->setStatementSavepoints(true);
+            if (own && db->inTransaction()) {
+                try { db->rollback(); } catch (...) {}
+            }
+            throw;
         }
-        if (own) db->commit();
-    } catch (...) {
-        d->applyRow = nullptr;
-        if (own) {
-            try { db->rollback(); } catch (...) {}
-        }
-        throw;
     }
     // written: the database now holds these values
-    for (const Done &dn : done) {
-        QList<Row> &list = dn.deletedList ? d->deleted : d->rows;
-        for (Row &r : list)
-            if (r.id == dn.id) {
-                r.applied = true;
-                if (!dn.deletedList) r.original = r.values;
-            }
-    }
+    QSet<quint64> doneRows, doneDeleted;
+    for (const auto &dn : done) (dn.first ? doneDeleted : doneRows).insert(dn.second);
+    for (Row &r : d->deleted)
+        if (doneDeleted.contains(r.id)) r.applied = true;
+    for (Row &r : d->rows)
+        if (doneRows.contains(r.id)) {
+            r.applied = true;
+            r.original = r.values;
+        }
     if (d->state == dsBrowse && savedCur >= 0 && savedCur < d->rows.size() && d->cur != savedCur) d->moveTo(savedCur);
 }
 
@@ -1444,6 +1502,15 @@ QVariant Query::currentValue(const Field &f) const
     const QList<QVariant> *values = d->currentValues();
     if (!values || f.columnIndex() < 0) return {};
     return values->value(f.columnIndex());
+}
+
+const QVariant *Query::currentValuePointer(const Field &f) const
+{
+    if (f.fieldKind() != fkData) return nullptr;
+    const QList<QVariant> *values = d->currentValues();
+    const int c = f.columnIndex();
+    if (!values || c < 0 || c >= values->size()) return nullptr;
+    return &values->at(c);
 }
 
 QVariant Query::currentOldValue(const Field &f) const

@@ -214,6 +214,8 @@ public:
     // ---- for Field and UpdateSql (internal)
     QVariant currentValue(const Field &f) const;
     QVariant currentOldValue(const Field &f) const;
+    // The stored value of a data field of the current record, without a copy (nullptr: none).
+    const QVariant *currentValuePointer(const Field &f) const;
     void setCurrentValue(Field &f, const QVariant &v);
     void notifyFieldChanged(Field *f);
     void notifyLayoutChanged();                   // display properties changed
