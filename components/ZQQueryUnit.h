@@ -27,8 +27,10 @@
 
 class TZQDataSource;
 class QWidget;
-class TZQDBGrid;
 class TZQNDBGrid;
+namespace dbui {
+class DBGrid;
+}
 
 // The table kind stored with a query; it has no effect.
 enum TTableType { ttDefault, ttParadox, ttDBase, ttASCII };
@@ -85,7 +87,8 @@ public:
     QPointer<TZQQuery> QyDetail;
     QString KeyValue;
     QString DetailTable;
-    TZQDBGrid *DBGride = nullptr;
+    // The plain grid bound to the query (a TZQDBGrid; any data grid is enabled by state).
+    dbui::DBGrid *DBGride = nullptr;
     TZQNDBGrid *DBNGride = nullptr;
     QString DetailDError;
     TZQDataSource *ZQDS = nullptr;

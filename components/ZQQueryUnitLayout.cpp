@@ -4,6 +4,8 @@
 #include "components/ZQQueryUnit.h"
 
 #include "components/ZQDataSourceUnit.h"
+#include "components/ZQNDBGridUnit.h"
+#include "platform/dbui/DBGrid.h"
 #include "platform/dbui/DBControls.h"
 #include "platform/ui/Component.h"
 
@@ -137,12 +139,59 @@ void TZQQuery::ApplyStoredLayout(TGridLayout &layout)
 
 // ---- bound grids ----------------------------------------------------------------------------
 
-void TZQQuery::ApplyGridLayout() {}
-void TZQQuery::UpdateGridsEnabled() {}
-void TZQQuery::RecomputeFooters(bool) {}
-void TZQQuery::SetGridWidthRecording(bool) {}
-void TZQQuery::AfterOpenGrids() {}
-void TZQQuery::MarkLayoutNotApplied() {}
+void TZQQuery::ApplyGridLayout()
+{
+    if (!DBNGride)
+        return;
+    DBNGride->LoadLayout();
+    TGridLayout layout;
+    layout.CurWidths = DBNGride->CurWidths();
+    layout.CurNames = DBNGride->CurNames();
+    layout.CurOrders = DBNGride->CurOrders();
+    layout.OldWidths = DBNGride->OldWidths();
+    layout.OldNames = DBNGride->OldNames();
+    layout.OldOrders = DBNGride->OldOrders();
+    layout.KeepColumnOrder = DBNGride->KeepColumnOrder;
+    TZQNDBGrid *grid = DBNGride;
+    layout.DeleteHiddenField = [grid](const QString &name) { grid->DeleteHiddenField(name); };
+    ApplyStoredLayout(layout);
+}
+
+void TZQQuery::UpdateGridsEnabled()
+{
+    const bool browse = !Editing();
+    for (dbui::DBGrid *grid : {DBGride, static_cast<dbui::DBGrid *>(DBNGride)})
+        if (grid && ComponentTag(grid) != 1)
+            grid->setEnabled(browse);
+}
+
+void TZQQuery::RecomputeFooters(bool)
+{
+    // The grid sums its footers over all rows in one pass of its own, without moving the
+    // dataset, so neither the controls nor the current row are touched here.
+    if (DBNGride && !Editing())
+        DBNGride->invalidateFooter();
+}
+
+void TZQQuery::SetGridWidthRecording(bool on)
+{
+    if (DBNGride)
+        DBNGride->SetColWidthChange = on;
+}
+
+void TZQQuery::AfterOpenGrids()
+{
+    if (DBNGride) {
+        DBNGride->LayoutApplied = false;
+        DBNGride->ApplyLayout();
+    }
+}
+
+void TZQQuery::MarkLayoutNotApplied()
+{
+    if (DBNGride)
+        DBNGride->LayoutApplied = false;
+}
 
 void TZQQuery::FocusFieldEditor(const QString &fieldName)
 {

@@ -2,6 +2,7 @@
 // object, and the focus and focus colour the query gives the window's editors.
 
 #include "ZQQueryFixture.h"
+#include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnitTexts.h"
 #include "platform/dbui/DBControls.h"
 
@@ -146,6 +147,57 @@ TEST(StoredLayout, WidthsOrderAndVisibilityOfTheFieldsData)
     q.ApplyStoredLayout(empty);
     EXPECT_EQ(untouched[0].DisplayWidth, 5);
     EXPECT_TRUE(untouched[0].IsVisible);
+}
+
+TEST_P(QueryLayout, BoundGridsFollowTheCycleAndTheStoredLayout)
+{
+    database->exec("CREATE TABLE T_LAYOUT (USE_ID VARCHAR(20), FORM_NAME VARCHAR(60), DBGRID_NAME VARCHAR(60), "
+                   "FIELD_NAME VARCHAR(60), FIELD_WIDTH VARCHAR(20), FIELD_ORDER VARCHAR(20))");
+    auto stored = [&](const QString &field, const QString &width, const QString &order) {
+        database->exec("INSERT INTO T_LAYOUT (USE_ID, FORM_NAME, DBGRID_NAME, FIELD_NAME, FIELD_WIDTH, FIELD_ORDER) "
+                       "VALUES ('u1', 'ItemForm', 'DBGrid1', :F, :W, :O)",
+                       {{"F", field}, {"W", width}, {"O", order}});
+    };
+    stored("ITEM_ID", "160", "0");
+    stored("ITEM_NAME", "9", "1");
+    stored("AMOUNT", "100", "2");
+
+    Responder responder;
+    ItemWindow w;
+    w.cached();
+    auto *grid = new TZQNDBGrid(w.form);
+    grid->setObjectName("DBGrid1");
+    grid->LayoutFormName = "ItemForm";
+    grid->LayoutUserId = "u1";
+    grid->LayoutDatabaseName = DossaroSQLDataBase;
+    grid->LayoutTableName = "T_LAYOUT";
+    grid->KeepColumnOrder = true;
+    TFieldsDataArray fields{entry("ITEM_ID", "编号", "C", 0, true), entry("ITEM_NAME", "名称", "C", 0, true),
+                            entry("AMOUNT", "金额", "N", 0, true), entry("STATUS", "状态", "C", 0, true)};
+    grid->SetFieldsData(fields);
+    w.query->SetFieldsData(fields);
+    w.query->DBNGride = grid;
+    auto *plain = new TZQNDBGrid(w.form);     // a second grid with Tag 1 stays usable
+    ui::setTag(plain, 1);
+    w.query->DBGride = plain;
+
+    w.query->OpenData();
+    EXPECT_TRUE(grid->LayoutApplied);
+    EXPECT_TRUE(grid->SetColWidthChange);
+    EXPECT_EQ(fields[0].DisplayWidth, 26);    // 160 px
+    EXPECT_FALSE(fields[1].IsVisible);        // 9 px: hidden, its row deleted
+    EXPECT_EQ(database->count("T_LAYOUT", "FIELD_NAME = 'ITEM_NAME'"), 0);
+    EXPECT_FALSE(fields[3].IsVisible);        // not stored
+    EXPECT_FALSE(w.query->fieldByName("ITEM_NAME").visible());
+    EXPECT_TRUE(w.query->fieldByName("AMOUNT").visible());
+
+    w.query->EditData();
+    EXPECT_FALSE(grid->isEnabled());
+    EXPECT_TRUE(plain->isEnabled());
+    w.query->CancelData();
+    EXPECT_TRUE(grid->isEnabled());
+    w.query->CloseData();
+    EXPECT_FALSE(grid->LayoutApplied);
 }
 
 TEST_P(QueryLayout, ChildQueryFollowsTheCurrentRow)
