@@ -15,6 +15,7 @@
 
 class TZQQuery;
 class TZQDataSource;
+namespace net { class TcpClient; }
 
 // The program-wide date settings of the windows: "-", "yyyy-mm-dd", century window 70.
 void ApplyProgramDateSettings();
@@ -41,7 +42,7 @@ public:
     bool Closing = false;
     bool LockGroupB = false;
     // The document-protocol connection handed over by the opener (none for most windows).
-    QObject *FileServerClient = nullptr;
+    net::TcpClient *FileServerClient = nullptr;
 
     virtual void FormCreate(QObject *sender);
     virtual void FormShow(QObject *sender);

@@ -1,0 +1,11 @@
+// Dossaro: the archive client.
+#include "frame/DossaroMainUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "platform/ui/Application.h"
+
+int main(int argc, char **argv)
+{
+    ui::Application app(argc, argv);
+    InitSessionGlobals();
+    return DossaroMain();
+}
