@@ -43,6 +43,8 @@ public:
     virtual void keyPressed(QChar &key) { Q_UNUSED(key); }
 
 protected:
+    int familyMaxLength() const override { return maxLength(); }
+    void setFamilyMaxLength(int n) override { SetMaxLengthKeepCaret(this, n); }
     void setEditReadOnly(bool on) { QLineEdit::setReadOnly(on); }
     void resizeEvent(QResizeEvent *e) override;
     void changeEvent(QEvent *e) override;

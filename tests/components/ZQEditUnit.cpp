@@ -1,6 +1,7 @@
 // The edit-control family and the edit with a button: key filter by edit type, focus colours,
 // entry steps, and the button's key and Enter protocol.
 #include "components/ZQEditUnit.h"
+#include "components/ZQLEditUnit.h"
 
 #include "platform/ui/Form.h"
 
@@ -345,4 +346,28 @@ TEST_F(ComboEdit, LowControlIsRaisedToMinimumHeight)
     EXPECT_EQ(edit->GetMinHeight(), edit->GetTextHeight() + 5);
 }
 
+// ---------------------------------------------------------------------------------------------
+
+using TextButtonEdit = FormFixture;
+
+TEST_F(TextButtonEdit, TimeRuleButtonColourAndNoClickKey)
+{
+    auto *edit = new TZQLComboEdit(form);
+    edit->EditType = etTime;
+    edit->SetButtonColor(ui::clRed);
+    EXPECT_EQ(edit->ButtonColor(), ui::clRed);
+    EXPECT_EQ(edit->ButtonLabel()->palette().color(QPalette::Window), QColor(255, 0, 0));
+    edit->SetButtonCaption("...");
+    EXPECT_EQ(edit->ButtonLabel()->y(), 2);
+    showForm();
+    focus(edit);
+    QTest::keyClicks(edit, "12:30a-");
+    EXPECT_EQ(edit->text(), "12:30") << "the time rule: digits and colon only";
+    edit->setText("keep");
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(edit->text(), "keep") << "Alt+Down does nothing in this variant";
+    EXPECT_EQ(edit->ClickKey, 32808);
+}
+
 } // namespace
+
