@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlIndex>
@@ -397,7 +398,7 @@ int Database::execute(const QString &sqlText, const QVariantMap &params)
     const QString head = sqlText.trimmed().left(6).toUpper();
     if (head == QLatin1String("CREATE") || head == QLatin1String("ALTER ") || head == QLatin1String("DROP T")
         || head.startsWith(QLatin1String("DROP")))
-        m_cache->entries.clear();   // prepared statements may name what changes
+        schemaChanged();   // prepared statements and widths may name what changes
     const Translation t = db::translate(sqlText, m_backend);
     if (t.kind != Translation::Statement) return runDatabaseCommand(t, params);
     QSqlQuery q(connection());
@@ -579,6 +580,49 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
     default: break;
     }
     return 0;
+}
+
+void Database::schemaChanged()
+{
+    m_cache->entries.clear();
+    m_widths.clear();
+}
+
+QHash<QString, int> Database::textWidths(const QString &tableIn)
+{
+    checkConnected();
+    QString table = tableIn.trimmed();
+    if (table.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive)) table = table.mid(4);
+    const QString key = table.toUpper();
+    auto it = m_widths.constFind(key);
+    if (it != m_widths.cend()) return *it;
+    QHash<QString, int> widths;
+    QSqlQuery q(connection());
+    static const QRegularExpression number(QStringLiteral("<=\\s*\\(?(\\d+)"));
+    static const QRegularExpression declared(QStringLiteral("\\((\\d+)\\)"));
+    if (m_backend == Backend::PostgreSQL) {
+        q.prepare(QStringLiteral("SELECT c.conname, pg_get_constraintdef(c.oid) FROM pg_constraint c "
+                                 "JOIN pg_class r ON r.oid = c.conrelid WHERE c.contype = 'c' AND r.relname = ? "
+                                 "AND c.conname LIKE '%_gbk_width'"));
+        q.bindValue(0, table.toLower());
+        if (q.exec())
+            while (q.next()) {
+                const QString col = q.value(0).toString().chopped(int(strlen("_gbk_width"))).toUpper();
+                const auto m = number.match(q.value(1).toString());
+                if (m.hasMatch()) widths.insert(col, m.captured(1).toInt());
+            }
+    } else {
+        if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteLiteral(table))))
+            while (q.next()) {
+                const QString type = q.value(2).toString().toUpper();
+                const auto m = declared.match(type);
+                if (type.contains(QLatin1String("CHAR")) && m.hasMatch())
+                    widths.insert(q.value(1).toString().toUpper(), m.captured(1).toInt());
+            }
+    }
+    q.finish();
+    m_widths.insert(key, widths);
+    return widths;
 }
 
 QStringList Database::tableNames() const

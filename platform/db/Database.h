@@ -21,6 +21,7 @@
 
 #include "platform/db/Types.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -127,6 +128,13 @@ private:
     struct StatementCache;
     std::unique_ptr<StatementCache> m_cache;
     int executeCached(const QString &sqlText, const QVariantMap &params, bool *handled);
+public:
+    // Declared widths (GBK bytes) of the text columns of a table, by upper-case column name.
+    // SQLite reads them from the declared types; PostgreSQL from the width checks.
+    QHash<QString, int> textWidths(const QString &table);
+private:
+    QHash<QString, QHash<QString, int>> m_widths;
+    void schemaChanged();   // forget prepared statements and widths
     void execRaw(const QString &sql);
 
     QString m_aliasName;

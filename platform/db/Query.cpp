@@ -401,6 +401,14 @@ void Query::open()
         if (!d->paramCheck) {
             // colons are literal: hide them from the placeholder scan
         }
+        // PostgreSQL keeps text widths in the width checks: read them before the result streams
+        QHash<QString, int> widths;
+        if (db->backend() == Backend::PostgreSQL)
+            for (const QString &table : tablesOf(text)) {
+                const QHash<QString, int> w = db->textWidths(table);
+                for (auto it = w.cbegin(); it != w.cend(); ++it)
+                    if (!widths.contains(it.key())) widths.insert(it.key(), it.value());
+            }
         d->cursor = std::make_unique<QSqlQuery>(db->connection());
         const Params &params = d->params;
         const bool pc = d->paramCheck;
@@ -435,6 +443,7 @@ void Query::open()
                 c.name = spelling.isEmpty() ? c.name.toUpper() : spelling;
                 c.type = typeFromMeta(f);
                 if (f.metaType().id() == QMetaType::Int && f.length() == 2) c.type = ftSmallint;
+                if (c.type == ftString) c.size = widths.value(c.name.toUpper());
             } else {
                 FieldType ft = ftUnknown;
                 if (stmt) {
@@ -546,6 +555,10 @@ void Query::execSql()
         QSqlQuery q(db->connection());
         const bool savepoint = db->inTransaction() && db->backend() == Backend::PostgreSQL;
         if (savepoint) db->execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
+        const QString head = text.trimmed().left(6).toUpper();
+        if (head == QLatin1String("CREATE") || head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("DROP"))) {
+            db->schemaChanged();
+        }
         if (!q.exec(t.sql)) {
             const QSqlError e = q.lastError();
             if (savepoint) QSqlQuery(db->connection()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));

@@ -888,3 +888,46 @@ QString singleTable(const QString &sql)
 }
 
 } // namespace db
+
+namespace db {
+
+namespace {
+void collectTables(const Seq &s, QStringList *out)
+{
+    const QList<int> si = sig(s);
+    auto isName = [&](int i) { return i < si.size() && (s[si[i]].type == Tok::Word || s[si[i]].type == Tok::QIdent); };
+    static const char *stops[] = {"WHERE", "ORDER", "GROUP", "HAVING", "UNION", "ON", "INNER", "LEFT", "RIGHT", "JOIN",
+                                  "CROSS", "FULL", "OUTER", "SET", "VALUES", "SELECT"};
+    auto isStop = [&](int i) {
+        for (const char *w : stops) if (s[si[i]].isWord(w)) return true;
+        return false;
+    };
+    for (int k = 0; k < si.size(); ++k) {
+        const Tok &t = s[si[k]];
+        if (t.type == Tok::Group) { collectTables(t.children, out); continue; }
+        if (!(t.isWord("FROM") || t.isWord("JOIN") || t.isWord("UPDATE") || t.isWord("INTO"))) continue;
+        int i = k + 1;
+        for (;;) {
+            if (!isName(i) || isStop(i)) break;
+            QString name = s[si[i]].text;
+            while (i + 2 < si.size() && s[si[i + 1]].isOp(".") && isName(i + 2)) { i += 2; name = s[si[i]].text; }
+            out->append(name);
+            ++i;
+            if (i < si.size() && s[si[i]].isWord("AS")) ++i;
+            if (isName(i) && !isStop(i)) ++i;   // alias
+            if (i < si.size() && s[si[i]].isOp(",")) { ++i; continue; }
+            break;
+        }
+    }
+}
+} // namespace
+
+QStringList tablesOf(const QString &sql)
+{
+    QStringList out;
+    collectTables(group(tokenize(sql)), &out);
+    out.removeDuplicates();
+    return out;
+}
+
+} // namespace db

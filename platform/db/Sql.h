@@ -74,4 +74,7 @@ QStringList identifiers(const QString &sql);
 // statement reads more than one table or is no SELECT.
 QString singleTable(const QString &sql);
 
+// The tables a statement reads (after FROM, in comma lists and after JOIN), at every level.
+QStringList tablesOf(const QString &sql);
+
 } // namespace db

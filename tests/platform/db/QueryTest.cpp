@@ -228,7 +228,8 @@ TEST_P(QueryTest, FieldsByNameTypesAndDisplayProperties)
     EXPECT_THROW(q->fieldByName("NAME").asInteger(), core::ConvertError);
     EXPECT_EQ(q->fieldByName("ID").alignment(), db::taRightJustify);
     EXPECT_EQ(q->fieldByName("NAME").alignment(), db::taLeftJustify);
-    if (sqlite()) EXPECT_EQ(q->fieldByName("NAME").size(), 10);
+    EXPECT_EQ(q->fieldByName("NAME").size(), 10);
+    EXPECT_EQ(q->fieldByName("NAME").displayWidth(), 10);
     q->fieldByName("NAME").setDisplayLabel("名称");
     q->fieldByName("NAME").setDisplayWidth(12);
     q->fieldByName("NAME").setIndex(0);

@@ -150,6 +150,8 @@ TEST(TranslationText, TokensKeepQuotedTextAndParameters)
     EXPECT_EQ(db::dateLiteral(QDate(2026, 12, 21)), QString("'2026-12-21'"));
     EXPECT_EQ(db::singleTable("SELECT  *  FROM  dbo.ZQ_T A WHERE X = 1"), QString("ZQ_T"));
     EXPECT_EQ(db::singleTable("SELECT A.*, B.X FROM T A, U B WHERE A.K = B.K"), QString());
+    EXPECT_EQ(db::tablesOf("SELECT A.*, B.X FROM T A, dbo.U B WHERE A.K IN (SELECT K FROM V) AND EXISTS (SELECT 1 FROM W JOIN X ON 1=1)"),
+              (QStringList{"T", "U", "V", "W", "X"}));
     const db::Translation create = db::translate("create database DossaroDataBase", db::Backend::SQLite);
     EXPECT_EQ(create.kind, db::Translation::CreateDatabase);
     EXPECT_EQ(create.databaseName, QString("DossaroDataBase"));
