@@ -114,12 +114,10 @@ void Socket::waitForData()
             throw ConnectionError(ConnectionError::TimedOut, QStringLiteral("Read timed out."));
         if (m_socket->waitForReadyRead(m_pump ? qMin(left, PumpSlice) : left))
             return;
+        // Callers wait only for more than is buffered: a closed peer sends no more.
         if (m_socket->error() != QAbstractSocket::SocketTimeoutError
-            || m_socket->state() != QAbstractSocket::ConnectedState) {
-            if (m_socket->bytesAvailable() > 0)
-                return;
+            || m_socket->state() != QAbstractSocket::ConnectedState)
             throw ConnectionError(ConnectionError::Lost, QStringLiteral("Connection closed gracefully."));
-        }
         pump();
     }
 }

@@ -1,0 +1,147 @@
+// Blocking sockets with time-outs and the thread-per-connection server.
+#include "platform/net/Socket.h"
+#include "platform/net/TcpServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using net::ConnectionError;
+
+net::ConnectionError::Reason failure(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const ConnectionError &e) {
+        return e.reason();
+    }
+    ADD_FAILURE() << "no failure";
+    return ConnectionError::NotConnected;
+}
+
+TEST(Socket, LinesBlocksAndTheirFailures)
+{
+    // The server sends a script of chunks, then waits for the client to close.
+    net::TcpServer server([](net::Socket &s) {
+        s.write(QByteArray("one\r\ntw"));
+        QThread::msleep(30);
+        s.write(QByteArray("o\nthree\r"));
+        QThread::msleep(30);
+        s.write(QByteArray("\n") + QByteArray(70000, 'x'));
+        s.setReadTimeout(5000);
+        try { s.readLine(); } catch (...) {}
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    net::Socket client;
+    ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_EQ(client.readLine(), "one");
+    EXPECT_EQ(client.readLine(), "two");      // split across segments, LF alone
+    EXPECT_EQ(client.readLine(), "three");    // CR and LF in different segments
+    EXPECT_EQ(client.readExact(70000), QByteArray(70000, 'x'));
+    client.setReadTimeout(200);
+    EXPECT_EQ(failure([&] { client.readLine(); }), ConnectionError::TimedOut);
+    client.close();
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(failure([&] { client.readLine(); }), ConnectionError::NotConnected);
+}
+
+TEST(Socket, PeerClosingAndOverLongLines)
+{
+    net::TcpServer server([](net::Socket &s) {
+        s.setReadTimeout(3000);
+        s.setMaxLineLength(10);
+        try {
+            const QByteArray line = s.readLine();
+            s.writeLine("got " + line);
+        } catch (const ConnectionError &e) {
+            s.writeLine(e.reason() == ConnectionError::LineTooLong ? "too long" : "other");
+        }
+        s.write(QByteArray("partial"));   // no line end before the close
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    for (const auto &[sent, reply] : std::vector<std::pair<QByteArray, QByteArray>>{
+             {"0123456789", "got 0123456789"}, {"0123456789A", "too long"}, {QByteArray(100, 'y'), "too long"}}) {
+        net::Socket client;
+        ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+        client.writeLine(sent);
+        EXPECT_EQ(client.readLine(), reply);
+        EXPECT_EQ(failure([&] { client.readLine(); }), ConnectionError::Lost);
+    }
+}
+
+TEST(Socket, ConnectFailsWhereNobodyListens)
+{
+    quint16 port = 0;
+    {
+        net::TcpServer probe([](net::Socket &) {});
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.port();
+    }
+    net::TcpClient client;
+    client.setHost(QStringLiteral("127.0.0.1"));
+    client.setPort(port);
+    EXPECT_FALSE(client.connectToHost());
+    client.setHost(QString());
+    EXPECT_FALSE(client.connectToHost());
+    EXPECT_EQ(client.connectTimeout(), 5000);
+    EXPECT_EQ(client.readTimeout(), 5000);
+}
+
+TEST(Socket, WaitingOnTheGuiThreadKeepsEventsFlowing)
+{
+    net::TcpServer server([](net::Socket &s) {
+        QThread::msleep(400);
+        s.writeLine("late");
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    net::Socket client;   // made on the GUI thread: it passes through the event loop while waiting
+    ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    EXPECT_EQ(client.readLine(), "late");
+    EXPECT_GE(ticks, 5);
+}
+
+TEST(TcpServer, ThreadPerConnectionAndStopBreaksOpenConnections)
+{
+    std::atomic<int> inside{0};
+    std::atomic<int> peak{0};
+    net::TcpServer server([&](net::Socket &s) {
+        const int now = ++inside;
+        int seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
+        s.setReadTimeout(60000);
+        try { s.readLine(); } catch (...) {}
+        --inside;
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<net::Socket>> clients;
+    for (int i = 0; i < 20; ++i) {
+        clients.push_back(std::make_unique<net::Socket>());
+        ASSERT_TRUE(clients.back()->connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+    }
+    QElapsedTimer t;
+    t.start();
+    while (server.openConnections() < 20 && t.elapsed() < 5000)
+        QThread::msleep(5);
+    EXPECT_EQ(server.openConnections(), 20);
+    server.stop();   // does not wait for the 60-second reads
+    EXPECT_EQ(inside.load(), 0);
+    EXPECT_EQ(peak.load(), 20);
+    EXPECT_FALSE(server.isListening());
+    net::TcpServer other([](net::Socket &) {});
+    EXPECT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    net::TcpServer clash([](net::Socket &) {});
+    EXPECT_FALSE(clash.listen(QHostAddress::LocalHost, other.port()));
+}
+
+} // namespace
