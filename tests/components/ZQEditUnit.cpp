@@ -226,6 +226,27 @@ TEST_F(EditFocus, ColoursMaxLengthAndInputMethodOnEntry)
     qunsetenv("QT_IM_MODULE");
 }
 
+TEST_F(EditFocus, ComboAndListBoxesOfTheFamily)
+{
+    auto *combo = new TZQComboBox(form);
+    combo->EditType = etInteger;
+    auto *list = new TZQListBox(form);
+    list->move(0, 40);
+    list->addItem("甲");
+    list->setColor(ui::clWhite);
+    combo->setColor(ui::clWhite);
+    showForm();
+    focus(combo);
+    EXPECT_EQ(combo->color(), ui::clAqua);
+    QTest::keyClicks(combo, "1a2");
+    EXPECT_EQ(combo->text(), "12") << "the combo's edit part is filtered too";
+    focus(list);
+    EXPECT_EQ(combo->color(), ui::clWhite);
+    EXPECT_EQ(list->color(), ui::clAqua);
+    focus(parking);
+    EXPECT_EQ(list->color(), ui::clWhite);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 using ComboEdit = FormFixture;

@@ -316,6 +316,18 @@ TEST_P(GridTest, LayoutPerUserSavedRestoredAndReset)
     EXPECT_EQ(stored().filter("userB:").size(), 3) << "the other user's layout stays";
 
     {
+        // A second grid of the same window keeps its own rows.
+        ListWindow second("userB");
+        second.grid->setObjectName("DBGrid2");
+        second.open();
+        EXPECT_TRUE(second.grid->CurNames()->isEmpty());
+        second.grid->setColumnWidth(second.columnIndex("ITEM_NAME"), 90);
+        second.grid->SaveLayout();
+    }
+    EXPECT_EQ(stored().filter("userB:").size(), 3) << "DBGrid1's rows untouched by DBGrid2";
+    EXPECT_EQ(t->database().queryValue("SELECT COUNT(*) FROM SYS_ARCHIVE_DBGRID_TABLE WHERE DBGRID_NAME = 'DBGrid2'").toInt(), 3);
+
+    {
         // Another window's layout in the same table is its own.
         ListWindow other("userB", "DeleteArchivesForm");
         other.open();
