@@ -1,6 +1,7 @@
 #include "components/ZQDataSourceUnit.h"
 
 #include "components/ZQEditUnit.h"
+#include "components/ZQLEditUnit.h"
 #include "platform/db/Query.h"
 #include "platform/dbui/DBControls.h"
 #include "platform/ui/Component.h"
@@ -38,6 +39,10 @@ bool isLComboEdit(const QObject *o) { return isA(o, "TZQLDBComboEdit") || isA(o,
 void setReadOnly(QObject *o, bool on)
 {
     if (auto *edit = dynamic_cast<TZQCustomComboEdit *>(o)) {
+        edit->SetReadOnly(on);
+        return;
+    }
+    if (auto *edit = dynamic_cast<TZQLCustomComboEdit *>(o)) {
         edit->SetReadOnly(on);
         return;
     }

@@ -27,10 +27,8 @@
 
 class TZQDataSource;
 class QWidget;
+class TZQDBGrid;
 class TZQNDBGrid;
-namespace dbui {
-class DBGrid;
-}
 
 // The table kind stored with a query; it has no effect.
 enum TTableType { ttDefault, ttParadox, ttDBase, ttASCII };
@@ -87,8 +85,7 @@ public:
     QPointer<TZQQuery> QyDetail;
     QString KeyValue;
     QString DetailTable;
-    // The plain grid bound to the query (a TZQDBGrid; any data grid is enabled by state).
-    dbui::DBGrid *DBGride = nullptr;
+    TZQDBGrid *DBGride = nullptr;
     TZQNDBGrid *DBNGride = nullptr;
     QString DetailDError;
     TZQDataSource *ZQDS = nullptr;

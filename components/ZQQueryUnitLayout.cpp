@@ -4,6 +4,9 @@
 #include "components/ZQQueryUnit.h"
 
 #include "components/ZQDataSourceUnit.h"
+#include "components/ZQDBGridUnit.h"
+#include "components/ZQEditUnit.h"
+#include "components/ZQLEditUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "platform/dbui/DBGrid.h"
 #include "platform/dbui/DBControls.h"
@@ -160,7 +163,7 @@ void TZQQuery::ApplyGridLayout()
 void TZQQuery::UpdateGridsEnabled()
 {
     const bool browse = !Editing();
-    for (dbui::DBGrid *grid : {DBGride, static_cast<dbui::DBGrid *>(DBNGride)})
+    for (dbui::DBGrid *grid : {static_cast<dbui::DBGrid *>(DBGride), static_cast<dbui::DBGrid *>(DBNGride)})
         if (grid && ComponentTag(grid) != 1)
             grid->setEnabled(browse);
 }
@@ -184,6 +187,8 @@ void TZQQuery::AfterOpenGrids()
     if (DBNGride) {
         DBNGride->LayoutApplied = false;
         DBNGride->ApplyLayout();
+    } else if (DBGride) {
+        DBGride->ApplyFieldsData();
     }
 }
 
@@ -199,15 +204,24 @@ void TZQQuery::FocusFieldEditor(const QString &fieldName)
         const int tag = ComponentTag(c);
         if (tag != 0 && tag != 2 && tag != 500 && tag != 502)
             continue;
-        auto *data = dynamic_cast<dbui::DataControl *>(c);
         auto *w = qobject_cast<QWidget *>(c);
-        if (!data || !w)
+        if (!w)
             continue;
-        const bool editorClass = dynamic_cast<dbui::DBEdit *>(c) || dynamic_cast<dbui::DBComboBox *>(c)
-                                 || dynamic_cast<dbui::DBLookupComboBox *>(c)
-                                 || c->inherits("TZQDBComboEdit") || c->inherits("TZQLDBComboEdit");
-        if (editorClass && data->dataSource() && data->dataSource()->dataSet() == this
-            && data->dataField() == fieldName) {
+        dbui::DataSource *source = nullptr;
+        QString field;
+        if (dynamic_cast<dbui::DBEdit *>(c) || dynamic_cast<dbui::DBComboBox *>(c)
+            || dynamic_cast<dbui::DBLookupComboBox *>(c)) {
+            auto *data = dynamic_cast<dbui::DataControl *>(c);
+            source = data->dataSource();
+            field = data->dataField();
+        } else if (auto *edit = dynamic_cast<TZQDBComboEdit *>(c)) {
+            source = edit->DataSource();
+            field = edit->DataField();
+        } else if (auto *edit = dynamic_cast<TZQLDBComboEdit *>(c)) {
+            source = edit->DataSource();
+            field = edit->DataField();
+        }
+        if (source && source->dataSet() == this && field == fieldName) {
             w->setFocus(Qt::OtherFocusReason);
             return;
         }

@@ -3,6 +3,9 @@
 
 #include "ZQQueryFixture.h"
 
+#include "components/ZQNDBGridUnit.h"
+#include "platform/dbui/DBControls.h"
+
 #include <QPushButton>
 
 using namespace zqtest;
@@ -45,6 +48,8 @@ bool readOnlyOf(QWidget *c)
 {
     if (auto *e = dynamic_cast<TZQCustomComboEdit *>(c))
         return e->ReadOnly();
+    if (auto *d = dynamic_cast<dbui::DataControl *>(c))
+        return d->readOnly();
     if (auto *e = qobject_cast<QLineEdit *>(c))
         return e->isReadOnly();
     return false;
@@ -149,6 +154,21 @@ TEST_P(DataSourceStates, ControlsByClassTagAndState)
         {"TZQListBox", 2, {false, true, true, Browse}, {false, true, true, Edit}},
         {"TZQComboBox", 0, {false, true, true, Browse}, {false, false, true, Edit}},
         {"TZQComboBox", 2, {false, true, true, Browse}, {false, true, true, Edit}},
+        {"TZQDBEdit", 0, plain(true), plain(false)},
+        {"TZQDBEdit", 2, {true, true, true, Browse}, {true, true, true, Edit}},
+        {"TZQDBEdit", 3, {true, true, true, Untouched}, {true, true, true, Untouched}},
+        {"TZQDBEdit", 4, {true, true, true, Untouched}, {true, true, true, Untouched}},
+        {"TZQDBComboEdit", 0, {true, true, false, Browse}, {false, true, true, Edit}},
+        {"TZQDBComboEdit", 7, {true, true, true, Browse}, {true, true, false, Edit}},
+        {"TZQDBComboBox", 0, plain(true), plain(false)},
+        {"TZQDBComboBox", 2, {true, true, true, Browse}, {true, true, true, Edit}},
+        {"TZQDBLookupComboBox", 0, plain(true), plain(false)},
+        {"TZQDBLookupComboBox", 2, {false, true, true, Browse}, {false, true, true, Edit}},
+        {"TZQDBLookupComboBox", 200, {false, true, true, Browse}, {false, true, true, Edit}},
+        {"TZQDBLookupListBox", 0, plain(true), plain(false)},
+        {"TZQNDBGrid", 0, {false, true, true, Untouched}, {false, false, true, Untouched}},
+        {"TZQNDBGrid", 1, same, same},
+        {"TZQNDBGrid", 30, {false, true, true, Untouched}, {false, false, true, Untouched}},
     };
     std::vector<QWidget *> controls;
     for (const Case &c : cases) {
@@ -160,8 +180,20 @@ TEST_P(DataSourceStates, ControlsByClassTagAndState)
             widget = new TZQComboEdit(w->form);
         else if (cls == "TZQListBox")
             widget = new TZQListBox(w->form);
-        else
+        else if (cls == "TZQComboBox")
             widget = new TZQComboBox(w->form);
+        else if (cls == "TZQDBEdit")
+            widget = new TZQDBEdit(w->form);
+        else if (cls == "TZQDBComboEdit")
+            widget = new TZQDBComboEdit(w->form);
+        else if (cls == "TZQDBComboBox")
+            widget = new TZQDBComboBox(w->form);
+        else if (cls == "TZQDBLookupComboBox")
+            widget = new TZQDBLookupComboBox(w->form);
+        else if (cls == "TZQDBLookupListBox")
+            widget = new TZQDBLookupListBox(w->form);
+        else
+            widget = new TZQNDBGrid(w->form);
         ui::setTag(widget, c.tag);
         dynamic_cast<ui::Control *>(widget)->setColor(Untouched);
         controls.push_back(widget);
@@ -173,12 +205,15 @@ TEST_P(DataSourceStates, ControlsByClassTagAndState)
             const Case &c = cases[i];
             const Expect &e = editing ? c.edit : c.browse;
             QWidget *widget = controls[i];
+            const QString cls = c.cls;
             SCOPED_TRACE(::testing::Message() << c.cls << " Tag " << c.tag << (editing ? " editing" : " browsing"));
             EXPECT_EQ(readOnlyOf(widget), e.readOnly);
             EXPECT_EQ(widget->isEnabled(), e.enabled);
             if (auto *combo = dynamic_cast<TZQCustomComboEdit *>(widget); combo && e.enabled)
                 EXPECT_EQ(combo->ButtonEnabled(), e.button);
             EXPECT_EQ(colourOf(widget), e.colour);
+            if (c.tag == 3 || c.tag == 4)
+                EXPECT_EQ(widget->focusPolicy() & Qt::TabFocus, cls == QLatin1String("TZQDBEdit") ? 0 : int(Qt::TabFocus));
             if (e.colour != Untouched) {
                 auto *family = dynamic_cast<TZQEditFamily *>(widget);
                 EXPECT_EQ(family->ColorNotOnFocus, e.colour);

@@ -2,6 +2,7 @@
 // object, and the focus and focus colour the query gives the window's editors.
 
 #include "ZQQueryFixture.h"
+#include "components/ZQDBGridUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnitTexts.h"
 #include "platform/dbui/DBControls.h"
@@ -177,7 +178,7 @@ TEST_P(QueryLayout, BoundGridsFollowTheCycleAndTheStoredLayout)
     grid->SetFieldsData(fields);
     w.query->SetFieldsData(fields);
     w.query->DBNGride = grid;
-    auto *plain = new TZQNDBGrid(w.form);     // a second grid with Tag 1 stays usable
+    auto *plain = new TZQDBGrid(w.form);      // a plain grid with Tag 1 stays usable
     ui::setTag(plain, 1);
     w.query->DBGride = plain;
 
