@@ -61,6 +61,8 @@ TZQTreeView::~TZQTreeView()
         OnChangeNode = m_windowChange;
         OnCustomDrawItem = m_windowCustomDraw;
     }
+    // Clearing while destroyed tells the window nothing (its handlers may be gone already).
+    blockSignals(true);
     if (m_root)
         ClearAll();
     // Records left without a node (none, normally) still go.

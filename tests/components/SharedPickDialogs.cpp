@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -216,6 +217,39 @@ TEST(ShowPictureForm, LoadsBmpAndJpegRefusesOthers)
     EXPECT_TRUE(r.allAnswered());
     TShowPictureForm f4;
     EXPECT_TRUE(f4.ShowPicture(bmp, "无扩展名")) << "a title without a known extension: taken for what it decodes as";
+}
+
+TEST(ShowPictureForm, PanningWithTheLeftButton)
+{
+    QTemporaryDir dir;
+    QImage img(300, 200, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QString bmp = dir.path() + "/p";
+    ASSERT_TRUE(img.save(bmp, "BMP"));
+    TShowPictureForm form;
+    form.setWindowStateKind(ui::WindowState::Normal);
+    form.setClientSize(1000, 730);
+    ASSERT_TRUE(form.ShowPicture(bmp, "图.bmp"));
+    form.show();
+    QApplication::processEvents();
+    form.FormShow(&form);
+    const QRect placed = form.Image1->geometry();
+    EXPECT_EQ(placed.size(), QSize(300, 200));
+    const QPoint inside = placed.center();
+    QTest::mousePress(form.Label1, Qt::LeftButton, {}, inside);
+    QMouseEvent move(QEvent::MouseMove, QPointF(inside + QPoint(40, -25)), QPointF(form.Label1->mapToGlobal(inside + QPoint(40, -25))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.Label1, &move);
+    QTest::mouseRelease(form.Label1, Qt::LeftButton, {}, inside + QPoint(40, -25));
+    EXPECT_EQ(form.Image1->pos(), placed.topLeft() + QPoint(40, -25));
+    // A press outside the picture drags nothing.
+    const QPoint outside(5, 5);
+    QTest::mousePress(form.Label1, Qt::LeftButton, {}, outside);
+    QMouseEvent move2(QEvent::MouseMove, QPointF(outside + QPoint(50, 50)), QPointF(form.Label1->mapToGlobal(outside + QPoint(50, 50))),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.Label1, &move2);
+    QTest::mouseRelease(form.Label1, Qt::LeftButton, {}, outside);
+    EXPECT_EQ(form.Image1->pos(), placed.topLeft() + QPoint(40, -25));
 }
 
 // ---- category picker --------------------------------------------------------------------
