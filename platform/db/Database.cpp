@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -29,6 +31,13 @@ QList<Database *> &registry()
 {
     static QList<Database *> r;
     return r;
+}
+
+// The file server opens its database on a thread of its own.
+QMutex &registryLock()
+{
+    static QMutex m;
+    return m;
 }
 
 std::atomic<int> connectionCounter{0};
@@ -89,6 +98,7 @@ struct Database::StatementCache {
 
 Database::Database(QObject *parent) : QObject(parent), m_cache(std::make_unique<StatementCache>())
 {
+    QMutexLocker lock(&registryLock());
     registry().append(this);
 }
 
@@ -96,6 +106,7 @@ Database::~Database()
 {
     try { close(); } catch (...) {}
     for (Query *q : m_queries) q->databaseDestroyed(this);
+    QMutexLocker lock(&registryLock());
     registry().removeAll(this);
 }
 
@@ -488,6 +499,7 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
     // SQLite: databases are files of the folder
     const QString file = sqliteFile(t.databaseName);
     auto inUse = [&]() {
+        QMutexLocker lock(&registryLock());
         for (Database *d : registry())
             if (d->m_connected && d->m_backend == Backend::SQLite
                 && QFileInfo(d->m_connectedDatabase).absoluteFilePath() == QFileInfo(file).absoluteFilePath())
@@ -661,17 +673,21 @@ QString Database::translate(const QString &sql) const { return translateSql(sql,
 
 Database *Database::find(const QString &databaseName)
 {
-    Database *fallback = nullptr;
+    QMutexLocker lock(&registryLock());
+    // a connection belongs to its thread: prefer the databases of the caller's thread
+    Database *best = nullptr;
+    int bestScore = -1;
     for (Database *d : registry()) {
         if (d->m_databaseName.compare(databaseName, Qt::CaseInsensitive) != 0) continue;
-        if (d->m_connected) return d;
-        if (!fallback) fallback = d;
+        const int score = (d->thread() == QThread::currentThread() ? 2 : 0) + (d->m_connected ? 1 : 0);
+        if (score > bestScore) { best = d; bestScore = score; }
     }
-    return fallback;
+    return best;
 }
 
 QList<Database *> Database::openDatabases()
 {
+    QMutexLocker lock(&registryLock());
     QList<Database *> r;
     for (Database *d : registry())
         if (d->m_connected) r << d;

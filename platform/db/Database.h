@@ -91,7 +91,8 @@ public:
     QSqlDatabase connection() const;
     QString translate(const QString &sql) const;
 
-    // The open database registered under a database name (case-insensitive), or nullptr.
+    // The database registered under a database name (case-insensitive), or nullptr: one of the
+    // calling thread first, a connected one before one that is not.
     static Database *find(const QString &databaseName);
     static QList<Database *> openDatabases();
 

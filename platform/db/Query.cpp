@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <atomic>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -25,7 +26,7 @@ namespace {
 
 quint64 nextRowId()
 {
-    static quint64 id = 0;
+    static std::atomic<quint64> id{0};
     return ++id;
 }
 
@@ -143,6 +144,7 @@ struct Query::Impl {
     const Row *applyRow = nullptr;    // the row being applied (deleted rows are not in `rows`)
     QMap<const Field *, QVariant> calcValues;
 
+    bool refreshing = false;   // close and open of a refresh keep the fields
     int rowsAffected = -1;
     bool requestLive = false, readOnly = false, cachedUpdates = false;
     UpdateMode updateMode = upWhereAll;
@@ -469,7 +471,7 @@ void Query::open()
         for (const Column &c : d->columns)
             if (c.type == ftDateTime || c.type == ftDate) d->dateColumns = true;
         // fields
-        if (d->persistentFields) {
+        if (d->persistentFields || (d->refreshing && !d->fields.isEmpty())) {
             for (Field *f : d->fields) {
                 if (f->fieldKind() != fkData) continue;
                 int col = -1;
@@ -533,7 +535,7 @@ void Query::close()
     }
     d->finishCursor(true);
     d->clearRows();
-    if (!d->persistentFields) { qDeleteAll(d->fields); d->fields.clear(); }
+    if (!d->persistentFields && !d->refreshing) { qDeleteAll(d->fields); d->fields.clear(); }
     d->modified = false;
     d->setState(dsInactive);
     d->dataSetChanged();
@@ -582,23 +584,33 @@ void Query::refresh()
     if (updatesPending()) throw core::DatabaseError(QStringLiteral("Cannot refresh while cached updates are pending"));
     // come back to the same row: by its key when the table has one, else by its number
     QStringList keys;
-    try { keys = d->keyColumns(); } catch (...) {}
+    try { keys = d->keyColumns(); } catch (const core::Error &) {}
     QVariantList keyValues;
     for (const QString &k : keys)
         if (Field *f = findField(k)) keyValues << f->value();
     const int recno = recNo();
+    // reread without the open, close and scroll events, keeping the fields that controls hold
+    struct Quiet {
+        Query *q;
+        DataSetNotifyEvent saved[6];
+        explicit Quiet(Query *query) : q(query)
+        {
+            DataSetNotifyEvent *events[6] = {&q->BeforeOpen, &q->AfterOpen, &q->BeforeClose, &q->AfterClose, &q->BeforeScroll, &q->AfterScroll};
+            for (int i = 0; i < 6; ++i) { saved[i] = *events[i]; *events[i] = nullptr; }
+        }
+        ~Quiet()
+        {
+            DataSetNotifyEvent *events[6] = {&q->BeforeOpen, &q->AfterOpen, &q->BeforeClose, &q->AfterClose, &q->BeforeScroll, &q->AfterScroll};
+            for (int i = 0; i < 6; ++i) *events[i] = saved[i];
+        }
+    };
     disableControls();
     try {
-        d->fire(BeforeClose);
-        d->finishCursor(true);
-        d->state = dsInactive;
-        const auto beforeOpen = BeforeOpen, afterOpen = AfterOpen, afterScroll = AfterScroll;
-        // reopen without the open/close events of the user
-        DataSetNotifyEvent savedBO = BeforeOpen, savedAO = AfterOpen, savedAS = AfterScroll, savedAC = AfterClose;
-        BeforeOpen = nullptr; AfterOpen = nullptr; AfterScroll = nullptr;
-        try { open(); } catch (...) { BeforeOpen = savedBO; AfterOpen = savedAO; AfterScroll = savedAS; throw; }
-        BeforeOpen = savedBO; AfterOpen = savedAO; AfterScroll = savedAS;
-        Q_UNUSED(beforeOpen); Q_UNUSED(afterOpen); Q_UNUSED(afterScroll); Q_UNUSED(savedAC);
+        Quiet quiet(this);
+        d->refreshing = true;
+        close();
+        open();
+        d->refreshing = false;
         bool found = false;
         if (!keys.isEmpty() && keyValues.size() == keys.size()) {
             for (int i = 0;; ++i) {
@@ -618,6 +630,7 @@ void Query::refresh()
         d->bof = d->cur <= 0;
         d->eof = d->rows.isEmpty();
     } catch (...) {
+        d->refreshing = false;
         enableControls();
         throw;
     }

@@ -346,6 +346,24 @@ TEST_P(QueryTest, RowsAreFetchedAsNavigationNeedsThem)
     EXPECT_EQ(rows("SELECT NAME FROM ZQ_A WHERE ID = 1"), QStringList{"Alpha"});
 }
 
+TEST_P(QueryTest, RefreshRereadsAndKeepsTheRow)
+{
+    auto other = fixture->connectAgain("OtherConnection");
+    auto q = live();
+    EventLog log;
+    q->open();
+    q->setRecNo(3);
+    log.attach(*q);
+    other->execute("UPDATE ZQ_A SET NAME = 'changed' WHERE ID = 3");
+    other->execute("DELETE FROM ZQ_A WHERE ID = 1");
+    q->refresh();
+    EXPECT_EQ(q->fieldByName("ID").asInteger(), 3);
+    EXPECT_EQ(q->fieldByName("NAME").asString(), "changed");
+    EXPECT_EQ(q->recordCount(), 4);
+    EXPECT_EQ(q->state(), db::dsBrowse);
+    EXPECT_TRUE(log.events.isEmpty()) << log.events.join(',').toStdString();
+}
+
 struct CountingListener : db::DataSetListener {
     QStringList calls;
     void dataSetChanged(db::Query &) override { calls << "dataSetChanged"; }
