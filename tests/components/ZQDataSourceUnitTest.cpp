@@ -3,6 +3,7 @@
 
 #include "ZQQueryFixture.h"
 
+#include "components/ZQLEditUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "platform/dbui/DBControls.h"
 
@@ -47,6 +48,8 @@ public:
 bool readOnlyOf(QWidget *c)
 {
     if (auto *e = dynamic_cast<TZQCustomComboEdit *>(c))
+        return e->ReadOnly();
+    if (auto *e = dynamic_cast<TZQLCustomComboEdit *>(c))
         return e->ReadOnly();
     if (auto *d = dynamic_cast<dbui::DataControl *>(c))
         return d->readOnly();
@@ -160,6 +163,9 @@ TEST_P(DataSourceStates, ControlsByClassTagAndState)
         {"TZQDBEdit", 4, {true, true, true, Untouched}, {true, true, true, Untouched}},
         {"TZQDBComboEdit", 0, {true, true, false, Browse}, {false, true, true, Edit}},
         {"TZQDBComboEdit", 7, {true, true, true, Browse}, {true, true, false, Edit}},
+        {"TZQLDBComboEdit", 0, plain(true), plain(false)},
+        {"TZQLDBComboEdit", 7, {true, true, true, Browse}, {true, true, true, Edit}},
+        {"TZQLComboEdit", 2, {true, true, true, Browse}, {true, true, true, Edit}},
         {"TZQDBComboBox", 0, plain(true), plain(false)},
         {"TZQDBComboBox", 2, {true, true, true, Browse}, {true, true, true, Edit}},
         {"TZQDBLookupComboBox", 0, plain(true), plain(false)},
@@ -186,6 +192,10 @@ TEST_P(DataSourceStates, ControlsByClassTagAndState)
             widget = new TZQDBEdit(w->form);
         else if (cls == "TZQDBComboEdit")
             widget = new TZQDBComboEdit(w->form);
+        else if (cls == "TZQLDBComboEdit")
+            widget = new TZQLDBComboEdit(w->form);
+        else if (cls == "TZQLComboEdit")
+            widget = new TZQLComboEdit(w->form);
         else if (cls == "TZQDBComboBox")
             widget = new TZQDBComboBox(w->form);
         else if (cls == "TZQDBLookupComboBox")
