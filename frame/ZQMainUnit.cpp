@@ -52,7 +52,13 @@ bool TZQMain::Start()
 
 bool TZQMain::CheckSingleInstance(const QString &title)
 {
-    auto instance = std::make_unique<ui::SingleInstance>(QStringLiteral("ZQ") + title);
+    // One copy per settings store: a program started on another settings folder (a test, a
+    // second installation) is another program.
+    QString key = QStringLiteral("ZQ") + title;
+    const QString settingsFolder = qEnvironmentVariable("DOSSARO_CONFIG_DIR");
+    if (!settingsFolder.isEmpty())
+        key += QLatin1Char('@') + settingsFolder;
+    auto instance = std::make_unique<ui::SingleInstance>(key);
     if (!instance->start()) {
         // The first copy was asked to come forward; this one ends.
         MessageWarnTo(nullptr, QStringLiteral("程序已经运行"));

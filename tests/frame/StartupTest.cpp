@@ -1,0 +1,369 @@
+// The client's start-up road end to end on a fresh database: connection settings, creation of
+// the database, first-run set-up, then later starts through the logon with its tries, and the
+// start-up reminders of the main window.
+#include "FrameTestSupport.h"
+
+#include "components/ZQEditUnit.h"
+#include "frame/DossaroMainUnit.h"
+#include "frame/EnrolFormUnit.h"
+#include "frame/LogonFormUnit.h"
+#include "lib/SetAutoIDFormUnit.h"
+#include "lib/SetServerLinkFormUnit.h"
+#include "lib/SchemaUnit.h"
+#include "lib/SharedSettingsUnit.h"
+#include "lib/ZQRegUnit.h"
+#include "platform/settings/MachineSettings.h"
+#include "lib/ZQFileUnit.h"
+#include "tests/lib/DMUnitFixture.h"
+#include "tests/support/Responder.h"
+#include "tests/support/TempFolders.h"
+
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::Responder;
+using namespace frametest;
+
+namespace {
+
+const QString kCreateQuestion = QStringLiteral("不存在《virizevid》数据库，如果是安装后第一次运行，按[是]按钮就建立数据库，"
+                                               "如果不是按[否]按钮 ?");
+const QString kWrong = QStringLiteral("错误的用户编号或错误的口令");
+
+std::function<int(QDialog *)> logon(const QString &user, const QString &password)
+{
+    return [user, password](QDialog *d) {
+        auto *f = dynamic_cast<TLogonForm *>(d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(ui::mrCancel);
+        f->UserIDBox->setText(user);
+        f->PasswordEdit->setText(password);
+        f->ButtonOK->performClick();
+        return f->modalResult();
+    };
+}
+
+class ClientStart : public dmtest::BackendTest {
+protected:
+    void SetUp() override
+    {
+        settingsFolder = std::make_unique<testsupport::TempSettingsFolder>();
+        dmtest::BackendTest::SetUp();
+        if (!m_ready)
+            return;
+        dmtest::dropArchive();
+        InitSessionGlobals();
+        dmtest::useBackend(GetParam());
+        server = ServerName;
+        user = DatabaseUser;
+        ServerName.clear();
+    }
+    void TearDown() override
+    {
+        StopDossaro();
+        RegisterChildWindow(QStringLiteral("ArchiveForm"), {});
+        RegisterChildWindow(QStringLiteral("QueryArchiveLendForm"), {});
+        dmtest::BackendTest::TearDown();
+        settingsFolder.reset();
+    }
+
+    // The first start on a machine without settings and a server without the database.
+    void firstStart(Responder &responder, const QString &templateFolder)
+    {
+        const QString s = server, u = user;
+        responder.message(ui::mrOk, QStringLiteral("必须设置数据库联结参数"))
+            .form([s, u](QDialog *d) {
+                auto *f = static_cast<TSetServerLinkForm *>(d);
+                f->ZQEdit1->setText(s);
+                f->ZQEdit3->setText(u);
+                f->Button_ok->performClick();
+                return f->modalResult();
+            })
+            .message(ui::mrYes, kCreateQuestion)
+            .form([templateFolder](QDialog *d) {
+                auto *f = dynamic_cast<TEnrolForm *>(d);
+                EXPECT_NE(f, nullptr);
+                if (!f)
+                    return int(ui::mrCancel);
+                f->TemplateFolder = templateFolder;
+                f->ZQEdit1->setText(QStringLiteral(" 第一档案室 "));
+                f->ZQEdit4->setText(QStringLiteral("A01"));
+                f->ZQEdit5->setText(QStringLiteral("管理员"));
+                f->ZQEdit2->setText(QStringLiteral("secret"));
+                f->ZQEdit3->setText(QStringLiteral("secre"));
+                f->Button_OkClick(nullptr);   // the confirmation differs: stays open
+                EXPECT_TRUE(f->isVisible());
+                f->ZQEdit3->setText(QStringLiteral("secret"));
+                QTest::keyClick(f, Qt::Key_F3);
+                return f->modalResult();
+            })
+            .message(ui::mrOk, QStringLiteral("口令确认错误"))
+            .form([](QDialog *d) {
+                auto *f = dynamic_cast<TSetAutoIDForm *>(d);
+                EXPECT_NE(f, nullptr);
+                if (f)
+                    f->Button_ok->performClick();
+                return f ? f->modalResult() : int(ui::mrCancel);
+            })
+            .message(ui::mrOk, QStringLiteral("您的用户名称是：管理员\n\r用户编号是：A01"));
+    }
+
+    std::unique_ptr<testsupport::TempSettingsFolder> settingsFolder;
+    QString server, user;
+};
+
+TEST_P(ClientStart, FreshDatabaseSetUpThenLogonsAndReminders)
+{
+    QTemporaryDir templates;
+    // Two of the five template files are delivered: the set-up loads both and then meets the
+    // missing third.
+    for (int i : {0, 1}) {
+        QFile f(QDir(templates.path()).filePath(DefaultTemplates()[i].File));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("template ") + QByteArray::number(i));
+    }
+    {
+        Responder responder;
+        firstStart(responder, templates.path());
+        responder.message(ui::mrOk, QStringLiteral("报表建立过程发生错误"));
+        TMainForm *main = StartDossaro();
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(responder.allAnswered()) << responder.messageTexts().join('|').toStdString();
+
+        // The administrator is logged on and stored with a password hash.
+        EXPECT_EQ(CurrentUserId, QStringLiteral("A01"));
+        EXPECT_EQ(CurrentUserName, QStringLiteral("管理员"));
+        EXPECT_TRUE(IsSystemAdmin);
+        EXPECT_EQ(CompanyName, QStringLiteral("第一档案室"));
+        const QString stored = QueryValue(DossaroSQLDataBase,
+            QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = 'A01'"));
+        EXPECT_NE(stored, QStringLiteral("secret"));
+        EXPECT_TRUE(CheckPassword(QStringLiteral("secret"), stored));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = 'A01' AND ADD_RIGHT = '是' "
+                                       "AND EDIT_RIGHT = '是' AND DElETE_RIGHT = '是' AND BROWSE_RIGHT = '是' "
+                                       "AND PRINT_RIGHT = '是' AND VERIFY_RIGHT = '是' AND CURRENCY_RIGHT = '是'")),
+                  12);
+        EXPECT_EQ(QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")),
+                  QStringLiteral("第一档案室"));
+        // Two templates loaded with their catalogue rows, nothing of the third.
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE")), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_QUERY_ARCHIVE_DETAIL_TABLE")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_DETAIL_TABLE")), 0);
+        // Main window start-up work.
+        EXPECT_EQ(ComputerId, QStringLiteral("1"));
+        EXPECT_EQ(main->N1->caption(), QStringLiteral("档案明细资料查询管理"));
+        EXPECT_EQ(DateSeparator, QStringLiteral("-"));
+        EXPECT_EQ(TwoDigitYearCenturyWindow, 70);
+        // Commands whose windows are not there yet are disabled; the others work.
+        EXPECT_FALSE(main->N13->isEnabled());
+        EXPECT_FALSE(main->USERMENU->isEnabled());
+        EXPECT_FALSE(main->ToolButton2->isEnabled());
+        EXPECT_TRUE(main->N28->isEnabled());
+        EXPECT_TRUE(main->N5->isEnabled());
+        EXPECT_FALSE(main->N3->isVisible());
+        main->show();
+        pump();
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(main->caption(), QStringLiteral("第一档案室virizevid"));
+        EXPECT_EQ(responder.shown().size(), 8);   // no reminder: nothing is due
+        StopDossaro();
+    }
+
+    // Later starts: wrong passwords up to the fourth try.
+    {
+        Responder responder;
+        responder.form([](QDialog *d) {
+            auto *f = dynamic_cast<TLogonForm *>(d);
+            EXPECT_NE(f, nullptr);
+            if (!f)
+                return int(ui::mrCancel);
+            EXPECT_EQ(f->UserIDBox->items(), QStringList{QStringLiteral("管理员")});
+            for (int i = 0; i < 4; ++i) {
+                f->UserIDBox->setText(QStringLiteral("A01"));
+                f->PasswordEdit->setText(QStringLiteral("wrong"));
+                f->ButtonOK->performClick();
+            }
+            return f->modalResult();
+        });
+        responder.message(ui::mrOk, kWrong).message(ui::mrOk, kWrong).message(ui::mrOk, kWrong)
+            .message(ui::mrOk, QStringLiteral("您可能是非法的用户,不能登陆系统"));
+        EXPECT_EQ(StartDossaro(), nullptr);
+        EXPECT_TRUE(responder.allAnswered());
+        EXPECT_EQ(MainForm, nullptr);
+    }
+
+    // Due and overdue rows; the two windows the reminders open are there.
+    int archives = 0, lends = 0;
+    RegisterChildWindow(QStringLiteral("ArchiveForm"), standIn<TArchiveForm>(&archives));
+    RegisterChildWindow(QStringLiteral("QueryArchiveLendForm"), standIn<TQueryArchiveLendForm>(&lends));
+    {
+        auto archive = dmtest::archiveConnection(QStringLiteral("FrameSeed"));
+        const QString today = QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy"));
+        const QString past = QDate::currentDate().addDays(-10).toString(QStringLiteral("MM/dd/yyyy"));
+        const QString future = QDate::currentDate().addDays(10).toString(QStringLiteral("MM/dd/yyyy"));
+        archive->execute(QStringLiteral("DELETE FROM SYS_NEW_ID_TABLE"));
+        archive->execute(QStringLiteral("DELETE FROM SYS_ID_TABLE WHERE NAME_ID = '过期未还提醒'"));
+        archive->execute(QStringLiteral("INSERT INTO SYS_NEW_ID_TABLE (NAME_ID, AUTO_ID) VALUES ('提醒字段', 'DATE_FIELD1')"));
+        archive->execute(QStringLiteral("INSERT INTO SYS_NEW_ID_TABLE (NAME_ID, AUTO_ID) VALUES ('提醒天数', '0')"));
+        archive->execute(QStringLiteral("INSERT INTO SYS_ID_TABLE (NAME_ID, AUTO_ID) VALUES ('过期未还提醒', '是')"));
+        archive->execute(QStringLiteral("INSERT INTO SYS_ARCHIVE_FIELD_TABLE (FIELD_NAME, FIELD_DISPLAY_NAME) "
+                                        "VALUES ('DATE_FIELD1', '到期日期')"));
+        const QString master = QStringLiteral("INSERT INTO ZQ_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, "
+                                              "ARCHIVE_ID, DATE_FIELD1) VALUES ('%1', 'G001', '%1', %2)");
+        archive->execute(master.arg(QStringLiteral("R1"), QStringLiteral("'") + past + QStringLiteral("'")));
+        archive->execute(master.arg(QStringLiteral("R2"), QStringLiteral("'") + today + QStringLiteral("'")));
+        archive->execute(master.arg(QStringLiteral("R3"), QStringLiteral("'") + future + QStringLiteral("'")));
+        archive->execute(master.arg(QStringLiteral("R4"), QStringLiteral("NULL")));
+        const QString lend = QStringLiteral("INSERT INTO ZQ_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, RETURN_LIMIT_DATE, "
+                                            "RETURN_DATE) VALUES ('%1', '%2', '%3', %4)");
+        archive->execute(lend.arg(QStringLiteral("L1"), QStringLiteral("R1"), past, QStringLiteral("NULL")));
+        archive->execute(lend.arg(QStringLiteral("L2"), QStringLiteral("R2"), past, QStringLiteral("'") + today + QStringLiteral("'")));
+        archive->execute(lend.arg(QStringLiteral("L3"), QStringLiteral("R3"), future, QStringLiteral("NULL")));
+        archive->execute(lend.arg(QStringLiteral("L4"), QStringLiteral("R4"), past, QStringLiteral("NULL")));
+    }
+    Responder responder;
+    responder.form([](QDialog *d) {
+        auto *f = dynamic_cast<TLogonForm *>(d);
+        if (!f)
+            return int(ui::mrCancel);
+        f->UserIDBox->setText(QStringLiteral("管理员"));
+        f->PasswordEdit->setText(QStringLiteral("nope"));
+        f->ButtonOK->performClick();
+        f->UserIDBox->setText(QStringLiteral(" A01 "));
+        f->PasswordEdit->setText(QStringLiteral("secret"));
+        f->ButtonOK->performClick();
+        return f->modalResult();
+    });
+    responder.message(ui::mrOk, kWrong);
+    TMainForm *main = StartDossaro();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(CurrentUserId, QStringLiteral("A01"));
+    EXPECT_TRUE(main->N13->isEnabled());
+    EXPECT_TRUE(main->N24->isEnabled());
+    EXPECT_EQ(ComputerId, QStringLiteral("1"));   // the same computer keeps its number
+    EXPECT_EQ(ReminderField, QStringLiteral("DATE_FIELD1"));
+
+    const QString todayText = QDate::currentDate().toString(QStringLiteral("yyyy'年'MM'月'dd'日'"));
+    responder.message(ui::mrYes, QStringLiteral("有 2 个档案的到期日期到了设定的提醒日\r\n是否去看看这些档案 ?"))
+        .message(ui::mrYes, QStringLiteral("今天日期：") + todayText
+                                + QStringLiteral("\r\n有 2 个借阅档案过借阅期限未归还,是否显示这些借阅档案资料 ?"));
+    main->show();
+    pump();
+    EXPECT_TRUE(responder.allAnswered()) << responder.messageTexts().join('|').toStdString();
+    EXPECT_EQ(archives, 1);
+    EXPECT_EQ(lends, 1);
+    EXPECT_EQ(main->ZQMain->ChildCount(), 2);
+    auto *archiveWindow = dynamic_cast<TArchiveForm *>(ui::findWindow(QStringLiteral("TArchiveForm"), {}));
+    ASSERT_NE(archiveWindow, nullptr);
+    const QString limit = QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy"));
+    EXPECT_EQ(archiveWindow->Preset.FindWhere,
+              QStringLiteral("((NOT(DATE_FIELD1 IS NULL)) AND (DATE_FIELD1 <= '") + limit + QStringLiteral("'))"));
+    EXPECT_EQ(archiveWindow->Preset.FindCaption,
+              QStringLiteral("查找条件：(到期日期 - ") + todayText + QStringLiteral(") 小于等于 0"));
+    EXPECT_TRUE(archiveWindow->Preset.PresetFilter);
+    EXPECT_EQ(archiveWindow->LockMainMenu, main->MainMenu);
+    EXPECT_EQ(archiveWindow->FileServerClient, main->IdTCPClient1.get());
+    auto *lendWindow = dynamic_cast<TQueryArchiveLendForm *>(ui::findWindow(QStringLiteral("TQueryArchiveLendForm"), {}));
+    ASSERT_NE(lendWindow, nullptr);
+    EXPECT_EQ(lendWindow->Preset.PresetWhere,
+              QStringLiteral("(ISNULL(A.RETURN_DATE,'') = '') AND (A.RETURN_LIMIT_DATE < '") + limit + QStringLiteral("')"));
+    EXPECT_EQ(main->N3->caption(), QStringLiteral("打开的窗口"));
+    EXPECT_EQ(main->N3->count(), 2);
+
+    // The main window does not close while a child window is open.
+    responder.message(ui::mrOk, QStringLiteral("请先关闭打开的全部子程序后,才能退出系统"));
+    main->close();
+    pump();
+    EXPECT_TRUE(main->isVisible());
+    lendWindow->close();
+    archiveWindow->close();
+    EXPECT_TRUE(pumpUntil([&] { return main->ZQMain->ChildCount() == 0; }));
+    EXPECT_FALSE(main->N3->isVisible());
+    bool closed = false;
+    main->OnMainClosed = [&] { closed = true; };
+    main->close();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST_P(ClientStart, SetUpCancelledOrWithoutTemplatesAndAnOrdinaryUserReplaced)
+{
+    // The database exists with an ordinary user who has rights; no system user yet.
+    ServerName = server;
+    {
+        dmtest::freshArchive();
+        auto archive = dmtest::archiveConnection(QStringLiteral("FrameSeed"));
+        ASSERT_TRUE(CreateSchema(*archive));
+        archive->execute(QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD) VALUES ('A01', 'old', 'x')"));
+        archive->execute(QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD) VALUES ('B02', 'clerk', 'x')"));
+        archive->execute(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, BROWSE_RIGHT) VALUES ('A01', 1, 2, '是')"));
+        archive->execute(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, BROWSE_RIGHT) VALUES ('B02', 1, 2, '是')"));
+    }
+    settings::RegistryKey key;
+    ASSERT_TRUE(key.open(ZQRegistryKey, true));
+    key.writeString(QStringLiteral("DossaroServerName"), server);
+    WriteScrambledSetting(user, QStringLiteral("DossaroUserName"), QStringLiteral("DossaroFlag"));
+
+    // Cancelled: the program ends.
+    {
+        Responder responder;
+        responder.form([](QDialog *d) {
+            auto *f = dynamic_cast<TEnrolForm *>(d);
+            EXPECT_NE(f, nullptr);
+            if (!f)
+                return int(ui::mrCancel);
+            QTest::keyClick(f, Qt::Key_F4);
+            return f->modalResult();
+        });
+        EXPECT_EQ(StartDossaro(), nullptr);
+        EXPECT_TRUE(responder.allAnswered());
+    }
+    // The empty boxes, then the set-up replaces A01 and keeps B02's rights; no template files.
+    QTemporaryDir empty;
+    Responder responder;
+    responder.form([&empty](QDialog *d) {
+        auto *f = dynamic_cast<TEnrolForm *>(d);
+        if (!f)
+            return int(ui::mrCancel);
+        f->TemplateFolder = empty.path();
+        f->Button_OkClick(nullptr);
+        f->ZQEdit1->setText(QStringLiteral("单位"));
+        f->Button_OkClick(nullptr);
+        f->ZQEdit4->setText(QStringLiteral("A01"));
+        f->Button_OkClick(nullptr);
+        f->ZQEdit5->setText(QStringLiteral("新管理员"));
+        f->Button_OkClick(nullptr);
+        f->ZQEdit2->setText(QStringLiteral("pw"));
+        f->Button_OkClick(nullptr);
+        f->ZQEdit3->setText(QStringLiteral("pw"));
+        f->Button_OkClick(nullptr);
+        return f->modalResult();
+    });
+    for (const char *text : {"必须输入单位名称", "必须输入用户编号", "必须输入用户姓名", "必须输入用户口令", "必须确认用户口令"})
+        responder.message(ui::mrOk, QString::fromUtf8(text));
+    responder.form([](QDialog *d) {
+        auto *f = dynamic_cast<TSetAutoIDForm *>(d);
+        if (f)
+            f->Button_ok->performClick();
+        return f ? f->modalResult() : int(ui::mrCancel);
+    });
+    responder.message(ui::mrOk, QStringLiteral("您的用户名称是：新管理员\n\r用户编号是：A01"))
+        .message(ui::mrOk, QStringLiteral("报表建立过程发生错误"));
+    TMainForm *main = StartDossaro();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(responder.allAnswered()) << responder.messageTexts().join('|').toStdString();
+    EXPECT_EQ(QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = 'A01'")),
+              QStringLiteral("新管理员"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = 'A01'")), 12);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = 'B02'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ClientStart,
+                         testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL), dmtest::BackendName());
+
+} // namespace
