@@ -153,6 +153,25 @@ TEST_P(RowChecks, DuplicatesAreLookedForOnlyWhenTheKeyIsNewOrChanged)
     EXPECT_TRUE(responder.allAnswered());
 }
 
+TEST_P(RowChecks, KeysOfSeveralPartsCompareEachByItsType)
+{
+    database->exec("UPDATE T_ITEM SET AMOUNT = 12.5 WHERE ITEM_ID = 'A1'");
+    TCheckData pair = duplicateOf("ITEM_NAME", "名称和金额重复");
+    pair.KeyParts[0] = TCheckFieldsData{"ITEM_NAME", "ITEM_NAME", {}, {}, "C"};
+    pair.KeyParts[1] = TCheckFieldsData{"AMOUNT", "AMOUNT", {}, {}, "n"};
+    pair.KeyParts[2] = TCheckFieldsData{"", "ITEM_ID", {}, {}, "C"};      // unused part
+    checks.append(pair);
+    Responder responder;
+    appendRow("A3", "第一");
+    w->query->fieldByName("AMOUNT").setAsFloat(12.5);
+    responder.message(ui::mrOk, "名称和金额重复");
+    EXPECT_TRUE(abortsSilently([&] { w->query->SaveData(); }));
+    w->query->fieldByName("AMOUNT").setAsFloat(12.75);
+    w->query->SaveData();
+    EXPECT_EQ(database->count("T_ITEM", "ITEM_NAME = '第一'"), 2);
+    EXPECT_TRUE(responder.allAnswered());
+}
+
 TEST_P(RowChecks, QuestionsAreAskedOncePerConditionUntilANo)
 {
     TCheckData ask = duplicateOf("ITEM_NAME", "名称已有，是否继续");
