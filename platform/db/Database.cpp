@@ -594,6 +594,8 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
     return 0;
 }
 
+void Database::prepareSqliteConnection(const QSqlDatabase &connection) { registerSqliteFunctions(connection); }
+
 void Database::schemaChanged()
 {
     m_cache->entries.clear();

@@ -91,6 +91,10 @@ public:
     QSqlDatabase connection() const;
     QString translate(const QString &sql) const;
 
+    // Gives a raw QSQLITE connection of one of our files what its schema needs (the gbk_width
+    // function of the width checks); without it such a connection can read but not write them.
+    static void prepareSqliteConnection(const QSqlDatabase &connection);
+
     // The database registered under a database name (case-insensitive), or nullptr: one of the
     // calling thread first, a connected one before one that is not.
     static Database *find(const QString &databaseName);

@@ -285,8 +285,14 @@ struct Query::Impl {
     QString tableName() const
     {
         if (!updateTable.isEmpty()) return updateTable;
-        return singleTable(sql.text());
+        if (tableDirty) {
+            table = singleTable(sql.text());
+            tableDirty = false;
+        }
+        return table;
     }
+    mutable QString table;          // of the single-table SELECT, worked out once per SQL text
+    mutable bool tableDirty = true;
 
     void clearRows()
     {
@@ -334,6 +340,7 @@ struct Query::Impl {
 Query::Query(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(this))
 {
     d->sql.onChange = [this] {
+        d->tableDirty = true;
         if (d->paramCheck) d->params.rebuild(parameterNames(d->sql.text()));
         d->prepared = false;
     };
@@ -1172,8 +1179,14 @@ int Query::Impl::writeGenerated(UpdateKind kind, const Row &oldRow, const QList<
     QStringList keys = keyColumns();
     QVariantMap values;
     int n = 0;
+    static const QStringList names = [] {
+        QStringList r;
+        for (int i = 1; i <= 512; ++i) r << QStringLiteral("P%1").arg(i);
+        return r;
+    }();
     auto bindName = [&](const QVariant &v) {
-        const QString name = QStringLiteral("P%1").arg(++n);
+        const QString name = n < names.size() ? names[n] : QStringLiteral("P%1").arg(n + 1);
+        ++n;
         values.insert(name, v);
         return QLatin1Char(':') + name;
     };
