@@ -288,6 +288,7 @@ void Database::commit()
     if (!m_inTransaction) return;
     finishStreaming();
     m_inTransaction = false;
+    m_releasePending = false;
     execRaw(QStringLiteral("COMMIT"));
 }
 
@@ -298,6 +299,7 @@ void Database::rollback()
     // SQLite aborts pending reads on rollback: let open results read their rows first
     for (Query *q : m_queries) q->fetchAllRows();
     m_inTransaction = false;
+    m_releasePending = false;
     execRaw(QStringLiteral("ROLLBACK"));
 }
 
@@ -324,12 +326,13 @@ QVariant Database::bindValue(const QVariant &v) const
 }
 
 void Database::run(QSqlQuery &q, const QString &translated, const std::function<QVariant(const QString &)> &value,
-                   bool forwardOnly)
+                   bool forwardOnly, bool literal)
 {
     checkConnected();
     finishStreaming();
+    releasePendingSavepoint();
     QStringList order;
-    const QString sql = positionalParameters(translated, &order);
+    const QString sql = literal ? translated : positionalParameters(translated, &order);
     q.setForwardOnly(forwardOnly);
     const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL && m_statementSavepoints;
     if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
@@ -349,7 +352,10 @@ void Database::run(QSqlQuery &q, const QString &translated, const std::function<
         if (savepoint) QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
         raiseEngineError(e, m_backend);
     }
-    if (savepoint && !q.isSelect()) execRaw(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+    if (savepoint) {
+        if (q.isSelect()) m_releasePending = true;   // the connection is busy with the rows
+        else execRaw(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+    }
 }
 
 int Database::executeCached(const QString &sqlText, const QVariantMap &params, bool *handled)
@@ -373,6 +379,7 @@ int Database::executeCached(const QString &sqlText, const QVariantMap &params, b
     }
     *handled = true;
     finishStreaming();
+    releasePendingSavepoint();
     QSqlQuery &q = *e->query;
     for (int i = 0; i < e->order.size(); ++i) {
         const QString &name = e->order[i];
@@ -595,6 +602,13 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
 }
 
 void Database::prepareSqliteConnection(const QSqlDatabase &connection) { registerSqliteFunctions(connection); }
+
+void Database::releasePendingSavepoint()
+{
+    if (!m_releasePending) return;
+    m_releasePending = false;
+    if (m_inTransaction) QSqlQuery(rawConnection()).exec(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+}
 
 void Database::schemaChanged()
 {

@@ -120,8 +120,9 @@ private:
     void checkConnected() const;
     // Prepares and runs a translated statement; `value` gives each :NAME parameter's value.
     // Raises the mapped engine error (after rolling back the statement's savepoint).
+    // With `literal` the text has no parameters (colons are literal).
     void run(class QSqlQuery &q, const QString &translated, const std::function<QVariant(const QString &)> &value,
-             bool forwardOnly);
+             bool forwardOnly, bool literal = false);
     QVariant bindValue(const QVariant &v) const;
     QString sqliteFile(const QString &name) const;
     QSqlDatabase rawConnection() const;   // without finishing a streaming result
@@ -129,6 +130,8 @@ private:
     // off (an apply that restarts after a failure needs none).
     void setStatementSavepoints(bool on) { m_statementSavepoints = on; }
     bool m_statementSavepoints = true;
+    bool m_releasePending = false;   // a SELECT's savepoint waits until its result is read
+    void releasePendingSavepoint();
     // Prepared data statements, reused by text (generated DML, update objects).
     struct StatementCache;
     std::unique_ptr<StatementCache> m_cache;

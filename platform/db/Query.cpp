@@ -422,9 +422,7 @@ void Query::open()
         const Params &params = d->params;
         const bool pc = d->paramCheck;
         if (!pc) {
-            d->cursor->setForwardOnly(true);
-            db->finishStreaming();
-            if (!d->cursor->exec(sqlText)) raiseEngineError(d->cursor->lastError(), db->backend());
+            db->run(*d->cursor, sqlText, [](const QString &) { return QVariant(); }, true, true);
         } else {
             db->run(*d->cursor, sqlText, [&](const QString &n) { return paramValue(params, pc, n); }, true);
         }
@@ -559,22 +557,17 @@ void Query::execSql()
     if (text.trimmed().isEmpty()) throw core::DatabaseError(QStringLiteral("No SQL statement available"));
     if (!d->paramCheck) {
         const Translation t = db::translate(text, db->backend());
-        if (t.kind != Translation::Statement) { d->rowsAffected = db->execute(text); return; }
-        db->finishStreaming();
-        QSqlQuery q(db->connection());
-        const bool savepoint = db->inTransaction() && db->backend() == Backend::PostgreSQL;
-        if (savepoint) db->execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
+        if (t.kind != Translation::Statement || t.sql.contains(QLatin1String("; ALTER TABLE"))) {
+            d->rowsAffected = db->execute(text);
+            return;
+        }
         const QString head = text.trimmed().left(6).toUpper();
-        if (head == QLatin1String("CREATE") || head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("DROP"))) {
+        if (head == QLatin1String("CREATE") || head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("DROP")))
             db->schemaChanged();
-        }
-        if (!q.exec(t.sql)) {
-            const QSqlError e = q.lastError();
-            if (savepoint) QSqlQuery(db->connection()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
-            raiseEngineError(e, db->backend());
-        }
-        if (savepoint) db->execRaw(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+        QSqlQuery q(db->connection());
+        db->run(q, t.sql, [](const QString &) { return QVariant(); }, true, true);
         d->rowsAffected = q.numRowsAffected();
+        q.finish();
         return;
     }
     QVariantMap values;

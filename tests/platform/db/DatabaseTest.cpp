@@ -66,6 +66,14 @@ TEST_P(DatabaseTest, FailingStatementDoesNotPoisonLaterOnes)
     exec("INSERT INTO T (A) VALUES (2)");
     EXPECT_EQ(codeOf([&] { exec("INSERT INTO T (A) VALUES (1)"); }), core::engine::KeyViolation);
     EXPECT_NE(codeOf([&] { exec("CREATE TABLE T (A INT NULL)"); }), 0);
+    {
+        auto probe = query("CREATE TABLE T (A INT NULL)");   // as the schema code runs it
+        probe->setParamCheck(false);
+        EXPECT_NE(codeOf([&] { probe->execSql(); }), 0);
+        auto select = query("SELECT A FROM T WHERE A > 0");   // a read in the transaction, then a failure
+        select->open();
+        EXPECT_NE(codeOf([&] { exec("SELECT * FROM NO_SUCH_TABLE"); }), 0);
+    }
     exec("INSERT INTO T (A) VALUES (3)");
     database().commit();
     EXPECT_EQ(rows("SELECT A FROM T ORDER BY A"), (QStringList{"1", "2", "3"}));
