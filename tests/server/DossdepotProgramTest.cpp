@@ -6,6 +6,7 @@
 #include "frame/LogonFormUnit.h"
 #include "frame/ShowFormUnit.h"
 #include "components/ZQEditUnit.h"
+#include "lib/FileServerUnit.h"
 #include "lib/PasswordHashUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/SetServerLinkFormUnit.h"
@@ -124,6 +125,13 @@ TEST_P(DossdepotStart, FreshDatabaseThenAnotherPortThenAFolderChange)
         EXPECT_TRUE(form->Memo1->text().startsWith(QStringLiteral("服务器端口: \n9225\n")));
         EXPECT_EQ(form->Panel1->caption(), QStringLiteral("已经连接数据库"));
         EXPECT_EQ(form->IdTCPServer1()->port(), 9225);
+        // What the clients read of the row: the port "9225" for the empty column, the address.
+        FileServerPort.clear();
+        EXPECT_TRUE(ReadFileServerSettings());
+        EXPECT_EQ(FileServerPort, QStringLiteral("9225"));
+        QString ip;
+        ReadFileServerIp(ip);
+        EXPECT_EQ(ip, values[3].toString());
 
         // The service checks users against the users table, again after a minute.
         std::atomic<qint64> now{0};
