@@ -155,7 +155,7 @@ public:
 
     // ---- column display, stored layout, linked child query
     void ApplyGridLayout();
-    // Steps 2 to 5 of ApplyGridLayout over a loaded layout.
+    // The part of ApplyGridLayout that works on a loaded layout (the grid owns the lists).
     void ApplyStoredLayout(TGridLayout &layout);
     void ApplyFieldsData();
     void OpenDetail();
