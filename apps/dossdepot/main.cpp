@@ -1,4 +1,5 @@
 // Dossdepot: the document file server.
+#include "lib/ExceptUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/ui/Application.h"
 #include "server/DossdepotMain.h"
@@ -7,5 +8,6 @@ int main(int argc, char **argv)
 {
     ui::Application app(argc, argv);
     InitSessionGlobals();
+    InstallAppExceptionHandler();
     return depot::DossdepotMain();
 }
