@@ -213,6 +213,25 @@ TEST_P(SavePaths, DatabaseErrorsOfTheGeneratedSqlAreReportedAndKeepTheRow)
     EXPECT_TRUE(responder.allAnswered());
 }
 
+TEST_P(SavePaths, ANewRowThatCannotBeReadBackIsReported)
+{
+    Responder responder;
+    auto w = window(paths[2]);
+    // An insert statement that writes another key than the row's: the read-back finds nothing.
+    QStringList insert = w->update->insertSql().lines();
+    insert.last().replace(":ITEM_ID,", "'ZZ',");
+    w->update->insertSql().setLines(insert);
+    w->query->AppendData();
+    w->query->fieldByName("ITEM_ID").setAsString("N1");
+    responder.message(ui::mrOk, "数据保存过程发生错误,可能数据库索引已损坏，请先修复损坏的数据库索引");
+    w->query->SaveData();
+    EXPECT_FALSE(w->query->LastOperationOk);
+    EXPECT_EQ(w->query->state(), db::dsInsert);
+    EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'ZZ'"), 1);   // the insert itself was applied
+    w->query->CancelData();
+    EXPECT_TRUE(responder.allAnswered());
+}
+
 TEST_P(SavePaths, UpdateObjectRedirectedToTheTableName)
 {
     const PathCase bySql = paths[2];

@@ -169,4 +169,27 @@ TEST_P(StatusLocking, SilentModeSkipsOwnChecksButNotTheMasterChecksOfAppendAndDe
     EXPECT_EQ(database->count("T_DETAIL"), 1);
 }
 
+TEST_P(StatusLocking, AReviewedRecordIsLockedYetCanBeReviewedAgain)
+{
+    insertItem(*database, "A1", "第一", "已审核");
+    Responder responder;
+    ItemWindow w;
+    w.cached();
+    w.query->ActiveStatus = true;
+    w.query->SetStatusEditValue("未审核");
+    w.query->OpenData();
+    responder.message(ui::mrOk, "状态为： “ 已审核 ”  的记录不能编辑");
+    EXPECT_TRUE(abortsSilently([&] { w.query->EditData(); }));
+    responder.message(ui::mrOk, "状态为： “ 已审核 ”   的记录不能删除");
+    EXPECT_TRUE(abortsSilently([&] { w.query->DeleteData(); }));
+    EXPECT_EQ(w.query->state(), db::dsBrowse);
+    w.query->VerifyUserName = "李四";
+    w.query->VerifyDate = "2026-12-21";
+    w.query->VerifyRecord("未审核");
+    EXPECT_EQ(database->value("SELECT STATUS FROM T_ITEM WHERE ITEM_ID = 'A1'").toString(), "未审核");
+    w.query->EditData();                      // unlocked now
+    w.query->CancelData();
+    EXPECT_TRUE(responder.allAnswered());
+}
+
 ZQ_BOTH_BACKENDS(StatusLocking);
