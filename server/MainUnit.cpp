@@ -31,15 +31,15 @@ TMainForm::TMainForm(QWidget *owner, std::unique_ptr<DepotDatabase> database)
 
     Memo1 = new ui::Memo(Panel1);
     ui::setName(Memo1, QStringLiteral("Memo1"));
-    ui::setBounds(Memo1, 8, 8, 414, 150);
+    ui::setBounds(Memo1, 8, 8, 414, 124);   // the panel's caption (the database state) shows below it
     Memo1->setReadOnly(true);
 
     Label1 = new ui::Label(Panel1, QStringLiteral("服务器电脑需要打开TCP协议的1433端口(SQL数据库连接用)和9225"));
     ui::setName(Label1, QStringLiteral("Label1"));
-    ui::setBounds(Label1, 8, 166, 414, 20);
+    ui::setBounds(Label1, 8, 176, 414, 20);
     Label2 = new ui::Label(Panel1, QStringLiteral("端口(文件传输连接用)"));
     ui::setName(Label2, QStringLiteral("Label2"));
-    ui::setBounds(Label2, 8, 186, 414, 20);
+    ui::setBounds(Label2, 8, 196, 414, 20);
 
     auto button = [this](const QString &name, const QString &caption, int left) {
         auto *b = new ui::SpeedButton(Panel1, caption);
