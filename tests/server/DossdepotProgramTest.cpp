@@ -20,6 +20,7 @@
 #include "tests/support/TempFolders.h"
 
 #include <QApplication>
+#include <QLockFile>
 #include <QTest>
 
 using namespace depottest;
@@ -76,6 +77,10 @@ class DossdepotStart : public dmtest::BackendTest {
 protected:
     void SetUp() override
     {
+        // The service listens on fixed ports (9225, 9337): test programs running at once take
+        // turns.
+        portLock.setStaleLockTime(0);
+        portLock.lock();
         settingsFolder = std::make_unique<testsupport::TempSettingsFolder>();
         dmtest::BackendTest::SetUp();
         if (!m_ready)
@@ -89,7 +94,9 @@ protected:
         depot::StopDossdepot();
         dmtest::BackendTest::TearDown();
         settingsFolder.reset();
+        portLock.unlock();
     }
+    QLockFile portLock{QDir::temp().filePath(QStringLiteral("dossdepot-test-ports.lock"))};
     std::unique_ptr<testsupport::TempSettingsFolder> settingsFolder;
 };
 
