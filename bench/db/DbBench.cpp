@@ -79,7 +79,9 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
     d.open();
     QElapsedTimer t;
     t.start();
-    const QList<int> sizes = {10000, 100000, 1000000};
+    // DOSSARO_BENCH_PART=3 runs the third part alone (for profiling)
+    const bool part2 = qEnvironmentVariable("DOSSARO_BENCH_PART") != QLatin1String("3");
+    const QList<int> sizes = part2 ? QList<int>{10000, 100000, 1000000} : QList<int>{10000};
     for (int n : sizes) fill(d, QStringLiteral("ARCH_%1").arg(n), n);
     std::printf("\n== %s (tables filled in %.1f s)\n", label, msSince(t) / 1000);
 
@@ -105,23 +107,27 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
     }
     std::printf("\n");
 
-    // 2. walk every row and field, against a plain QSqlQuery loop
+    // 2. walk every row and field, against a plain QSqlQuery loop (best of two on SQLite, whose
+    //    runs are short enough)
     const QString all = QStringLiteral("SELECT * FROM ARCH_1000000");
-    double plainMs;
+    const int walks = backend == db::Backend::SQLite ? 2 : 1;
+    double plainMs = 1e300, walkMs = 1e300;
     qint64 dataBytes = 0;
-    {
-        QSqlQuery q(d.connection());
-        q.setForwardOnly(true);
-        t.restart();
-        q.exec(all);
-        const int cols = q.record().count();
-        qint64 sink = 0;
-        while (q.next())
-            for (int i = 0; i < cols; ++i) sink += q.value(i).typeId();
-        plainMs = msSince(t);
-        (void)sink;
-    }
-    {
+    long keptKb = 0;
+    int fieldCount = 0;
+    for (int rep = 0; rep < walks && part2; ++rep) {
+        {
+            QSqlQuery q(d.connection());
+            q.setForwardOnly(true);
+            t.restart();
+            q.exec(all);
+            const int cols = q.record().count();
+            qint64 sink = 0;
+            while (q.next())
+                for (int i = 0; i < cols; ++i) sink += q.value(i).typeId();
+            plainMs = std::min(plainMs, msSince(t));
+            (void)sink;
+        }
         const long before = heapKb();
         db::Query q;
         q.setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
@@ -132,76 +138,84 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
         qint64 sink = 0;
         for (; !q.eof(); q.next())
             for (db::Field *f : fields) sink += f->value().typeId();
-        const double walkMs = msSince(t);
-        const long after = heapKb();
-        // the data itself: text as UTF-8, numbers and dates as 8 bytes
-        for (q.first(); !q.eof(); q.next())
-            for (db::Field *f : fields) {
-                const QVariant v = f->value();
-                if (v.typeId() == QMetaType::QString) dataBytes += v.toString().toUtf8().size();
-                else if (!v.isNull()) dataBytes += 8;
-            }
-        std::printf("2. walk 1M rows x %d fields: query %.0f ms, plain QSqlQuery %.0f ms, ratio %.2f (target <= 1.5)\n",
-                    int(fields.size()), walkMs, plainMs, walkMs / plainMs);
-        std::printf("4. memory kept by the walked query: %.0f MB for %.0f MB of data (%.1fx)\n", (after - before) / 1024.0,
-                    dataBytes / 1048576.0, (after - before) * 1024.0 / double(dataBytes));
+        walkMs = std::min(walkMs, msSince(t));
+        keptKb = heapKb() - before;
+        fieldCount = int(fields.size());
+        if (rep == 0) {
+            // the data itself: text as UTF-8, numbers and dates as 8 bytes
+            for (q.first(); !q.eof(); q.next())
+                for (db::Field *f : fields) {
+                    const QVariant v = f->value();
+                    if (v.typeId() == QMetaType::QString) dataBytes += v.toString().toUtf8().size();
+                    else if (!v.isNull()) dataBytes += 8;
+                }
+        }
         (void)sink;
     }
+    if (part2) {
+        std::printf("2. walk 1M rows x %d fields: query %.0f ms, plain QSqlQuery %.0f ms, ratio %.2f (target <= 1.5)\n",
+                    fieldCount, walkMs, plainMs, walkMs / plainMs);
+        std::printf("4. memory kept by the walked query: %.0f MB for %.0f MB of data (%.1fx)\n", keptKb / 1024.0,
+                    dataBytes / 1048576.0, keptKb * 1024.0 / double(dataBytes));
+    }
 
-    // 3. 10,000 rows through cached updates in one apply, against a prepared INSERT loop
-    d.execute(QStringLiteral("CREATE TABLE INS_A ") + QString::fromLatin1(columns).arg(QStringLiteral("INS_A")));
-    d.execute(QStringLiteral("CREATE TABLE INS_B ") + QString::fromLatin1(columns).arg(QStringLiteral("INS_B")));
+    // 3. 10,000 rows through cached updates in one apply, against a prepared INSERT loop (best of three)
     const QDateTime stamp(QDate(2026, 12, 21), QTime(10, 0));
-    double baseMs;
-    {
-        t.restart();
-        d.startTransaction();
-        QSqlQuery q(d.connection());
-        q.prepare(QStringLiteral("INSERT INTO INS_A (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, DATE_FIELD1, "
-                                 "TEXT_FIELD1, NUMBER_FIELD1, STATUS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < 10000; ++i) {
-            q.bindValue(0, QStringLiteral("N%1").arg(i));
-            q.bindValue(1, QStringLiteral("001"));
-            q.bindValue(2, QStringLiteral("A-%1").arg(i));
-            q.bindValue(3, QStringLiteral("新档案 %1").arg(i));
-            q.bindValue(4, backend == db::Backend::SQLite ? QVariant(stamp.toString("yyyy-MM-dd HH:mm:ss")) : QVariant(stamp));
-            q.bindValue(5, QStringLiteral("文本"));
-            q.bindValue(6, i * 1.5);
-            q.bindValue(7, QStringLiteral("未审核"));
-            if (!q.exec()) { std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text())); std::exit(1); }
+    double baseMs = 1e300, cachedMs = 1e300;
+    for (int rep = 0; rep < 3; ++rep) {
+        const QString a = QStringLiteral("INS_A%1").arg(rep), b = QStringLiteral("INS_B%1").arg(rep);
+        d.execute(QStringLiteral("CREATE TABLE %1 ").arg(a) + QString::fromLatin1(columns).arg(a));
+        d.execute(QStringLiteral("CREATE TABLE %1 ").arg(b) + QString::fromLatin1(columns).arg(b));
+        {
+            t.restart();
+            d.startTransaction();
+            QSqlQuery q(d.connection());
+            q.prepare(QStringLiteral("INSERT INTO %1 (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, DATE_FIELD1, "
+                                     "TEXT_FIELD1, NUMBER_FIELD1, STATUS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(a));
+            for (int i = 0; i < 10000; ++i) {
+                q.bindValue(0, QStringLiteral("N%1").arg(i));
+                q.bindValue(1, QStringLiteral("001"));
+                q.bindValue(2, QStringLiteral("A-%1").arg(i));
+                q.bindValue(3, QStringLiteral("新档案 %1").arg(i));
+                q.bindValue(4, backend == db::Backend::SQLite ? QVariant(stamp.toString("yyyy-MM-dd HH:mm:ss")) : QVariant(stamp));
+                q.bindValue(5, QStringLiteral("文本"));
+                q.bindValue(6, i * 1.5);
+                q.bindValue(7, QStringLiteral("未审核"));
+                if (!q.exec()) { std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text())); std::exit(1); }
+            }
+            d.commit();
+            baseMs = std::min(baseMs, msSince(t));
         }
-        d.commit();
-        baseMs = msSince(t);
-    }
-    {
-        db::Query q;
-        q.setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
-        q.sql().setText(QStringLiteral("SELECT * FROM INS_B"));
-        q.setCachedUpdates(true);
-        t.restart();
-        q.open();
-        db::Field &id = q.fieldByName("ARCHIVE_RECORD_ID"), &type = q.fieldByName("ARCHIVE_TYPE_ID"),
-                  &aid = q.fieldByName("ARCHIVE_ID"), &name = q.fieldByName("ARCHIVE_NAME"),
-                  &date = q.fieldByName("DATE_FIELD1"), &text = q.fieldByName("TEXT_FIELD1"),
-                  &num = q.fieldByName("NUMBER_FIELD1"), &status = q.fieldByName("STATUS");
-        for (int i = 0; i < 10000; ++i) {
-            q.append();
-            id.setAsString(QStringLiteral("N%1").arg(i));
-            type.setAsString(QStringLiteral("001"));
-            aid.setAsString(QStringLiteral("A-%1").arg(i));
-            name.setAsString(QStringLiteral("新档案 %1").arg(i));
-            date.setAsDateTime(stamp);
-            text.setAsString(QStringLiteral("文本"));
-            num.setAsFloat(i * 1.5);
-            status.setAsString(QStringLiteral("未审核"));
-            q.post();
+        {
+            db::Query q;
+            q.setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
+            q.sql().setText(QStringLiteral("SELECT * FROM %1").arg(b));
+            q.setCachedUpdates(true);
+            t.restart();
+            q.open();
+            db::Field &id = q.fieldByName("ARCHIVE_RECORD_ID"), &type = q.fieldByName("ARCHIVE_TYPE_ID"),
+                      &aid = q.fieldByName("ARCHIVE_ID"), &name = q.fieldByName("ARCHIVE_NAME"),
+                      &date = q.fieldByName("DATE_FIELD1"), &text = q.fieldByName("TEXT_FIELD1"),
+                      &num = q.fieldByName("NUMBER_FIELD1"), &status = q.fieldByName("STATUS");
+            for (int i = 0; i < 10000; ++i) {
+                q.append();
+                id.setAsString(QStringLiteral("N%1").arg(i));
+                type.setAsString(QStringLiteral("001"));
+                aid.setAsString(QStringLiteral("A-%1").arg(i));
+                name.setAsString(QStringLiteral("新档案 %1").arg(i));
+                date.setAsDateTime(stamp);
+                text.setAsString(QStringLiteral("文本"));
+                num.setAsFloat(i * 1.5);
+                status.setAsString(QStringLiteral("未审核"));
+                q.post();
+            }
+            q.applyUpdates();
+            q.commitUpdates();
+            cachedMs = std::min(cachedMs, msSince(t));
         }
-        q.applyUpdates();
-        q.commitUpdates();
-        const double cachedMs = msSince(t);
-        std::printf("3. 10,000 rows: cached updates + apply %.0f ms, prepared INSERT loop %.0f ms, ratio %.2f (target <= 2)\n",
-                    cachedMs, baseMs, cachedMs / baseMs);
     }
+    std::printf("3. 10,000 rows: cached updates + apply %.0f ms, prepared INSERT loop %.0f ms, ratio %.2f (target <= 2)\n",
+                cachedMs, baseMs, cachedMs / baseMs);
     d.close();
 }
 

@@ -39,6 +39,13 @@ struct Row {
     int position = 0;           // deleted rows: where they stood
 };
 
+} // namespace
+} // namespace db
+// Rows move by memcpy when the row list grows (a million rows are moved a few times).
+Q_DECLARE_TYPEINFO(db::Row, Q_RELOCATABLE_TYPE);
+namespace db {
+namespace {
+
 struct Column {
     QString name;
     FieldType type = ftString;
