@@ -1,0 +1,67 @@
+// The main window's layout: geometry from the screen, status bar, centred shortcut panel, the
+// texts of the menu; pictures of the main window and the logon dialog go to the temporary
+// folder for a look.
+#include "FrameTestSupport.h"
+
+#include "components/ZQEditUnit.h"
+#include "frame/LogonFormUnit.h"
+#include "lib/SchemaUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "platform/ui/Services.h"
+#include "tests/support/DbFixtures.h"
+
+#include <QDir>
+#include <cmath>
+
+using namespace frametest;
+
+namespace {
+
+TEST(MainWindow, LayoutMenuAndPictures)
+{
+    InitSessionGlobals();
+    auto database = testsupport::TestDatabase::create(db::Backend::SQLite);
+    ASSERT_TRUE(CreateSchema(database->database()));
+    database->exec(QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES ('000001', '第一档案室')"));
+    database->exec(QStringLiteral("UPDATE SYS_PROGRAM_TABLE SET PROGRAM_NAME = '案卷目录查询管理' WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3"));
+    addUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
+    ui::setApplicationTitle(QStringLiteral("档案管理系统"));
+    TMainForm *main = ui::createForm<TMainForm>(nullptr);
+    ASSERT_TRUE(main->StartedOk());
+    const QSize screen = ui::screenSize();
+    EXPECT_EQ(main->geometry(), QRect(-4, -4, screen.width() + 9, screen.height() - 25));
+    EXPECT_EQ(MainClientWidth, screen.width() + 9);
+    EXPECT_EQ(main->ZQStatusBar->panelText(0), MainStatusText);
+    EXPECT_EQ(main->ZQStatusBar->panelText(1), QDate::currentDate().toString(QStringLiteral("yyyy'年'MM'月'dd'日'")));
+    // The detail term follows program (1, 3).
+    EXPECT_EQ(DetailTitleName, QStringLiteral("案卷目录"));
+    EXPECT_EQ(main->N1->caption(), QStringLiteral("案卷目录查询管理"));
+    EXPECT_EQ(main->N35->caption(), QStringLiteral("案卷目录电子文档查询"));
+    EXPECT_EQ(main->Label2->caption(), QStringLiteral("案卷目录电子文档查询管理"));
+    EXPECT_EQ(DetailFileProgramName, QStringLiteral("档案明细电子文档查询"));
+    const QStringList top{main->MenuArchive->caption(), main->SYSMENU->caption(), main->N9->caption()};
+    EXPECT_EQ(top, (QStringList{"档案管理", "系统管理", "帮助[F1]"}));
+    EXPECT_FALSE(main->N10->isVisible());
+    EXPECT_EQ(main->EXITMENU->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+
+    main->setGeometry(0, 0, 1033, 743);
+    main->show();
+    pump(20);
+    EXPECT_EQ(main->caption(), QStringLiteral("第一档案室virizevid"));
+    const QRect show = main->PanelShow->rect();
+    EXPECT_EQ(main->PanelArchives->pos(),
+              QPoint(int(std::nearbyint((show.width() - 800) / 2.0)), int(std::nearbyint((show.height() - 580) / 2.0))));
+    const QString folder = QDir::tempPath();
+    EXPECT_TRUE(main->grab().save(folder + QStringLiteral("/frame-main.png")));
+
+    TLogonForm *logon = ui::createForm<TLogonForm>(main);
+    logon->show();
+    pump(20);
+    EXPECT_EQ(logon->UserIDBox->items(), QStringList{QStringLiteral("管理员")});
+    EXPECT_TRUE(logon->grab().save(folder + QStringLiteral("/frame-logon.png")));
+    logon->free();
+    ui::setMainWindow(nullptr);
+    main->free();
+}
+
+} // namespace
