@@ -326,13 +326,15 @@ QVariant Database::bindValue(const QVariant &v) const
 }
 
 void Database::run(QSqlQuery &q, const QString &translated, const std::function<QVariant(const QString &)> &value,
-                   bool forwardOnly, bool literal)
+                   bool forwardOnly, bool literal, const QStringList *only)
 {
     checkConnected();
     finishStreaming();
     releasePendingSavepoint();
     QStringList order;
-    const QString sql = literal ? translated : positionalParameters(translated, &order);
+    const QString sql = literal ? translated
+                        : only  ? positionalParameters(translated, &order, *only)
+                                : positionalParameters(translated, &order);
     q.setForwardOnly(forwardOnly);
     const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL && m_statementSavepoints;
     if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));

@@ -121,8 +121,9 @@ private:
     // Prepares and runs a translated statement; `value` gives each :NAME parameter's value.
     // Raises the mapped engine error (after rolling back the statement's savepoint).
     // With `literal` the text has no parameters (colons are literal).
+    // With `only`, just those parameter names are bound and other colons stay literal.
     void run(class QSqlQuery &q, const QString &translated, const std::function<QVariant(const QString &)> &value,
-             bool forwardOnly, bool literal = false);
+             bool forwardOnly, bool literal = false, const QStringList *only = nullptr);
     QVariant bindValue(const QVariant &v) const;
     QString sqliteFile(const QString &name) const;
     QSqlDatabase rawConnection() const;   // without finishing a streaming result

@@ -429,7 +429,10 @@ void Query::open()
         const Params &params = d->params;
         const bool pc = d->paramCheck;
         if (!pc) {
-            db->run(*d->cursor, sqlText, [](const QString &) { return QVariant(); }, true, true);
+            // colons are literal, except for parameters that were created by hand
+            const QStringList names = d->params.names();
+            db->run(*d->cursor, sqlText, [&](const QString &n) { return params.paramByName(n).boundValue(); }, true,
+                    names.isEmpty(), &names);
         } else {
             db->run(*d->cursor, sqlText, [&](const QString &n) { return paramValue(params, pc, n); }, true);
         }
@@ -572,7 +575,9 @@ void Query::execSql()
         if (head == QLatin1String("CREATE") || head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("DROP")))
             db->schemaChanged();
         QSqlQuery q(db->connection());
-        db->run(q, t.sql, [](const QString &) { return QVariant(); }, true, true);
+        const QStringList names = d->params.names();
+        db->run(q, t.sql, [&](const QString &n) { return d->params.paramByName(n).boundValue(); }, true, names.isEmpty(),
+                &names);
         d->rowsAffected = q.numRowsAffected();
         q.finish();
         return;

@@ -26,7 +26,11 @@
 //   q2.sql().setText("UPDATE T SET A = 1"); q2.execSql(); q2.rowsAffected();
 //
 // SQL is written in the system's dialect and translated for the backend (see Sql.h). With
-// paramCheck() off, colons are literal and no parameters are parsed.
+// paramCheck() off, colons are literal and no parameters are parsed; parameters created by hand
+// (params().createParam) are still bound to their :NAME.
+//
+// Data-aware controls follow the query through db::DataSetListener (DataSetListener.h); grids
+// read rows without moving the cursor through loadedRecordCount() / rowValue() / fetchRows().
 //
 // Navigation follows the class library: after open bof() is true; next() on the last row sets
 // eof() and stays there; prior() on the first row sets bof(). Moving while editing posts the

@@ -829,6 +829,21 @@ QStringList parameterNames(const QString &sql)
     return names;
 }
 
+QString positionalParameters(const QString &sql, QStringList *order, const QStringList &only)
+{
+    QString out;
+    if (order) order->clear();
+    for (const Tok &t : tokenize(sql)) {
+        if (t.type == Tok::Param && only.contains(t.text, Qt::CaseInsensitive)) {
+            out += QLatin1Char('?');
+            if (order) order->append(t.text);
+        } else if (t.type == Tok::String) out += quoted(t.text);
+        else if (t.type == Tok::QIdent || t.type == Tok::Param) out += raw(t);
+        else out += t.text;
+    }
+    return out;
+}
+
 QString positionalParameters(const QString &sql, QStringList *order)
 {
     QString out;

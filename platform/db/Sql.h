@@ -65,6 +65,9 @@ QStringList parameterNames(const QString &sql);
 // The statement with each :NAME replaced by a positional '?' placeholder; `order` receives the
 // parameter name of each placeholder (a name can appear more than once).
 QString positionalParameters(const QString &sql, QStringList *order);
+// The same for the named parameters only (case-insensitive); other :NAME texts stay as written
+// (a statement run with parameter parsing off and parameters created by hand).
+QString positionalParameters(const QString &sql, QStringList *order, const QStringList &only);
 
 // Identifiers of a statement as written (outside strings and comments), for giving result
 // columns the spelling the statement used where a backend folds them.

@@ -287,6 +287,13 @@ TEST_P(QueryTest, TypedParametersAndLiteralColons)
     literal->open();
     EXPECT_EQ(literal->fieldByName("NAME").asString(), "Alpha");
 
+    // parsing off, parameters made by hand: only those are bound
+    auto inner = query("SELECT NAME FROM ZQ_A  WHERE ID = :ID AND NAME <> ':X'");
+    inner->setParamCheck(false);
+    inner->params().createParam("ID").setAsInteger(2);
+    inner->open();
+    EXPECT_EQ(inner->fieldByName("NAME").asString(), "beta");
+
     auto exec = query("UPDATE ZQ_A SET AMOUNT = :A WHERE ID > :ID");
     exec->paramByName("A").setAsFloat(7);
     exec->paramByName("ID").setAsInteger(3);
