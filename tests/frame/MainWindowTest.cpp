@@ -64,4 +64,44 @@ TEST(MainWindow, LayoutMenuAndPictures)
     main->free();
 }
 
+TEST(MainWindow, SchemaUpgradeOfAnOlderDatabaseAndWorkstationNumbers)
+{
+    InitSessionGlobals();
+    auto database = testsupport::TestDatabase::create(db::Backend::SQLite);
+    ASSERT_TRUE(CreateSchema(database->database()));
+    // As an older version left it: no server table, no lend-name table, a staging row.
+    database->exec(QStringLiteral("DROP TABLE ZQ_ARCHIVE_SERVER_TABLE"));
+    database->exec(QStringLiteral("DROP TABLE ZQ_LEND_NAME_TABLE"));
+    database->exec(QStringLiteral("INSERT INTO ZQ_TARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
+                                  "VALUES ('R1', 'G001', 'A1')"));
+    database->exec(QStringLiteral("INSERT INTO ZQ_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES ('other', 7)"));
+    ui::setApplicationTitle(QStringLiteral("档案管理系统"));
+    TMainForm *main = ui::createForm<TMainForm>(nullptr);
+    ASSERT_TRUE(main->StartedOk());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZQ_ARCHIVE_SERVER_TABLE")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZQ_LEND_NAME_TABLE")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZQ_TARCHIVE_MASTER_TABLE")), 0);
+    // A new computer gets the next number and keeps it.
+    EXPECT_EQ(ComputerId, QStringLiteral("8"));
+    main->ReadComputerId();
+    EXPECT_EQ(ComputerId, QStringLiteral("8"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZQ_COMPUTER_ID_TABLE")), 2);
+    // The computer that would get 100 empties the table and gets 1.
+    database->exec(QStringLiteral("DELETE FROM ZQ_COMPUTER_ID_TABLE"));
+    database->exec(QStringLiteral("INSERT INTO ZQ_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES ('other', 99)"));
+    main->ReadComputerId();
+    EXPECT_EQ(ComputerId, QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZQ_COMPUTER_ID_TABLE")), 1);
+    ui::setMainWindow(nullptr);
+    main->free();
+
+    // The next start finds the server table and changes nothing.
+    database->exec(QStringLiteral("INSERT INTO ZQ_TARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
+                                  "VALUES ('R1', 'G001', 'A1')"));
+    main = ui::createForm<TMainForm>(nullptr);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZQ_TARCHIVE_MASTER_TABLE")), 1);
+    ui::setMainWindow(nullptr);
+    main->free();
+}
+
 } // namespace
