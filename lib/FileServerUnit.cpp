@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -31,6 +32,12 @@ struct WaitCursor {
     bool on = false;
 };
 
+void closeProgress(TZQThread *progress)
+{
+    if (progress)
+        progress->Close();
+}
+
 // The failure of the connection itself: no message of its own.
 struct ConnectionFailed {};
 
@@ -45,21 +52,27 @@ bool refuseSecondCommand()
 }
 
 // Steps 1-6 of every command: host and port, connect, request line, user check.
-Opened openCommand(TFileServerClient &connection, const QString &command, const QString &argument)
+Opened openCommand(TFileServerClient &connection, const QString &command, const QString &argument,
+                   const std::function<void()> &beforeMessage = {})
 {
+    auto warn = [&](const QString &text) {
+        if (beforeMessage)
+            beforeMessage();
+        MessageWarn(text);
+    };
     if (ServerAddress.isEmpty())
         ServerAddress = HostToIp(ServerName.trimmed()).trimmed();
     connection.setHost(FileServerHostOf(ServerAddress));
     const double port = std::round(StrToMoney(FileServerPort));
     connection.setPort(port > 0 && port <= 65535 ? quint16(port) : 0);
     if (connection.host().isEmpty()) {
-        MessageWarn(QStringLiteral("没有取到服务器IP,不能连接文件服务器"));
+        warn(QStringLiteral("没有取到服务器IP,不能连接文件服务器"));
         return Opened::Failed;
     }
     if (connection.isConnected())
         connection.close();   // left by an earlier failure
     if (!connection.connectToHost()) {
-        MessageWarn(QStringLiteral("不能连接文件服务器,请检查服务器上文件管理服务器是否启动"));
+        warn(QStringLiteral("不能连接文件服务器,请检查服务器上文件管理服务器是否启动"));
         return Opened::Failed;
     }
     const QByteArray line = "||" + text::toGbk(CurrentUserName) + text::toGbk(CurrentUserId) + "||||"
@@ -68,7 +81,7 @@ Opened openCommand(TFileServerClient &connection, const QString &command, const 
     const QByteArray reply = connection.readLine();
     if (reply == "USE_ERROR") {
         connection.close();
-        MessageWarn(QStringLiteral("连接文件服务器的用户名称或用户口令错误"));
+        warn(QStringLiteral("连接文件服务器的用户名称或用户口令错误"));
         return Opened::Failed;
     }
     if (reply != "USE_OK")
@@ -102,12 +115,6 @@ bool deleteCommand(TFileServerClient &connection, const QString &command, const 
         connection.close();
         return false;
     }
-}
-
-void closeProgress(TZQThread *progress)
-{
-    if (progress)
-        progress->Close();
 }
 
 } // namespace
@@ -171,6 +178,8 @@ bool FileServerDeleteCheck(TFileServerClient &connection, const QString &key)
 bool FileServerSave(TFileServerClient &connection, const QString &localPath, const QString &recordId,
                     TZQThread *progress)
 {
+    if (g_running)
+        closeProgress(progress);
     if (refuseSecondCommand())
         return false;
     RunningGuard running;
@@ -185,7 +194,8 @@ bool FileServerSave(TFileServerClient &connection, const QString &localPath, con
     }
     QFile file(localPath);
     try {
-        if (openCommand(connection, QStringLiteral("SAVE"), recordId) != Opened::Ok) {
+        if (openCommand(connection, QStringLiteral("SAVE"), recordId, [progress] { closeProgress(progress); })
+            != Opened::Ok) {
             closeProgress(progress);
             return false;
         }
