@@ -147,6 +147,10 @@ void Database::open()
 
 QString Database::sqliteFile(const QString &name) const
 {
+    // a database name names a file of the folder, never a path
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+        || name == QLatin1String("..") || name.contains(QLatin1Char('\0')))
+        raiseEngineError(core::engine::CannotOpen, QStringLiteral("Invalid database name '%1'").arg(name));
     QDir dir(m_databaseFolder);
     const QString exact = dir.filePath(name);
     if (QFileInfo::exists(exact)) return exact;

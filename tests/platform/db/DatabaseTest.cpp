@@ -53,6 +53,11 @@ TEST_P(DatabaseTest, CreateAndDropDatabaseThroughMaster)
     }
     master->execute("drop database " + name);
     EXPECT_EQ(codeOf([&] { connectTo(name); }), core::engine::CannotOpen);
+    if (sqlite()) {   // a database name is a file of the folder, not a path
+        EXPECT_EQ(codeOf([&] { master->execute("create database [../outside]"); }), core::engine::CannotOpen);
+        EXPECT_FALSE(QFileInfo::exists(fixture->databaseFolder() + "/../outside"));
+        EXPECT_EQ(codeOf([&] { connectTo("../TestDataBase"); }), core::engine::CannotOpen);
+    }
 }
 
 TEST_P(DatabaseTest, FailingStatementDoesNotPoisonLaterOnes)
