@@ -23,6 +23,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -382,8 +383,17 @@ void TMainForm::enableWiredCommands()
     const std::pair<ui::Image *, ui::MenuItem *> pictures[] = {
         {Image17, MenuArchiveType}, {Image13, N13}, {Image22, N1}, {Image2, N33},
         {Image3, N35}, {Image20, N24}, {Image8, EXCEL1}};
-    for (const auto &[image, item] : pictures)
+    for (const auto &[image, item] : pictures) {
         image->setEnabled(item->isEnabled());
+        // A shortcut whose window is not there yet looks as disabled as its menu item.
+        if (!item->isEnabled()) {
+            auto *effect = new QGraphicsOpacityEffect(image);
+            effect->setOpacity(0.35);
+            image->setGraphicsEffect(effect);
+        } else {
+            image->setGraphicsEffect(nullptr);
+        }
+    }
 }
 
 void TMainForm::FormCreate(QObject *)

@@ -4,6 +4,7 @@
 #include "FrameTestSupport.h"
 
 #include "components/ZQEditUnit.h"
+#include "frame/EnrolFormUnit.h"
 #include "frame/LogonFormUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -60,6 +61,12 @@ TEST(MainWindow, LayoutMenuAndPictures)
     EXPECT_EQ(logon->UserIDBox->items(), QStringList{QStringLiteral("管理员")});
     EXPECT_TRUE(logon->grab().save(folder + QStringLiteral("/frame-logon.png")));
     logon->free();
+    auto *enrol = ui::createForm<TEnrolForm>(nullptr);
+    enrol->show();
+    pump(20);
+    EXPECT_TRUE(enrol->grab().save(folder + QStringLiteral("/frame-enrol.png")));
+    EXPECT_FALSE(enrol->rect().intersects(enrol->ZQComboBox1->geometry().translated(enrol->Panel2->pos())));
+    enrol->free();
     ui::setMainWindow(nullptr);
     main->free();
 }
