@@ -39,6 +39,7 @@ protected:
         database->exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (2, 'b')"));
     }
     void TearDown() override { database.reset(); }
+    Responder guard;   // an unexpected box fails the test instead of waiting
     std::unique_ptr<testsupport::TestDatabase> database;
 };
 

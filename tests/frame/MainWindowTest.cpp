@@ -10,6 +10,7 @@
 #include "lib/ZQFileUnit.h"
 #include "platform/ui/Services.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/Responder.h"
 
 #include <QDir>
 #include <cmath>
@@ -20,6 +21,7 @@ namespace {
 
 TEST(MainWindow, LayoutMenuAndPictures)
 {
+    testsupport::Responder guard;   // an unexpected box fails the test instead of waiting
     InitSessionGlobals();
     auto database = testsupport::TestDatabase::create(db::Backend::SQLite);
     ASSERT_TRUE(CreateSchema(database->database()));
@@ -73,6 +75,7 @@ TEST(MainWindow, LayoutMenuAndPictures)
 
 TEST(MainWindow, SchemaUpgradeOfAnOlderDatabaseAndWorkstationNumbers)
 {
+    testsupport::Responder guard;
     InitSessionGlobals();
     auto database = testsupport::TestDatabase::create(db::Backend::SQLite);
     ASSERT_TRUE(CreateSchema(database->database()));

@@ -28,6 +28,7 @@ protected:
         database->exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (1, 'a')"));
         database->exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (2, 'b')"));
     }
+    Responder guard;   // an unexpected box fails the test instead of waiting
     std::unique_ptr<testsupport::TestDatabase> database;
 };
 

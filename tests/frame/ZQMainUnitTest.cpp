@@ -55,6 +55,7 @@ protected:
     }
     TArchiveForm *archiveWindow() { return dynamic_cast<TArchiveForm *>(ui::findWindow(QStringLiteral("TArchiveForm"), {})); }
 
+    Responder guard;   // an unexpected box fails the test instead of waiting
     std::unique_ptr<testsupport::TestDatabase> database;
     TMainForm *main = nullptr;
     int made = 0;
