@@ -13,6 +13,7 @@
 #include "tests/support/Postgres.h"
 #include "tests/support/Responder.h"
 
+#include <QDate>
 #include <QTest>
 
 using testsupport::Responder;
@@ -252,6 +253,50 @@ TEST_P(Registry, OneCompanionAndOneRegistryPerFormAndOneRunningCopy)
     }
     EXPECT_TRUE(ui::terminated());
     EXPECT_TRUE(pumpUntil([&] { return !ui::isMinimized(main); }));
+}
+
+TEST_P(Registry, OverdueReminderOfAClerkCountsHisRegionsOnly)
+{
+    RegisterChildWindow(QStringLiteral("QueryArchiveLendForm"), standIn<TQueryArchiveLendForm>());
+    const QString past = QDate::currentDate().addDays(-3).toString(QStringLiteral("MM/dd/yyyy"));
+    database->exec(QStringLiteral("INSERT INTO SYS_ID_TABLE (NAME_ID, AUTO_ID) VALUES ('过期未还提醒', '是')"));
+    database->exec(QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID) "
+                                  "VALUES ('A01', '文书', 'G001')"));
+    database->exec(QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID) "
+                                  "VALUES ('B01', '会计', 'G001')"));
+    database->exec(QStringLiteral("INSERT INTO SYS_USER_REGION_RIGHT_TABLE (USE_ID, ARCHIVE_TYPE_ID) VALUES ('C02', 'A01')"));
+    for (const auto &[record, type] : {std::pair{"R1", "A01001"}, std::pair{"R2", "B01001"}}) {
+        database->exec(QStringLiteral("INSERT INTO ZQ_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
+                                      "VALUES ('%1', '%2', '%1')").arg(QLatin1String(record), QLatin1String(type)));
+        database->exec(QStringLiteral("INSERT INTO ZQ_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, RETURN_LIMIT_DATE) "
+                                      "VALUES ('L%1', '%1', '%2')").arg(QLatin1String(record), past));
+    }
+    CurrentUserId = QStringLiteral("C02");
+    IsSystemAdmin = false;
+    addRight(QStringLiteral("C02"), 1, 6, QStringLiteral("是"));
+    Responder responder;
+    responder.message(ui::mrNo);
+    main->OverdueLendReminder();
+    ASSERT_EQ(responder.messageTexts().size(), 1);
+    EXPECT_TRUE(responder.messageTexts()[0].contains(QStringLiteral("有 1 个借阅档案过借阅期限未归还")))
+        << responder.messageTexts()[0].toStdString();
+    // The administrator counts every lend; yes opens the lending window with the condition.
+    IsSystemAdmin = true;
+    responder.message(ui::mrYes);
+    main->OverdueLendReminder();
+    ASSERT_EQ(responder.messageTexts().size(), 2);
+    EXPECT_TRUE(responder.messageTexts()[1].contains(QStringLiteral("有 2 个借阅档案"))) << responder.messageTexts()[1].toStdString();
+    pump();
+    EXPECT_NE(main->ZQMain->FindChildByName(QStringLiteral("QueryArchiveLendForm")), nullptr);
+    // Without the browse right of the lending query, or with the setting off: nothing.
+    IsSystemAdmin = false;
+    database->exec(QStringLiteral("UPDATE SYS_RIGHT_TABLE SET BROWSE_RIGHT = '否' WHERE USE_ID = 'C02'"));
+    main->OverdueLendReminder();
+    EXPECT_EQ(responder.messageTexts().size(), 2);
+    RegisterChildWindow(QStringLiteral("QueryArchiveLendForm"), {});
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (dynamic_cast<TQueryArchiveLendForm *>(w))
+            delete w;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Registry, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
