@@ -1,5 +1,7 @@
 #include "platform/ui/Controls.h"
 
+#include <QProxyStyle>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/KeyRouter.h"
@@ -200,10 +202,32 @@ void Edit::setMaxLength(int n)
     }
 }
 
+namespace {
+// Draws a password edit with the edit's own password character instead of the style's dot.
+class PasswordCharStyle : public QProxyStyle {
+public:
+    explicit PasswordCharStyle(QChar c) : m_char(c) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return m_char.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+private:
+    QChar m_char;
+};
+} // namespace
+
 void Edit::setPasswordChar(QChar c)
 {
     m_passwordChar = c;
     setEchoMode(c.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+    if (!c.isNull()) {
+        auto *charStyle = new PasswordCharStyle(c);
+        charStyle->setParent(this);
+        setStyle(charStyle);
+    }
 }
 
 void Edit::setCharCase(CharCase c)
@@ -588,12 +612,26 @@ void ToolBar::setShowCaptions(bool on)
 
 // ---- menus ------------------------------------------------------------------------------------
 
-MenuItem::MenuItem(const QString &caption, QObject *parent) : QAction(caption, parent)
+MenuItem::MenuItem(const QString &caption, QObject *parent) : QAction(parent)
 {
+    setCaption(caption);
     connect(this, &QAction::triggered, this, [this] {
         if (m_items.isEmpty())
             guarded(this, [this] { fire(OnClick, this); });
     });
+}
+
+// A caption of "-" makes the item a separator, drawn as a line without text.
+void MenuItem::setCaption(const QString &c)
+{
+    const bool separator = c == QLatin1String("-");
+    setSeparator(separator);
+    setText(separator ? QString() : c);
+}
+
+QString MenuItem::caption() const
+{
+    return isSeparator() ? QStringLiteral("-") : text();
 }
 
 MenuItem *MenuItem::add(const QString &caption, const QString &name)

@@ -334,8 +334,8 @@ class MenuItem : public QAction {
     Q_OBJECT
 public:
     explicit MenuItem(const QString &caption = {}, QObject *parent = nullptr);
-    QString caption() const { return text(); }
-    void setCaption(const QString &c) { setText(c); }
+    QString caption() const;
+    void setCaption(const QString &c);
     MenuItem *add(const QString &caption, const QString &name = {});
     void add(MenuItem *item);
     void insert(int index, MenuItem *item);

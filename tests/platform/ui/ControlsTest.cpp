@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -78,6 +79,8 @@ TEST(Controls, EditMembers)
     EXPECT_EQ(e.selLength(), 2);
     e.setPasswordChar(QLatin1Char('*'));
     EXPECT_EQ(e.echoMode(), QLineEdit::Password);
+    // The edit's own character is drawn, not the style's dot.
+    EXPECT_EQ(e.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &e), int('*'));
     e.setText("hello");
     e.setSelection(1, 3);
     EXPECT_EQ(e.selStart(), 1);
@@ -141,6 +144,12 @@ TEST(Controls, MenusBuiltAtRunTime)
     MenuItem *a = windows->add(QStringLiteral("档案管理"));
     a->OnClick = [&](QObject *) { ++clicked; };
     windows->add(QStringLiteral("用户管理"));
+    // A "-" caption is a separator line, with no text of its own to draw.
+    MenuItem *line = windows->add(QStringLiteral("-"));
+    EXPECT_TRUE(line->isSeparator());
+    EXPECT_TRUE(line->text().isEmpty());
+    EXPECT_EQ(line->caption(), QStringLiteral("-"));
+    delete line;
     EXPECT_EQ(windows->count(), 2);
     EXPECT_EQ(a->parentItem(), windows);
     EXPECT_EQ(windows->item(1)->menuIndex(), 1);
