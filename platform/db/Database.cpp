@@ -91,6 +91,7 @@ QString rtrimBlanks(QString s)
 struct Database::StatementCache {
     struct Entry {
         QStringList order;
+        bool sequential = false;   // the parameters are :P1..:Pn in this order
         std::unique_ptr<QSqlQuery> query;
     };
     QHash<QString, std::shared_ptr<Entry>> entries;
@@ -380,6 +381,9 @@ int Database::executeCached(const QString &sqlText, const QVariantMap &params, b
         e->query = std::make_unique<QSqlQuery>(rawConnection());
         finishStreaming();
         if (!e->query->prepare(sql)) return 0;   // let the plain path report the error
+        e->sequential = true;
+        for (int i = 0; i < e->order.size() && e->sequential; ++i)
+            e->sequential = e->order[i].compare(QStringLiteral("P%1").arg(i + 1), Qt::CaseInsensitive) == 0;
         if (m_cache->entries.size() > 200) m_cache->entries.clear();
         m_cache->entries.insert(sqlText, e);
     }
@@ -397,6 +401,34 @@ int Database::executeCached(const QString &sqlText, const QVariantMap &params, b
         }
         q.bindValue(i, bindValue(it.value()));
     }
+    const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL && m_statementSavepoints;
+    if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
+    if (!q.exec()) {
+        const QSqlError err = q.lastError();
+        q.finish();
+        if (savepoint) QSqlQuery(rawConnection()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
+        raiseEngineError(err, m_backend);
+    }
+    const int n = q.numRowsAffected();
+    q.finish();
+    if (savepoint) execRaw(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+    return n;
+}
+
+int Database::executeGenerated(const QString &sqlText, const QVariantList &values)
+{
+    checkConnected();
+    std::shared_ptr<StatementCache::Entry> e = m_cache->entries.value(sqlText);
+    if (!e || !e->sequential || e->order.size() != values.size()) {
+        // first time (or not a plain prepared statement): the general path prepares and caches it
+        QVariantMap named;
+        for (int i = 0; i < values.size(); ++i) named.insert(QStringLiteral("P%1").arg(i + 1), values[i]);
+        return execute(sqlText, named);
+    }
+    finishStreaming();
+    releasePendingSavepoint();
+    QSqlQuery &q = *e->query;
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, bindValue(values[i]));
     const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL && m_statementSavepoints;
     if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
     if (!q.exec()) {

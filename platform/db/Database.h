@@ -137,6 +137,8 @@ private:
     struct StatementCache;
     std::unique_ptr<StatementCache> m_cache;
     int executeCached(const QString &sqlText, const QVariantMap &params, bool *handled);
+    // Generated DML whose parameters are :P1..:Pn, given in that order (no look-up by name).
+    int executeGenerated(const QString &sqlText, const QVariantList &values);
 public:
     // Declared widths (GBK bytes) of the text columns of a table, by upper-case column name.
     // SQLite reads them from the declared types; PostgreSQL from the width checks.

@@ -189,10 +189,10 @@ QVariant Field::value() const
 {
     if (!m_dataSet) return {};
     if (m_kind == fkData) {
-        const QVariant *p = m_dataSet->currentValuePointer(*this);
-        if (!p || p->isNull()) return {};
-        if (p->typeId() == storageType(m_type)) return *p;   // already in the field's type
-        return coerceToFieldType(*p, m_type, m_name);
+        QVariant v = m_dataSet->currentValue(*this);
+        if (v.isNull()) return {};
+        if (v.typeId() == storageType(m_type)) return v;   // already in the field's type
+        return coerceToFieldType(v, m_type, m_name);
     }
     return coerceToFieldType(m_dataSet->currentValue(*this), m_type, m_name);
 }

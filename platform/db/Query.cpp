@@ -14,7 +14,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QStringEncoder>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -30,13 +33,214 @@ quint64 nextRowId()
     return ++id;
 }
 
+// The values of one row in one block: an offset per value, then per value a tag byte and its
+// payload. Texts are kept as UTF-8 (as SQLite hands them over), numbers in place; values of
+// other types (date-times above all) live in the query's pool and the row keeps their index.
+// A fetched row of archive-like data costs a few times its data instead of a QVariant (and a
+// string block) per value. Copies share the block; rows are read and written by one thread.
+class PackedValues {
+public:
+    enum Tag : quint8 {
+        tInvalid, tNull /* + metatype id */, tNullString, tString /* + length + UTF-8 */, tStringNull,
+        tInt32, tInt64, tDouble, tBool, tBytes /* + length + bytes */, tBytesNull, tPooled /* + index */
+    };
+    PackedValues() = default;
+    PackedValues(const PackedValues &o) : m(o.m) { if (m) ++m->ref; }
+    PackedValues(PackedValues &&o) noexcept : m(o.m) { o.m = nullptr; }
+    PackedValues &operator=(const PackedValues &o)
+    {
+        PackedValues t(o);
+        std::swap(m, t.m);
+        return *this;
+    }
+    PackedValues &operator=(PackedValues &&o) noexcept
+    {
+        std::swap(m, o.m);
+        return *this;
+    }
+    ~PackedValues() { release(); }
+    int size() const { return m ? m->count : 0; }
+    bool isEmpty() const { return size() == 0; }
+    void clear() { release(); }
+
+    // The value at `c` (an invalid QVariant outside the row), pooled values from `pool`.
+    QVariant value(int c, const QList<QVariant> &pool) const
+    {
+        if (!m || c < 0 || c >= m->count) return {};
+        const uchar *p = at(c);
+        switch (*p++) {
+        case tNull: return QVariant(QMetaType(int(read<qint32>(p))));
+        case tNullString: return QVariant(QMetaType::fromType<QString>());
+        case tString: { const qsizetype n = length(p); return QString::fromUtf8(reinterpret_cast<const char *>(p), n); }
+        case tStringNull: return QString();
+        case tInt32: return read<qint32>(p);
+        case tInt64: return qlonglong(read<qint64>(p));
+        case tDouble: return read<double>(p);
+        case tBool: return *p != 0;
+        case tBytes: { const qsizetype n = length(p); return QByteArray(reinterpret_cast<const char *>(p), n); }
+        case tBytesNull: return QByteArray();
+        case tPooled: return pool.value(read<quint32>(p));
+        default: return {};
+        }
+    }
+    bool isNullAt(int c) const
+    {
+        if (!m || c < 0 || c >= m->count) return true;
+        const quint8 t = *at(c);
+        return t == tInvalid || t == tNull || t == tNullString;
+    }
+
+    // Builds a row value by value (one builder is reused for every row).
+    class Builder {
+    public:
+        void begin() { m_buf.clear(); m_offsets.clear(); }
+        void invalid() { tag(tInvalid); }
+        void nullOf(int typeId)
+        {
+            if (typeId == QMetaType::QString) { tag(tNullString); return; }
+            tag(tNull);
+            put<qint32>(typeId);
+        }
+        void text(const char *utf8, qsizetype n) { tag(tString); putLength(n); putBytes(utf8, n); }
+        void text(QStringView s)
+        {
+            tag(tString);
+            const qsizetype room = 3 * s.size();   // UTF-8 needs at most 3 bytes per UTF-16 unit
+            const bool wideLength = room >= 255;
+            const qsizetype lengthAt = m_buf.size();
+            const qsizetype head = wideLength ? 5 : 1;
+            m_buf.resize(lengthAt + head + room);
+            char *start = m_buf.data() + lengthAt + head;
+            const qsizetype n = m_encoder.appendToBuffer(start, s) - start;
+            if (wideLength) {
+                m_buf[lengthAt] = char(uchar(255));
+                const quint32 v = quint32(n);
+                std::memcpy(m_buf.data() + lengthAt + 1, &v, 4);
+            } else {
+                m_buf[lengthAt] = char(uchar(n));
+            }
+            m_buf.resize(lengthAt + head + n);
+        }
+        void int32(qint32 v) { tag(tInt32); put(v); }
+        void int64(qint64 v) { tag(tInt64); put(v); }
+        void real(double v) { tag(tDouble); put(v); }
+        void boolean(bool v) { tag(tBool); m_buf.append(char(v ? 1 : 0)); }
+        void bytes(const char *b, qsizetype n) { tag(tBytes); putLength(n); putBytes(b, n); }
+        void nullBytes() { tag(tBytesNull); }
+        void nullString() { tag(tStringNull); }
+        void pooled(quint32 index) { tag(tPooled); put(index); }
+        // Any value; values of other types go to the pool.
+        void variant(const QVariant &v, QList<QVariant> &pool)
+        {
+            if (!v.isValid()) { invalid(); return; }
+            const int id = v.typeId();
+            if (v.isNull()) { nullOf(id); return; }
+            switch (id) {
+            case QMetaType::QString: {
+                const QString &s = *static_cast<const QString *>(v.constData());
+                if (s.isNull()) nullString();
+                else text(QStringView(s));
+                return;
+            }
+            case QMetaType::Int: int32(*static_cast<const int *>(v.constData())); return;
+            case QMetaType::LongLong: int64(*static_cast<const qlonglong *>(v.constData())); return;
+            case QMetaType::Double: real(*static_cast<const double *>(v.constData())); return;
+            case QMetaType::Bool: boolean(*static_cast<const bool *>(v.constData())); return;
+            case QMetaType::QByteArray: {
+                const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+                if (b.isNull()) nullBytes();
+                else bytes(b.constData(), b.size());
+                return;
+            }
+            default:
+                pooled(quint32(pool.size()));
+                pool.append(v);
+            }
+        }
+        PackedValues finish()
+        {
+            PackedValues r;
+            const int count = int(m_offsets.size());
+            const bool wide = m_buf.size() > 0xFFFF;
+            const size_t offsetBytes = size_t(count) * (wide ? 4 : 2);
+            void *raw = std::malloc(sizeof(Block) + offsetBytes + size_t(m_buf.size()));
+            if (!raw) throw std::bad_alloc();
+            Block *b = static_cast<Block *>(raw);
+            b->ref = 1;
+            b->count = count;
+            b->wide = wide;
+            uchar *offsets = reinterpret_cast<uchar *>(b + 1);
+            for (int i = 0; i < count; ++i) {
+                if (wide) { const quint32 o = m_offsets[i]; std::memcpy(offsets + 4 * i, &o, 4); }
+                else { const quint16 o = quint16(m_offsets[i]); std::memcpy(offsets + 2 * i, &o, 2); }
+            }
+            if (!m_buf.isEmpty()) std::memcpy(offsets + offsetBytes, m_buf.constData(), size_t(m_buf.size()));
+            r.m = b;
+            return r;
+        }
+
+    private:
+        void tag(quint8 t)
+        {
+            m_offsets.append(quint32(m_buf.size()));
+            m_buf.append(char(t));
+        }
+        template <typename T> void put(T v) { m_buf.append(reinterpret_cast<const char *>(&v), sizeof v); }
+        void putBytes(const char *b, qsizetype n) { if (n > 0) m_buf.append(b, n); }
+        void putLength(qsizetype n)
+        {
+            if (n < 255) { m_buf.append(char(uchar(n))); return; }
+            m_buf.append(char(uchar(255)));
+            put(quint32(n));
+        }
+        QByteArray m_buf;
+        QList<quint32> m_offsets;
+        QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    };
+
+private:
+    struct Block {
+        int ref;
+        int count;
+        bool wide;   // offsets of 4 bytes (else 2)
+    };
+    const uchar *at(int c) const
+    {
+        const uchar *offsets = reinterpret_cast<const uchar *>(m + 1);
+        quint32 o;
+        if (m->wide) std::memcpy(&o, offsets + 4 * c, 4);
+        else { quint16 s; std::memcpy(&s, offsets + 2 * c, 2); o = s; }
+        return offsets + size_t(m->count) * (m->wide ? 4 : 2) + o;
+    }
+    template <typename T> static T read(const uchar *p)
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static qsizetype length(const uchar *&p)
+    {
+        if (*p < 255) return *p++;
+        ++p;
+        const quint32 n = read<quint32>(p);
+        p += 4;
+        return n;
+    }
+    void release()
+    {
+        if (m && --m->ref == 0) std::free(m);
+        m = nullptr;
+    }
+    Block *m = nullptr;
+};
+
 struct Row {
-    QList<QVariant> values;     // current values (cached changes included)
-    QList<QVariant> original;   // values in the database when a cached change began; empty: none
-    UpdateStatus status = usUnmodified;
-    bool applied = false;       // the cached change has been written by applyUpdates
+    PackedValues values;     // current values (cached changes included)
+    PackedValues original;   // values in the database when a cached change began; empty: none
     quint64 id = 0;
     int position = 0;           // deleted rows: where they stood
+    UpdateStatus status = usUnmodified;
+    bool applied = false;       // the cached change has been written by applyUpdates
 };
 
 } // namespace
@@ -141,10 +345,33 @@ struct Query::Impl {
     bool bof = true, eof = true;
     std::unique_ptr<QSqlQuery> cursor;
     bool fetchedAll = true;
-    bool dateColumns = false;   // the result has date-time columns held as text
-    QHash<QString, QVariant> dateCache;
+    QList<bool> isDateColumn;   // SQLite keeps date-times as text
+    // SQLite: the statement of the open result, stepped directly once the first row is read
+    sqlite3_stmt *stmt = nullptr;
+    bool firstRowRead = false;
+    PackedValues::Builder builder;
+    QList<QVariant> pool;                 // values the rows keep by index (see PackedValues)
+    QHash<QByteArray, int> dateIndex;     // date-time text -> pool index (-1: no date)
+    QList<QByteArray> lastDateText;       // per column, the last date-time text and its index
+    QList<int> lastDateIndex;
+    mutable QVariant scratch;             // currentValuePointer of a packed value
 
     QList<QVariant> buffer;           // edit / insert values
+    PackedValues pack(const QList<QVariant> &values)
+    {
+        builder.begin();
+        for (const QVariant &v : values) builder.variant(v, pool);
+        return builder.finish();
+    }
+    QList<QVariant> unpack(const PackedValues &values) const
+    {
+        QList<QVariant> r;
+        const int n = values.size();
+        r.reserve(n);
+        for (int i = 0; i < n; ++i) r.append(values.value(i, pool));
+        return r;
+    }
+    QVariant valueOf(const PackedValues &values, int c) const { return values.value(c, pool); }
     bool modified = false;
     int insertedAt = -1;              // index of the placeholder row while inserting
     int beforeInsert = -1;
@@ -195,34 +422,94 @@ struct Query::Impl {
     bool fetchOne()
     {
         if (fetchedAll || !cursor) return false;
-        if (!cursor->next()) {
-            finishCursor(false);
-            countChanged();
-            return false;
+        const int n = int(columns.size());
+        builder.begin();
+        if (stmt && firstRowRead) {
+            // SQLite after the first row: step the statement ourselves and keep the texts as
+            // SQLite gives them (the values are those QSqlQuery would make, without the copies)
+            if (sqlite3_step(stmt) != SQLITE_ROW) {
+                finishCursor(false);
+                countChanged();
+                return false;
+            }
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(stmt, i)) {
+                case SQLITE_INTEGER: builder.int64(sqlite3_column_int64(stmt, i)); break;
+                case SQLITE_FLOAT: builder.real(sqlite3_column_double(stmt, i)); break;
+                case SQLITE_NULL:
+                    // a date-time column's null reads as no value at all, as its texts are read
+                    if (isDateColumn[i]) builder.invalid();
+                    else builder.nullOf(QMetaType::QString);
+                    break;
+                case SQLITE_BLOB: {
+                    const char *b = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+                    const int len = sqlite3_column_bytes(stmt, i);
+                    if (b) builder.bytes(b, len);
+                    else builder.nullBytes();
+                    break;
+                }
+                default: {
+                    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+                    const int len = sqlite3_column_bytes(stmt, i);
+                    if (!t) builder.text("", 0);
+                    else if (isDateColumn[i]) packDateText(i, t, len);
+                    else builder.text(t, len);
+                }
+                }
+            }
+        } else {
+            if (!cursor->next()) {
+                finishCursor(false);
+                countChanged();
+                return false;
+            }
+            firstRowRead = true;
+            for (int i = 0; i < n; ++i) {
+                const QVariant v = cursor->value(i);
+                // SQLite keeps date-times as text: read them once, as the field type says
+                if (isDateColumn[i] && v.typeId() == QMetaType::QString) {
+                    const QByteArray t = v.toString().toUtf8();
+                    packDateText(i, t.constData(), t.size());
+                } else {
+                    builder.variant(v, pool);
+                }
+            }
         }
         Row r;
         r.id = nextRowId();
-        const int n = int(columns.size());
-        r.values.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            QVariant v = cursor->value(i);
-            // SQLite keeps date-times as text: read them once, as the field type says
-            if (dateColumns && (columns[i].type == ftDateTime || columns[i].type == ftDate) && v.typeId() == QMetaType::QString) {
-                // local date-times are costly to make; the same texts come again and again
-                const QString text = v.toString();
-                auto it = dateCache.constFind(text);
-                if (it != dateCache.cend()) {
-                    v = *it;
-                } else {
-                    try { v = coerceToFieldType(v, columns[i].type, columns[i].name); } catch (const core::ConvertError &) {}
-                    if (dateCache.size() > 20000) dateCache.clear();
-                    dateCache.insert(text, v);
-                }
-            }
-            r.values.append(std::move(v));
-        }
+        r.values = builder.finish();
         rows.append(std::move(r));
         return true;
+    }
+    // A date-time column's text: the date-time it reads as, made once per distinct text (local
+    // date-times are costly to make; the same texts come again and again), or the text itself
+    // when it is no date.
+    void packDateText(int column, const char *text, qsizetype n)
+    {
+        const QByteArrayView key(text, n);
+        int index;
+        if (lastDateIndex[column] >= -1 && QByteArrayView(lastDateText[column]) == key) {
+            index = lastDateIndex[column];
+        } else {
+            auto it = dateIndex.constFind(key.toByteArray());
+            if (it != dateIndex.cend()) {
+                index = *it;
+            } else {
+                QVariant v = QString::fromUtf8(text, n);
+                index = -1;
+                try {
+                    v = coerceToFieldType(v, columns[column].type, columns[column].name);
+                    index = int(pool.size());
+                    pool.append(v);
+                } catch (const core::ConvertError &) {}
+                if (dateIndex.size() > 20000) dateIndex.clear();
+                dateIndex.insert(key.toByteArray(), index);
+            }
+            lastDateText[column] = key.toByteArray();
+            lastDateIndex[column] = index;
+        }
+        if (index >= 0) builder.pooled(quint32(index));
+        else builder.text(text, n);
     }
     // Fetches until `index` exists (or the result ends).
     bool fetchTo(int index)
@@ -254,6 +541,8 @@ struct Query::Impl {
                 }
             }
         }
+        stmt = nullptr;
+        firstRowRead = false;
         cursor->finish();
         cursor.reset();
         fetchedAll = true;
@@ -261,18 +550,18 @@ struct Query::Impl {
     }
 
     // ------------------------------------------------------------ values
-    const QList<QVariant> *currentValues() const
+    QVariant currentAt(int c) const
     {
-        if (applyRow) return &applyRow->values;
-        if (state == dsEdit || state == dsInsert) return &buffer;
-        if (cur >= 0 && cur < rows.size()) return &rows[cur].values;
-        return nullptr;
+        if (applyRow) return valueOf(applyRow->values, c);
+        if (state == dsEdit || state == dsInsert) return buffer.value(c);
+        if (cur >= 0 && cur < rows.size()) return valueOf(rows[cur].values, c);
+        return {};
     }
     QVariant oldOf(const Row &r, int c) const
     {
-        if (!r.original.isEmpty()) return r.original.value(c);
+        if (!r.original.isEmpty()) return valueOf(r.original, c);
         if (r.status == usInserted && !r.applied) return QVariant();
-        return r.values.value(c);
+        return valueOf(r.values, c);
     }
 
     void checkActive() const
@@ -305,6 +594,10 @@ struct Query::Impl {
     {
         rows.clear();
         deleted.clear();
+        pool.clear();
+        dateIndex.clear();
+        generatedSql.clear();
+        for (int &i : lastDateIndex) i = -2;
         cur = -1;
         bof = eof = true;
         buffer.clear();
@@ -340,6 +633,8 @@ struct Query::Impl {
     QStringList keyColumns();
     QStringList cachedKey;
     QString cachedKeyTable;
+    QHash<QByteArray, QString> generatedSql;   // generated DML by its shape (writeGenerated)
+    QString generatedTable;
 };
 
 // ================================================================ construction
@@ -482,9 +777,12 @@ void Query::open()
                 Q_UNUSED(pgWidths);
             }
         }
-        d->dateColumns = false;
-        for (const Column &c : d->columns)
-            if (c.type == ftDateTime || c.type == ftDate) d->dateColumns = true;
+        d->isDateColumn.clear();
+        for (const Column &c : d->columns) d->isDateColumn.append(c.type == ftDateTime || c.type == ftDate);
+        d->lastDateText = QList<QByteArray>(d->columns.size());
+        d->lastDateIndex = QList<int>(d->columns.size(), -2);
+        d->stmt = stmt;
+        d->firstRowRead = false;
         // fields
         if (d->persistentFields || (d->refreshing && !d->fields.isEmpty())) {
             for (Field *f : d->fields) {
@@ -530,6 +828,8 @@ void Query::fetchAllRows() { d->fetchAll(); }
 void Query::databaseDestroyed(Database *db)
 {
     if (d->usedDatabase == db) {
+        d->stmt = nullptr;
+        d->firstRowRead = false;
         d->cursor.reset();
         d->fetchedAll = true;
         d->usedDatabase = nullptr;
@@ -630,7 +930,7 @@ void Query::refresh()
                 bool all = true;
                 for (int k = 0; k < keys.size() && all; ++k) {
                     Field *f = findField(keys[k]);
-                    all = f && sameValue(d->rows[i].values.value(f->columnIndex()), keyValues[k], true, false);
+                    all = f && sameValue(d->valueOf(d->rows[i].values, f->columnIndex()), keyValues[k], true, false);
                 }
                 if (all) { d->moveTo(i); found = true; break; }
             }
@@ -755,7 +1055,7 @@ bool Query::locate(const QString &keyFieldNames, const QVariant &keyValues, int 
         if (!d->fetchTo(i)) return false;
         bool all = true;
         for (int k = 0; k < fs.size() && all; ++k) {
-            QVariant v = fs[k]->fieldKind() == fkData ? d->rows[i].values.value(fs[k]->columnIndex()) : QVariant();
+            QVariant v = fs[k]->fieldKind() == fkData ? d->valueOf(d->rows[i].values, fs[k]->columnIndex()) : QVariant();
             all = sameValue(coerceToFieldType(v, fs[k]->dataType(), fs[k]->fieldName()), values[k],
                             options & loCaseInsensitive, options & loPartialKey);
         }
@@ -785,12 +1085,12 @@ QVariant Query::lookup(const QString &keyFieldNames, const QVariant &keyValues, 
         if (!d->fetchTo(i)) return {};
         bool all = true;
         for (int k = 0; k < fs.size() && all; ++k)
-            all = sameValue(coerceToFieldType(d->rows[i].values.value(fs[k]->columnIndex()), fs[k]->dataType(), QString()),
+            all = sameValue(coerceToFieldType(d->valueOf(d->rows[i].values, fs[k]->columnIndex()), fs[k]->dataType(), QString()),
                             values[k], true, false);
         if (!all) continue;
-        if (rs.size() == 1) return coerceToFieldType(d->rows[i].values.value(rs[0]->columnIndex()), rs[0]->dataType(), QString());
+        if (rs.size() == 1) return coerceToFieldType(d->valueOf(d->rows[i].values, rs[0]->columnIndex()), rs[0]->dataType(), QString());
         QVariantList out;
-        for (Field *r : rs) out << coerceToFieldType(d->rows[i].values.value(r->columnIndex()), r->dataType(), QString());
+        for (Field *r : rs) out << coerceToFieldType(d->valueOf(d->rows[i].values, r->columnIndex()), r->dataType(), QString());
         return out;
     }
 }
@@ -948,7 +1248,7 @@ void Query::edit()
     if (!canModify()) throw core::DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     if (isEmpty()) { insert(); return; }
     d->fire(BeforeEdit);
-    d->buffer = d->rows[d->cur].values;
+    d->buffer = d->unpack(d->rows[d->cur].values);
     d->modified = false;
     d->setState(dsEdit);
     d->recordChanged(nullptr);
@@ -967,12 +1267,12 @@ void Query::insert()
     Row r;
     r.id = nextRowId();
     r.status = usInserted;
-    for (int i = 0; i < d->columns.size(); ++i) r.values.append(QVariant());
+    d->buffer = QList<QVariant>(d->columns.size());
+    r.values = d->pack(d->buffer);
     d->beforeInsert = d->cur;
     d->rows.insert(at, r);
     d->insertedAt = at;
     d->cur = at;
-    d->buffer = r.values;
     d->bof = d->eof = false;
     d->setState(dsInsert);
     try {
@@ -1005,12 +1305,12 @@ void Query::append()
     Row r;
     r.id = nextRowId();
     r.status = usInserted;
-    for (int i = 0; i < d->columns.size(); ++i) r.values.append(QVariant());
+    d->buffer = QList<QVariant>(d->columns.size());
+    r.values = d->pack(d->buffer);
     d->beforeInsert = d->cur;
     d->rows.append(r);
     d->insertedAt = at;
     d->cur = at;
-    d->buffer = r.values;
     d->bof = d->eof = false;
     d->setState(dsInsert);
     try {
@@ -1044,7 +1344,7 @@ void Query::post()
     if (d->cachedUpdates) {
         Row &row = d->rows[d->cur];
         if (inserting) {
-            row.values = d->buffer;
+            row.values = d->pack(d->buffer);
             row.status = usInserted;
             row.applied = false;
         } else {
@@ -1053,14 +1353,14 @@ void Query::post()
                 row.status = usModified;
                 row.applied = false;
             }
-            row.values = d->buffer;
+            row.values = d->pack(d->buffer);
         }
     } else {
         Row old = d->rows[d->cur];
         if (inserting) { old.status = usInserted; old.applied = false; old.original.clear(); }
         d->applyChange(inserting ? ukInsert : ukModify, old, d->buffer);   // may fetch more rows
         Row &row = d->rows[d->cur];
-        row.values = d->buffer;
+        row.values = d->pack(d->buffer);
         row.status = usUnmodified;
         row.original.clear();
     }
@@ -1116,7 +1416,7 @@ void Query::deleteRecord()
             d->deleted.append(row);
         }
     } else {
-        d->applyChange(ukDelete, row, row.values);
+        d->applyChange(ukDelete, row, d->unpack(row.values));
     }
     d->rows.removeAt(d->cur);
     if (d->cur >= d->rows.size()) {
@@ -1181,68 +1481,99 @@ int Query::Impl::writeGenerated(UpdateKind kind, const Row &oldRow, const QList<
     QList<Field *> data;
     for (Field *f : fields)
         if (f->fieldKind() == fkData && f->columnIndex() >= 0) data << f;
-    QStringList keys = keyColumns();
-    QVariantMap values;
-    int n = 0;
-    static const QStringList names = [] {
-        QStringList r;
-        for (int i = 1; i <= 512; ++i) r << QStringLiteral("P%1").arg(i);
-        return r;
-    }();
-    auto bindName = [&](const QVariant &v) {
-        const QString name = n < names.size() ? names[n] : QStringLiteral("P%1").arg(n + 1);
-        ++n;
-        values.insert(name, v);
-        return QLatin1Char(':') + name;
-    };
-    auto oldValue = [&](Field *f) { return coerceToFieldType(oldOf(oldRow, f->columnIndex()), f->dataType(), f->fieldName()); };
-    auto newValue = [&](Field *f) { return coerceToFieldType(newValues.value(f->columnIndex()), f->dataType(), f->fieldName()); };
+    const QStringList keys = keyColumns();
+    const int m = int(data.size());
+    // every value coerced once
+    QList<QVariant> oldV(m), newV(m);
+    QList<bool> changed(m, false);
+    for (int i = 0; i < m; ++i) {
+        Field *f = data[i];
+        if (kind != ukInsert) oldV[i] = coerceToFieldType(oldOf(oldRow, f->columnIndex()), f->dataType(), f->fieldName());
+        if (kind != ukDelete) newV[i] = coerceToFieldType(newValues.value(f->columnIndex()), f->dataType(), f->fieldName());
+        if (kind == ukModify)
+            changed[i] = !sameValue(oldV[i], newV[i], false, false) || oldV[i].isNull() != newV[i].isNull();
+    }
     auto isKey = [&](Field *f) {
         for (const QString &k : keys) if (k.compare(f->fieldName(), Qt::CaseInsensitive) == 0) return true;
         return false;
     };
-    auto changed = [&](Field *f) { return !sameValue(oldValue(f), newValue(f), false, false) || oldValue(f).isNull() != newValue(f).isNull(); };
-    auto where = [&]() {
-        QStringList parts;
-        for (Field *f : data) {
+    // The statement's shape: per field its column, whether it is set ('S'/'V') and how the
+    // WHERE names it ('W' bound, 'N' IS NULL). Its text is made once per shape; the values
+    // :P1..:Pn follow in the order of the text.
+    QByteArray shape;
+    shape.reserve(4 * m + 2);
+    shape.append(char('0' + int(kind))).append(char('0' + int(updateMode)));
+    QVariantList values;
+    bool anySet = false;
+    for (int i = 0; i < m; ++i) {
+        const int c = data[i]->columnIndex();
+        shape.append(char(c & 0xFF)).append(char((c >> 8) & 0xFF));
+        char set = '-';
+        if (kind == ukInsert && !newV[i].isNull()) set = 'V';
+        if (kind == ukModify && changed[i]) set = 'S';
+        if (set != '-') { values << newV[i]; anySet = true; }
+        shape.append(set);
+    }
+    if (kind == ukInsert && !anySet) throw core::DatabaseError(QStringLiteral("No values to insert"));
+    if (kind == ukModify && !anySet) return 1;
+    if (kind != ukInsert)
+        for (int i = 0; i < m; ++i) {
+            Field *f = data[i];
             bool use = false;
             switch (updateMode) {
             case upWhereAll: use = !f->isBlob(); break;
-            case upWhereChanged: use = isKey(f) || (kind == ukModify && changed(f) && !f->isBlob()); break;
+            case upWhereChanged: use = isKey(f) || (kind == ukModify && changed[i] && !f->isBlob()); break;
             case upWhereKeyOnly: use = isKey(f); break;
             }
             if (keys.isEmpty() && updateMode != upWhereAll && !f->isBlob()) use = true;
-            if (!use) continue;
-            const QVariant v = oldValue(f);
-            parts << (v.isNull() ? f->fieldName() + QStringLiteral(" IS NULL") : f->fieldName() + QStringLiteral(" = ") + bindName(v));
+            char how = '-';
+            if (use) how = oldV[i].isNull() ? 'N' : 'W';
+            if (how == 'W') values << oldV[i];
+            shape.append(how);
         }
-        return parts.join(QStringLiteral(" AND "));
-    };
-    QString sqlText;
-    if (kind == ukInsert) {
-        QStringList cols, vals;
-        for (Field *f : data) {
-            const QVariant v = newValue(f);
-            if (v.isNull()) continue;
-            cols << f->fieldName();
-            vals << bindName(v);
-        }
-        if (cols.isEmpty()) throw core::DatabaseError(QStringLiteral("No values to insert"));
-        sqlText = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
-    } else if (kind == ukModify) {
-        QStringList sets;
-        for (Field *f : data)
-            if (changed(f)) sets << f->fieldName() + QStringLiteral(" = ") + bindName(newValue(f));
-        if (sets.isEmpty()) return 1;
-        const QString w = where();
-        sqlText = QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", ")));
-        if (!w.isEmpty()) sqlText += QStringLiteral(" WHERE ") + w;
-    } else {
-        const QString w = where();
-        sqlText = QStringLiteral("DELETE FROM %1").arg(table);
-        if (!w.isEmpty()) sqlText += QStringLiteral(" WHERE ") + w;
+    if (generatedTable != table) {
+        generatedSql.clear();
+        generatedTable = table;
     }
-    const int affected = usedDatabase->execute(sqlText, values);
+    QString sqlText = generatedSql.value(shape);
+    if (sqlText.isEmpty()) {
+        int n = 0;
+        auto bindName = [&]() { return QStringLiteral(":P%1").arg(++n); };
+        const char *codes = shape.constData() + 2;
+        auto setCode = [&](int i) { return codes[3 * i + 2]; };
+        auto whereCode = [&](int i) { return codes[3 * m + i]; };
+        auto where = [&]() {
+            QStringList parts;
+            for (int i = 0; i < m; ++i) {
+                if (whereCode(i) == 'N') parts << data[i]->fieldName() + QStringLiteral(" IS NULL");
+                else if (whereCode(i) == 'W') parts << data[i]->fieldName() + QStringLiteral(" = ") + bindName();
+            }
+            return parts.join(QStringLiteral(" AND "));
+        };
+        if (kind == ukInsert) {
+            QStringList cols, vals;
+            for (int i = 0; i < m; ++i) {
+                if (setCode(i) != 'V') continue;
+                cols << data[i]->fieldName();
+                vals << bindName();
+            }
+            sqlText = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+        } else if (kind == ukModify) {
+            QStringList sets;
+            for (int i = 0; i < m; ++i)
+                if (setCode(i) == 'S') sets << data[i]->fieldName() + QStringLiteral(" = ") + bindName();
+            const QString w = where();
+            sqlText = QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", ")));
+            if (!w.isEmpty()) sqlText += QStringLiteral(" WHERE ") + w;
+        } else {
+            const QString w = where();
+            sqlText = QStringLiteral("DELETE FROM %1").arg(table);
+            if (!w.isEmpty()) sqlText += QStringLiteral(" WHERE ") + w;
+        }
+        if (generatedSql.size() > 200) generatedSql.clear();
+        generatedSql.insert(shape, sqlText);
+    }
+    const int affected = usedDatabase->executeGenerated(sqlText, values);
     if (affected == 0 && kind != ukInsert)
         raiseEngineError(core::engine::RecordChanged, QStringLiteral("Record changed by another user"));
     return affected;
@@ -1253,7 +1584,7 @@ int Query::Impl::applyChange(UpdateKind kind, const Row &oldRow, const QList<QVa
     if (!usedDatabase) throw core::DatabaseError(QStringLiteral("Database not open"));
     if (updateObject && !updateObject->sql(kind).text().trimmed().isEmpty()) {
         Row temp = oldRow;
-        temp.values = newValues;
+        temp.values = pack(newValues);
         if (temp.original.isEmpty() && !(oldRow.status == usInserted && !oldRow.applied)) temp.original = oldRow.values;
         const Row *saved = applyRow;
         applyRow = &temp;
@@ -1284,7 +1615,7 @@ int Query::Impl::execForRow(const QString &sqlText, bool translateIt)
         if (!f && old) f = q->findField(name);
         if (!f) throw core::DatabaseError(QStringLiteral("Field '%1' not found").arg(fieldName));
         QVariant v;
-        if (row) v = old ? oldOf(*row, f->columnIndex()) : row->values.value(f->columnIndex());
+        if (row) v = old ? oldOf(*row, f->columnIndex()) : valueOf(row->values, f->columnIndex());
         else v = old ? q->currentOldValue(*f) : q->currentValue(*f);
         values.insert(name, coerceToFieldType(v, f->dataType(), f->fieldName()));
     }
@@ -1320,7 +1651,7 @@ void Query::applyUpdates()
             if (appliedByHandler.contains(id)) { done.append({inDeleted, id}); return true; }
             try {
                 d->applyRow = &row;
-                d->applyChange(kind, row, row.values);
+                d->applyChange(kind, row, d->unpack(row.values));
                 d->applyRow = nullptr;
                 done.append({inDeleted, id});
                 return true;
@@ -1509,7 +1840,7 @@ QVariant Query::rowValue(int row, const Field &f) const
         if (row == d->cur) return f.value();
         return {};
     }
-    return coerceToFieldType(d->rows[row].values.value(f.columnIndex()), f.dataType(), f.fieldName());
+    return coerceToFieldType(d->valueOf(d->rows[row].values, f.columnIndex()), f.dataType(), f.fieldName());
 }
 
 UpdateStatus Query::rowUpdateStatus(int row) const
@@ -1543,18 +1874,20 @@ QVariant Query::currentValue(const Field &f) const
         return other->lookup(f.lookupKeyFields(), vals.size() == 1 ? vals.first() : QVariant(vals), f.lookupResultField());
     }
     if (f.fieldKind() == fkCalculated) return d->calcValues.value(&f);
-    const QList<QVariant> *values = d->currentValues();
-    if (!values || f.columnIndex() < 0) return {};
-    return values->value(f.columnIndex());
+    if (f.columnIndex() < 0) return {};
+    return d->currentAt(f.columnIndex());
 }
 
 const QVariant *Query::currentValuePointer(const Field &f) const
 {
     if (f.fieldKind() != fkData) return nullptr;
-    const QList<QVariant> *values = d->currentValues();
     const int c = f.columnIndex();
-    if (!values || c < 0 || c >= values->size()) return nullptr;
-    return &values->at(c);
+    if (c < 0) return nullptr;
+    if (!d->applyRow && (d->state == dsEdit || d->state == dsInsert))
+        return c < d->buffer.size() ? &d->buffer.at(c) : nullptr;
+    // rows keep their values packed: this pointer stays good until the next call
+    d->scratch = d->currentAt(c);
+    return d->scratch.isValid() ? &d->scratch : nullptr;
 }
 
 QVariant Query::currentOldValue(const Field &f) const

@@ -353,6 +353,63 @@ TEST_P(QueryTest, RowsAreFetchedAsNavigationNeedsThem)
     EXPECT_EQ(rows("SELECT NAME FROM ZQ_A WHERE ID = 1"), QStringList{"Alpha"});
 }
 
+// Rows after the first are read in another way than the first: every value, its type and its
+// nullness must come out the same whichever row it stands in.
+TEST_P(QueryTest, ValuesReadTheSameInEveryRow)
+{
+    exec("CREATE TABLE ZQ_V (K INT NOT NULL, T VARCHAR(40) NULL, N INT NULL, B BIGINT NULL, F FLOAT NULL, "
+         "D DATETIME NULL, M text NULL, P image NULL, CONSTRAINT PK_ZQ_V PRIMARY KEY (K))");
+    const QByteArray blob("a\0b\xff", 4);
+    struct Case { QVariant t, n, b, f, d, m, p; };
+    const QList<Case> cases = {
+        {QString("Alpha"), 7, qlonglong(1) << 40, 2.5, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)), QString("备注"), blob},
+        {QString(""), 0, qlonglong(-3), -0.25, QDateTime(QDate(2026, 3, 4), QTime(0, 0)), QString(""), QByteArray("x")},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {QString("档案 第1号"), -5, qlonglong(0), 1e300, QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)),
+         QString(300, QChar(0x6863)), QByteArray(70000, 'z')},
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        database().execute("INSERT INTO ZQ_V (K, T, N, B, F, D, M, P) VALUES (:K, :T, :N, :B, :F, :D, :M, :P)",
+                           {{"K", i + 1}, {"T", c.t}, {"N", c.n}, {"B", c.b}, {"F", c.f}, {"D", c.d}, {"M", c.m}, {"P", c.p}});
+    }
+    // the whole table in one result against each row as the first row of a result of its own
+    auto all = query("SELECT * FROM ZQ_V ORDER BY K");
+    all->open();
+    int seen = 0;
+    for (; !all->eof(); all->next(), ++seen) {
+        auto one = query("SELECT * FROM ZQ_V WHERE K = :K");
+        one->paramByName("K").setAsInteger(all->fieldByName("K").asInteger());
+        one->open();
+        ASSERT_EQ(one->fieldCount(), all->fieldCount());
+        for (int f = 0; f < all->fieldCount(); ++f) {
+            db::Field &a = all->field(f), &b = one->field(f);
+            SCOPED_TRACE(QStringLiteral("row %1 field %2").arg(seen + 1).arg(a.fieldName()).toStdString());
+            EXPECT_EQ(a.value(), b.value());
+            EXPECT_EQ(a.value().typeId(), b.value().typeId());
+            EXPECT_EQ(all->currentValue(a).typeId(), one->currentValue(b).typeId());
+            EXPECT_EQ(a.isNull(), b.isNull());
+            EXPECT_EQ(a.asString(), b.asString());
+        }
+    }
+    EXPECT_EQ(seen, cases.size());
+    // and the values are those written
+    ASSERT_TRUE(all->locate("K", 4));
+    EXPECT_EQ(all->fieldByName("T").asString(), "档案 第1号");
+    EXPECT_EQ(all->fieldByName("M").asString(), QString(300, QChar(0x6863)));
+    EXPECT_EQ(all->fieldByName("P").asBytes(), QByteArray(70000, 'z'));
+    EXPECT_EQ(all->fieldByName("F").asFloat(), 1e300);
+    ASSERT_TRUE(all->locate("K", 1));
+    EXPECT_EQ(all->fieldByName("B").asLargeInt(), qlonglong(1) << 40);
+    EXPECT_EQ(all->fieldByName("P").asBytes(), blob);
+    EXPECT_EQ(all->fieldByName("D").asDateTime(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    ASSERT_TRUE(all->locate("K", 3));
+    for (const char *name : {"T", "N", "B", "F", "D", "M", "P"}) EXPECT_TRUE(all->fieldByName(name).isNull()) << name;
+    ASSERT_TRUE(all->locate("K", 2));
+    EXPECT_FALSE(all->fieldByName("M").isNull());
+    EXPECT_EQ(all->fieldByName("M").asString(), "");
+}
+
 TEST_P(QueryTest, RefreshRereadsAndKeepsTheRow)
 {
     auto other = fixture->connectAgain("OtherConnection");

@@ -158,6 +158,56 @@ TEST_P(UpdateTest, CachedUpdatesByGeneratedStatements)
     EXPECT_EQ(table(), (QStringList{"L1|改名|1", "L2|Li|2", "L3|Wang|3", "L5||"}));
 }
 
+// Generated statements differ with the values: which are null, which changed, in every update
+// mode; rows of different kinds and shapes in one apply each get their own statement.
+TEST_P(UpdateTest, GeneratedStatementsFollowEachRowsValues)
+{
+    for (db::UpdateMode mode : {db::upWhereAll, db::upWhereChanged, db::upWhereKeyOnly}) {
+        SCOPED_TRACE(int(mode));
+        exec("DELETE FROM ZQ_L");
+        exec("INSERT INTO ZQ_L (LEND_ID, NAME, QTY) VALUES ('L1', NULL, 1)");
+        exec("INSERT INTO ZQ_L (LEND_ID, NAME, QTY) VALUES ('L2', 'Li', NULL)");
+        exec("INSERT INTO ZQ_L (LEND_ID, NAME, QTY) VALUES ('L3', 'Wang', 3)");
+        auto q = cached(false);
+        q->setUpdateMode(mode);
+        struct Insert { const char *id; QVariant name, qty; };
+        for (const Insert &r : {Insert{"N1", QString("a"), QVariant()}, Insert{"N2", QVariant(), 5}, Insert{"N3", QString("c"), 6},
+                                Insert{"N4", QVariant(), QVariant()}}) {
+            q->append();
+            q->fieldByName("LEND_ID").setAsString(r.id);
+            q->fieldByName("NAME").setValue(r.name);
+            q->fieldByName("QTY").setValue(r.qty);
+            q->post();
+        }
+        ASSERT_TRUE(q->locate("LEND_ID", "L1"));   // a null old value in the WHERE of where-all
+        q->edit();
+        q->fieldByName("QTY").setAsInteger(10);
+        q->post();
+        ASSERT_TRUE(q->locate("LEND_ID", "L2"));   // a null becomes a value, a value a null
+        q->edit();
+        q->fieldByName("QTY").setAsInteger(20);
+        q->fieldByName("NAME").clear();
+        q->post();
+        ASSERT_TRUE(q->locate("LEND_ID", "L3"));
+        q->deleteRecord();
+        q->applyUpdates();
+        q->commitUpdates();
+        EXPECT_EQ(table(), (QStringList{"L1||10", "L2||20", "N1|a|", "N2||5", "N3|c|6", "N4||"}));
+        // the same shapes again in a second apply write the new values, not the first ones
+        ASSERT_TRUE(q->locate("LEND_ID", "L1"));
+        q->edit();
+        q->fieldByName("QTY").setAsInteger(11);
+        q->post();
+        q->append();
+        q->fieldByName("LEND_ID").setAsString("N5");
+        q->fieldByName("NAME").setAsString("e");
+        q->post();
+        q->applyUpdates();
+        q->commitUpdates();
+        EXPECT_EQ(table(), (QStringList{"L1||11", "L2||20", "N1|a|", "N2||5", "N3|c|6", "N4||", "N5|e|"}));
+    }
+}
+
 TEST_P(UpdateTest, ApplyIsAllOrNothingAndUpdateErrorsChooseTheAction)
 {
     struct Expect { db::UpdateAction action; QStringList table; bool pending; quint16 raised; };
