@@ -1,5 +1,6 @@
 #include "frame/DossaroMainUnit.h"
 
+#include "components/ComponentServicesUnit.h"
 #include "frame/AboutFormUnit.h"
 #include "frame/EnrolFormUnit.h"
 #include "frame/LogonFormUnit.h"
@@ -18,6 +19,7 @@
 
 TMainForm *StartDossaro()
 {
+    RegisterComponentServices();
     CheckScreenResolution();
     QPointer<TShowForm> splash = ui::createForm<TShowForm>(nullptr);
     splash->show();

@@ -1,8 +1,10 @@
 #include "frame/ZQChildUnit.h"
 
+#include "components/ZQDBGridUnit.h"
 #include "components/ZQDataSourceUnit.h"
 #include "components/ZQEditUnit.h"
 #include "components/ZQLEditUnit.h"
+#include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "lib/FindFormUnit.h"
 #include "lib/FindSimpleFormUnit.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/Form.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <cmath>
 
@@ -146,7 +149,37 @@ void TZQChild::ApplyLook(ui::Form *form)
             f->SqlType = SqlType;
         if (auto *q = dynamic_cast<db::Query *>(c))
             q->setDatabaseName(DataBaseName);
-        if (auto *grid = dynamic_cast<dbui::DBGrid *>(c)) {
+        if (auto *grid = dynamic_cast<TZQDBGrid *>(c)) {
+            grid->ColorOnFocus = look;
+            ui::setWidgetColor(grid, look);
+            grid->setCursor(Qt::PointingHandCursor);
+            if (t == 100) {
+                // A bare list: whole rows selected and always shown, nothing else.
+                grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+                grid->horizontalHeader()->hide();
+                grid->verticalHeader()->hide();
+                grid->setShowGrid(false);
+                grid->setTabKeyNavigation(false);
+                grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+                grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            } else {
+                grid->horizontalHeader()->show();
+                grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+                grid->setShowGrid(true);
+                grid->setTabKeyNavigation(true);
+            }
+            applyLanguageFont(grid, Language);
+            applyLanguageFont(grid->horizontalHeader(), Language);
+        } else if (auto *grid = dynamic_cast<TZQNDBGrid *>(c)) {
+            grid->ColorOnFocus = look;
+            ui::setWidgetColor(grid, look);
+            grid->setCursor(Qt::PointingHandCursor);
+            if (t != 100) {
+                applyLanguageFont(grid, Language);
+                applyLanguageFont(grid->horizontalHeader(), Language);
+            }
+        } else if (auto *grid = dynamic_cast<dbui::DBGrid *>(c)) {
             ui::setWidgetColor(grid, look);
             grid->setCursor(Qt::PointingHandCursor);
             if (t != 100)
@@ -304,10 +337,15 @@ void TZQChild::OwnerCloseQuery(QObject *sender, bool &canClose)
 
 void TZQChild::OwnerDestroy(QObject *sender)
 {
-    for (db::Query *q : ui::componentsOf<db::Query>(m_owner)) {
+    // Datasets closed and list-grid layouts saved in creation order; a failure in one must not
+    // keep the others from closing or saving.
+    for (QObject *c : ui::components(m_owner)) {
         try {
-            q->close();
-        } catch (const core::Error &) {
+            if (auto *q = dynamic_cast<db::Query *>(c))
+                q->close();
+            else if (auto *grid = dynamic_cast<TZQNDBGrid *>(c))
+                grid->SaveLayout();
+        } catch (const std::exception &) {
         }
     }
     ui::fire(m_oldDestroy, sender);

@@ -1,6 +1,8 @@
 #include "lib/ZQRegUnit.h"
 
 #include "lib/DirOpenFormUnit.h"
+#include "lib/FindFormUnit.h"
+#include "lib/FindSimpleFormUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/core/Exceptions.h"
 #include "platform/settings/MachineSettings.h"
@@ -261,8 +263,10 @@ void SetControlsImeName(QWidget *form, const QString &imeName)
         } else if (inheritsAny(c, {"TZQListBox", "TZQDBLookupListBox", "TZQDBLookupComboBox"})) {
             if (w)
                 ui::setImeName(w, imeName);
-        } else if (inheritsAny(c, {"TFindFormDialog", "TFindSimpleFormDialog"})) {
-            c->setProperty("ImeName", imeName);
+        } else if (auto *find = dynamic_cast<TFindFormDialog *>(c)) {
+            find->ImeName = imeName;
+        } else if (auto *simple = dynamic_cast<TFindSimpleFormDialog *>(c)) {
+            simple->ImeName = imeName;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "server/DossdepotMain.h"
 
+#include "components/ComponentServicesUnit.h"
 #include "components/ZQEditUnit.h"
 #include "frame/ShowFormUnit.h"
 #include "lib/DMUnit.h"
@@ -17,6 +18,7 @@ namespace depot {
 
 TMainForm *StartDossdepot()
 {
+    RegisterComponentServices();
     SetServerEditRules(true);
     TShowForm *splash = ui::createForm<TShowForm>(nullptr);
     splash->SetFileServerTitle();
