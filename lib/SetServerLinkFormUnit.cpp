@@ -2,6 +2,7 @@
 
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
+#include <QFont>
 
 TSetServerLinkForm::TSetServerLinkForm(QWidget *owner) : ui::Form(owner)
 {
@@ -23,7 +24,11 @@ TSetServerLinkForm::TSetServerLinkForm(QWidget *owner) : ui::Form(owner)
     for (int i = 0; i < notes.size(); ++i) {
         auto *label = new ui::Label(Panel1, notes[i]);
         ui::setName(label, QStringLiteral("Label%1").arg(i + 1));
-        ui::setBounds(label, 8, 8 + i * 22, 340, 20);
+        // The notes were laid out for a 12-pixel font; a larger default font would cut them off.
+        QFont small = label->font();
+        small.setPixelSize(12);
+        label->setFont(small);
+        ui::setBounds(label, 6, 8 + i * 22, 346, 20);
     }
 
     Panel2 = new ui::Panel(this);
