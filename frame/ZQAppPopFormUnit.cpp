@@ -1,6 +1,7 @@
 #include "frame/ZQAppPopFormUnit.h"
 
 #include "components/ZQDataSourceUnit.h"
+#include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "frame/ZQAppUnit.h"
 #include "frame/ZQBaseFormUnit.h"
@@ -27,7 +28,7 @@ TZQAppPopForm::TZQAppPopForm(QWidget *owner) : ui::Form(owner)
     ui::setName(Panel1000, QStringLiteral("Panel1000"));
     Panel3 = new ui::Panel(Panel1);
     ui::setName(Panel3, QStringLiteral("Panel3"));
-    DBGrid = new dbui::DBGrid(Panel1000);
+    DBGrid = new TZQNDBGrid(Panel1000);
     ui::setName(DBGrid, QStringLiteral("DBGrid"));
     auto button = [this](const QString &caption, const QString &name) {
         auto *b = new ui::Button(Panel2, caption);

@@ -11,7 +11,7 @@
 class TZQQuery;
 class TZQDataSource;
 namespace db { class UpdateSql; }
-namespace dbui { class DBGrid; }
+class TZQNDBGrid;
 
 class TZQAppPopForm : public ui::Form {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     explicit TZQAppPopForm(QWidget *owner = nullptr);
 
     ui::Panel *Panel400, *Panel2, *Panel1, *Panel1000, *Panel3;
-    dbui::DBGrid *DBGrid;
+    TZQNDBGrid *DBGrid;
     ui::Button *button_add, *button_edit, *button_delete, *button_save, *button_cancel, *button_find,
         *Button_Print, *button_Ok, *button_close;
     TZQQuery *Query;
