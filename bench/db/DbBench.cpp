@@ -24,8 +24,13 @@
 
 namespace {
 
-// Heap bytes in use (freed memory that the allocator keeps does not count).
-long heapKb() { return long(mallinfo2().uordblks / 1024); }
+// Heap bytes in use, large blocks the allocator maps on their own included (freed memory that
+// the allocator keeps does not count).
+long heapKb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return long((m.uordblks + m.hblkhd) / 1024);
+}
 
 void rawExec(db::Database &d, const QString &sql)
 {
