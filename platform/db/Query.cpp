@@ -354,6 +354,7 @@ struct Query::Impl {
     QHash<QByteArray, int> dateIndex;     // date-time text -> pool index (-1: no date)
     QList<QByteArray> lastDateText;       // per column, the last date-time text and its index
     QList<int> lastDateIndex;
+    QList<int> lastPooledDate;            // per column, the pool index of the last date-time value
     mutable QVariant scratch;             // currentValuePointer of a packed value
 
     QList<QVariant> buffer;           // edit / insert values
@@ -470,6 +471,8 @@ struct Query::Impl {
                 if (isDateColumn[i] && v.typeId() == QMetaType::QString) {
                     const QByteArray t = v.toString().toUtf8();
                     packDateText(i, t.constData(), t.size());
+                } else if (isDateColumn[i] && v.typeId() == QMetaType::QDateTime && !v.isNull()) {
+                    packDateTime(i, v);
                 } else {
                     builder.variant(v, pool);
                 }
@@ -480,6 +483,22 @@ struct Query::Impl {
         r.values = builder.finish();
         rows.append(std::move(r));
         return true;
+    }
+    // Date-times of a column repeat from row to row: a run of equal ones shares one pooled value.
+    void packDateTime(int column, const QVariant &v)
+    {
+        const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
+        const int last = lastPooledDate[column];
+        if (last >= 0) {
+            const QDateTime &p = *static_cast<const QDateTime *>(pool.at(last).constData());
+            if (p.timeSpec() == dt.timeSpec() && p == dt) {
+                builder.pooled(quint32(last));
+                return;
+            }
+        }
+        const Qt::TimeSpec spec = dt.timeSpec();
+        lastPooledDate[column] = spec == Qt::LocalTime || spec == Qt::UTC ? int(pool.size()) : -1;
+        builder.variant(v, pool);
     }
     // A date-time column's text: the date-time it reads as, made once per distinct text (local
     // date-times are costly to make; the same texts come again and again), or the text itself
@@ -598,6 +617,7 @@ struct Query::Impl {
         dateIndex.clear();
         generatedSql.clear();
         for (int &i : lastDateIndex) i = -2;
+        for (int &i : lastPooledDate) i = -1;
         cur = -1;
         bof = eof = true;
         buffer.clear();
@@ -781,6 +801,7 @@ void Query::open()
         for (const Column &c : d->columns) d->isDateColumn.append(c.type == ftDateTime || c.type == ftDate);
         d->lastDateText = QList<QByteArray>(d->columns.size());
         d->lastDateIndex = QList<int>(d->columns.size(), -2);
+        d->lastPooledDate = QList<int>(d->columns.size(), -1);
         d->stmt = stmt;
         d->firstRowRead = false;
         // fields

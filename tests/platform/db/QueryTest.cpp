@@ -367,6 +367,7 @@ TEST_P(QueryTest, ValuesReadTheSameInEveryRow)
         {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
         {QString("档案 第1号"), -5, qlonglong(0), 1e300, QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)),
          QString(300, QChar(0x6863)), QByteArray(70000, 'z')},
+        {QString("同"), 1, qlonglong(1), 1.0, QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), QString("m"), QByteArray("p")},
     };
     for (int i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
@@ -408,6 +409,25 @@ TEST_P(QueryTest, ValuesReadTheSameInEveryRow)
     ASSERT_TRUE(all->locate("K", 2));
     EXPECT_FALSE(all->fieldByName("M").isNull());
     EXPECT_EQ(all->fieldByName("M").asString(), "");
+    // rows with equal values keep their own: changing one leaves the other as it was
+    auto cached = query("SELECT * FROM ZQ_V ORDER BY K");
+    cached->setCachedUpdates(true);
+    cached->open();
+    ASSERT_TRUE(cached->locate("K", 5));
+    cached->edit();
+    cached->fieldByName("D").setAsDateTime(QDateTime(QDate(2000, 1, 1), QTime(1, 2, 3)));
+    cached->fieldByName("T").setAsString("改");
+    cached->post();
+    ASSERT_TRUE(cached->locate("K", 4));
+    EXPECT_EQ(cached->fieldByName("D").asDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)));
+    ASSERT_TRUE(cached->locate("K", 5));
+    EXPECT_EQ(cached->fieldByName("D").asDateTime(), QDateTime(QDate(2000, 1, 1), QTime(1, 2, 3)));
+    EXPECT_EQ(cached->fieldByName("D").oldValue().toDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(cached->fieldByName("T").asString(), "改");
+    cached->cancelUpdates();
+    ASSERT_TRUE(cached->locate("K", 5));
+    EXPECT_EQ(cached->fieldByName("D").asDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(cached->fieldByName("T").asString(), "同");
 }
 
 TEST_P(QueryTest, RefreshRereadsAndKeepsTheRow)
