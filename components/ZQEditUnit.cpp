@@ -128,6 +128,42 @@ void SetMaxLengthKeepCaret(ui::Edit *edit, int n)
         edit->setCursorPosition(caret);
 }
 
+void DataFieldKeyDown(dbui::FieldDataLink &link, int &key, Qt::KeyboardModifiers shift)
+{
+    if (key == Qt::Key_Delete || (key == Qt::Key_Insert && (shift & Qt::ShiftModifier)))
+        if (!link.edit())
+            key = 0;
+}
+
+void DataFieldKeyPressed(ui::Edit *edit, dbui::FieldDataLink &link, QChar &key,
+                         const std::function<void()> &selectAllIfDirect)
+{
+    const int k = key.unicode();
+    db::Field *f = link.field();
+    if (k >= 32 && k != 127 && f) {
+        QString rest = edit->text();
+        if (edit->hasSelectedText())
+            rest.remove(edit->selectionStart(), edit->selectedText().size());
+        const bool fits = f->dataType() != db::ftString || f->size() <= 0 ||
+                          text::gbkWidth(rest + key) <= f->size();
+        if (!f->isValidChar(key) || !fits) {
+            QApplication::beep();
+            key = QChar(0);
+            return;
+        }
+    }
+    if (k == 8 || k == 22 || k == 24 || (k >= 32 && k != 127)) {
+        if (!link.edit())
+            key = QChar(0);
+        return;
+    }
+    if (k == 27) {
+        link.reset();
+        selectAllIfDirect();
+        key = QChar(0);
+    }
+}
+
 void SetServerEditRules(bool on) { g_serverRules = on; }
 bool ServerEditRules() { return g_serverRules; }
 
@@ -213,6 +249,40 @@ int TZQEditFamily::filterKey(int key, const QString &text, int selStart, int sel
     return result;
 }
 
+void TZQEditFamily::enterEdit(const std::function<void()> &base, bool maxLengthStep, bool textRuleAlways)
+{
+    if (maxLengthStep)
+        enterMaxLength();
+    enterColour();
+    if (g_serverRules) {
+        base();
+        serverEnter();
+        return;
+    }
+    enterInputMethod(textRuleAlways);
+    base();
+}
+
+void TZQEditFamily::exitEdit(const std::function<void()> &base)
+{
+    exitColour();
+    base();
+    if (g_serverRules)
+        serverExit();
+}
+
+bool TZQEditFamily::filterKeyPress(QChar &key, const QString &text, int selStart, int selLength, bool filter)
+{
+    const int typed = key.unicode();
+    if (filter)
+        key = QChar(filterKey(typed, text, selStart, selLength));
+    // The form's cancel button answers Esc before the character arrives, whatever the filter
+    // makes of it.
+    if (typed == 27 && key.unicode() != 27)
+        OfferDialogKey(m_control->widget(), 27);
+    return key.unicode() != 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TZQListBox::TZQListBox(QWidget *parent) : ui::ListBox(parent), TZQEditFamily(this) {}
@@ -238,32 +308,17 @@ TZQComboBox::TZQComboBox(QWidget *parent, ui::ComboStyle style)
 
 void TZQComboBox::doEnter()
 {
-    enterMaxLength();
-    enterColour();
-    if (g_serverRules) {
-        ui::ComboBox::doEnter();
-        serverEnter();
-        return;
-    }
-    enterInputMethod(false);
-    ui::ComboBox::doEnter();
+    enterEdit([this] { ui::ComboBox::doEnter(); });
 }
 
 void TZQComboBox::doExit()
 {
-    exitColour();
-    ui::ComboBox::doExit();
-    if (g_serverRules)
-        serverExit();
+    exitEdit([this] { ui::ComboBox::doExit(); });
 }
 
 void TZQComboBox::keyPress(QChar &key)
 {
-    const int typed = key.unicode();
-    key = QChar(filterKey(typed, text(), selStart(), selLength()));
-    if (typed == 27 && key.unicode() != 27)
-        OfferDialogKey(this, 27);
-    if (key.unicode() != 0)
+    if (filterKeyPress(key, text(), selStart(), selLength()))
         ui::ComboBox::keyPress(key);
 }
 
@@ -273,36 +328,17 @@ TZQEdit::TZQEdit(QWidget *parent) : ui::Edit(parent), TZQEditFamily(this) {}
 
 void TZQEdit::doEnter()
 {
-    if (m_maxLengthStep)
-        enterMaxLength();
-    enterColour();
-    if (g_serverRules) {
-        ui::Edit::doEnter();
-        serverEnter();
-        return;
-    }
-    enterInputMethod(m_textImeRuleAlways);
-    ui::Edit::doEnter();
+    enterEdit([this] { ui::Edit::doEnter(); }, m_maxLengthStep, m_textImeRuleAlways);
 }
 
 void TZQEdit::doExit()
 {
-    exitColour();
-    ui::Edit::doExit();
-    if (g_serverRules)
-        serverExit();
+    exitEdit([this] { ui::Edit::doExit(); });
 }
 
 void TZQEdit::keyPress(QChar &key)
 {
-    const int typed = key.unicode();
-    if (m_filterKeys)
-        key = QChar(filterKey(typed, text(), selStart(), selLength()));
-    // The form's cancel button answers Esc before the character arrives, whatever the filter
-    // makes of it.
-    if (typed == 27 && key.unicode() != 27)
-        OfferDialogKey(this, 27);
-    if (key.unicode() != 0)
+    if (filterKeyPress(key, text(), selStart(), selLength(), m_filterKeys))
         ui::Edit::keyPress(key);
 }
 
@@ -320,15 +356,7 @@ TZQDBEdit::TZQDBEdit(QWidget *parent) : dbui::DBEdit(parent), TZQEditFamily(this
 
 void TZQDBEdit::doEnter()
 {
-    enterMaxLength();
-    enterColour();
-    if (g_serverRules) {
-        dbui::DBEdit::doEnter();
-        serverEnter();
-        return;
-    }
-    enterInputMethod(false);
-    dbui::DBEdit::doEnter();
+    enterEdit([this] { dbui::DBEdit::doEnter(); });
 }
 
 void TZQDBEdit::doExit()
@@ -339,11 +367,7 @@ void TZQDBEdit::doExit()
 
 void TZQDBEdit::keyPress(QChar &key)
 {
-    const int typed = key.unicode();
-    key = QChar(filterKey(typed, text(), selStart(), selLength()));
-    if (typed == 27 && key.unicode() != 27)
-        OfferDialogKey(this, 27);
-    if (key.unicode() != 0)
+    if (filterKeyPress(key, text(), selStart(), selLength()))
         dbui::DBEdit::keyPress(key);
 }
 
@@ -368,11 +392,7 @@ void TZQDBComboBox::doExit()
 
 void TZQDBComboBox::keyPress(QChar &key)
 {
-    const int typed = key.unicode();
-    key = QChar(filterKey(typed, text(), selStart(), selLength()));
-    if (typed == 27 && key.unicode() != 27)
-        OfferDialogKey(this, 27);
-    if (key.unicode() != 0)
+    if (filterKeyPress(key, text(), selStart(), selLength()))
         dbui::DBComboBox::keyPress(key);
 }
 
@@ -719,23 +739,12 @@ void TZQCustomComboEdit::focusOutEvent(QFocusEvent *e)
 void TZQCustomComboEdit::doEnter()
 {
     PlaceButton();
-    enterMaxLength();
-    enterColour();
-    if (g_serverRules) {
-        ui::Edit::doEnter();
-        serverEnter();
-        return;
-    }
-    enterInputMethod(false);
-    ui::Edit::doEnter();
+    enterEdit([this] { ui::Edit::doEnter(); });
 }
 
 void TZQCustomComboEdit::doExit()
 {
-    exitColour();
-    ui::Edit::doExit();
-    if (g_serverRules)
-        serverExit();
+    exitEdit([this] { ui::Edit::doExit(); });
 }
 
 void TZQCustomComboEdit::resizeEvent(QResizeEvent *e)
@@ -885,35 +894,10 @@ void TZQDBComboEdit::doExit()
 void TZQDBComboEdit::keyDown(int &key, Qt::KeyboardModifiers shift)
 {
     TZQCustomComboEdit::keyDown(key, shift);
-    if (key == Qt::Key_Delete || (key == Qt::Key_Insert && (shift & Qt::ShiftModifier)))
-        if (!m_link.edit())
-            key = 0;
+    DataFieldKeyDown(m_link, key, shift);
 }
 
 void TZQDBComboEdit::keyPressed(QChar &key)
 {
-    const int k = key.unicode();
-    db::Field *f = m_link.field();
-    if (k >= 32 && k != 127 && f) {
-        QString rest = text();
-        if (hasSelectedText())
-            rest.remove(selectionStart(), selectedText().size());
-        const bool fits = f->dataType() != db::ftString || f->size() <= 0 ||
-                          text::gbkWidth(rest + key) <= f->size();
-        if (!f->isValidChar(key) || !fits) {
-            QApplication::beep();
-            key = QChar(0);
-            return;
-        }
-    }
-    if (k == 8 || k == 22 || k == 24 || (k >= 32 && k != 127)) {
-        if (!m_link.edit())
-            key = QChar(0);
-        return;
-    }
-    if (k == 27) {
-        m_link.reset();
-        SelectAllIfDirect();
-        key = QChar(0);
-    }
+    DataFieldKeyPressed(this, m_link, key, [this] { SelectAllIfDirect(); });
 }

@@ -62,6 +62,14 @@ bool ServerEditRules();
 // at the end when the limit changes, which the key filter does while the user types).
 void SetMaxLengthKeepCaret(ui::Edit *edit, int n);
 
+// The field steps of the data-aware edits with a button. Delete and Shift+Insert are dropped
+// (key = 0) when the dataset cannot be put into edit. A printable key must be valid for the
+// field and fit its width in GBK bytes; an editing key puts the dataset into edit or is dropped;
+// Esc reads the field again and selects the text (selectAllIfDirect).
+void DataFieldKeyDown(dbui::FieldDataLink &link, int &key, Qt::KeyboardModifiers shift);
+void DataFieldKeyPressed(ui::Edit *edit, dbui::FieldDataLink &link, QChar &key,
+                         const std::function<void()> &selectAllIfDirect);
+
 // What every member of the family shares: colours, edit type, the Enter hook, and the entry and
 // exit steps. Mixed into the control classes below.
 class TZQEditFamily {
@@ -92,8 +100,17 @@ protected:
     // The file server's entry and exit rules for the input method.
     void serverEnter();
     void serverExit();
+    // Entry and exit of the edit-like members around the control's own step (base): maximum
+    // length (where on), colour and input method; the file server's input-method rules run
+    // after the control's step.
+    void enterEdit(const std::function<void()> &base, bool maxLengthStep = true, bool textRuleAlways = false);
+    void exitEdit(const std::function<void()> &base);
     // The filter as the key-press step runs it; returns the key to pass on.
     int filterKey(int key, const QString &text, int selStart, int selLength);
+    // The key-press step of the plain members: the filter (where on), then Esc offered to the
+    // form's cancel button when the filter made something else of it. Returns whether a key is
+    // left to pass on to the control.
+    bool filterKeyPress(QChar &key, const QString &text, int selStart, int selLength, bool filter = true);
 
     ui::Control *m_control;
 };

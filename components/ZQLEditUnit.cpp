@@ -1,8 +1,5 @@
 #include "components/ZQLEditUnit.h"
 
-#include "platform/text/Gbk.h"
-
-#include <QApplication>
 #include <QFocusEvent>
 
 TZQLCustomComboEdit::TZQLCustomComboEdit(QWidget *parent) : ui::Edit(parent), TZQEditFamily(this)
@@ -231,35 +228,10 @@ void TZQLDBComboEdit::doExit()
 void TZQLDBComboEdit::keyDown(int &key, Qt::KeyboardModifiers shift)
 {
     TZQLCustomComboEdit::keyDown(key, shift);
-    if (key == Qt::Key_Delete || (key == Qt::Key_Insert && (shift & Qt::ShiftModifier)))
-        if (!m_link.edit())
-            key = 0;
+    DataFieldKeyDown(m_link, key, shift);
 }
 
 void TZQLDBComboEdit::keyPressed(QChar &key)
 {
-    const int k = key.unicode();
-    db::Field *f = m_link.field();
-    if (k >= 32 && k != 127 && f) {
-        QString rest = text();
-        if (hasSelectedText())
-            rest.remove(selectionStart(), selectedText().size());
-        const bool fits = f->dataType() != db::ftString || f->size() <= 0 ||
-                          text::gbkWidth(rest + key) <= f->size();
-        if (!f->isValidChar(key) || !fits) {
-            QApplication::beep();
-            key = QChar(0);
-            return;
-        }
-    }
-    if (k == 8 || k == 22 || k == 24 || (k >= 32 && k != 127)) {
-        if (!m_link.edit())
-            key = QChar(0);
-        return;
-    }
-    if (k == 27) {
-        m_link.reset();
-        SelectAllIfDirect();
-        key = QChar(0);
-    }
+    DataFieldKeyPressed(this, m_link, key, [this] { SelectAllIfDirect(); });
 }
