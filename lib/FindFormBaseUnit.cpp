@@ -1,5 +1,7 @@
 #include "lib/FindFormBaseUnit.h"
 
+#include "lib/FindDatePick.h"
+
 #include <QResizeEvent>
 
 namespace {
@@ -439,4 +441,51 @@ TFindConditionResult TFindFormBase::buildCondition()
         setRelationLocked(r.RelationLocked);
     }
     return r;
+}
+
+void TFindFormBase::applyColors(ui::Color onFocus, ui::Color notOnFocus, ui::Color color)
+{
+    for (TFindComboBox *c : {ComboBox1, ComboBox2, ComboBox3}) {
+        c->ColorOnFocus = onFocus;
+        c->ColorNotOnFocus = notOnFocus;
+        c->setColor(color);
+    }
+    for (TFindEdit *e : {MonthEdit, YearEdit, TextEdit, static_cast<TFindEdit *>(DateEdit)}) {
+        e->ColorOnFocus = onFocus;
+        e->ColorNotOnFocus = notOnFocus;
+        e->setColor(color);
+    }
+}
+
+void TFindFormBase::fillChoiceList(const TNoSElectSQLEvent &selectSQL)
+{
+    QString fieldName = FieldChange();
+    if (!fieldName.isEmpty() && selectSQL) {
+        ComboBox3->clear();
+        selectSQL(fieldName, ComboBox3);
+    }
+}
+
+bool TFindFormBase::pickDate(ui::Color color, TLanguage language)
+{
+    if (FindKind != QLatin1String("D") && FindKind != QLatin1String("DLS"))
+        return false;
+    QString date;
+    if (FindPickDate(this, DateEdit->text(), color, language, date))
+        DateEdit->setText(date);
+    return true;
+}
+
+void TFindFormBase::pickWithWindow(const TPopupWindowEvent &popupWindow)
+{
+    if (!popupWindow)
+        return;
+    QString value = DateEdit->text();
+    QString id;
+    QString fieldName = FindFieldName;
+    popupWindow(value, id, fieldName);
+    if (!id.isEmpty())
+        DateEdit->setText(value);
+    PickedValue = value;
+    PickedId = id;
 }

@@ -118,6 +118,16 @@ public:
     enum class Editor { Text, Choice, Date, YearMonth };
     void showEditor(Editor editor);
 
+    // The dialogs' shared steps.
+    // Focus colours and colour of the three lists and the four value boxes.
+    void applyColors(ui::Color onFocus, ui::Color notOnFocus, ui::Color color);
+    // FieldChange, then the choice list refilled by selectSQL for a kind "S" column.
+    void fillChoiceList(const TNoSElectSQLEvent &selectSQL);
+    // For the date kinds ("D", "DLS"): the calendar into the date box; false for other kinds.
+    bool pickDate(ui::Color color, TLanguage language);
+    // The window's picker (if any) on the date box's text; keeps what it picked.
+    void pickWithWindow(const TPopupWindowEvent &popupWindow);
+
 protected:
     void moveFocus(bool forward);
     void setDateBoxLook(bool readOnly, ui::Color color);

@@ -172,17 +172,7 @@ void TFindFormDialog::SetConnectNames(const TFindConnectNamearray &names)
 
 void TFindFormDialog::ApplyColors()
 {
-    for (TFindComboBox *c : {m_form->ComboBox1, m_form->ComboBox2, m_form->ComboBox3}) {
-        c->ColorOnFocus = ColorOnFocus;
-        c->ColorNotOnFocus = ColorNotOnFocus;
-        c->setColor(Color);
-    }
-    for (TFindEdit *e : {m_form->MonthEdit, m_form->YearEdit, m_form->TextEdit,
-                         static_cast<TFindEdit *>(m_form->DateEdit)}) {
-        e->ColorOnFocus = ColorOnFocus;
-        e->ColorNotOnFocus = ColorNotOnFocus;
-        e->setColor(Color);
-    }
+    m_form->applyColors(ColorOnFocus, ColorNotOnFocus, Color);
 }
 
 bool TFindFormDialog::Execute()
@@ -236,34 +226,17 @@ void TFindFormDialog::Clear()
 
 void TFindFormDialog::FieldComboChange()
 {
-    QString fieldName = m_form->FieldChange();
-    if (!fieldName.isEmpty() && SelectSQL) {
-        m_form->ComboBox3->clear();
-        SelectSQL(fieldName, m_form->ComboBox3);
-    }
+    m_form->fillChoiceList(SelectSQL);
 }
 
 void TFindFormDialog::DateButtonClick()
 {
-    const QString kind = m_form->FindKind;
-    if (kind == QLatin1String("D") || kind == QLatin1String("DLS")) {
-        QString date;
-        if (FindPickDate(m_form, m_form->DateEdit->text(), Color, TLanguage::GB, date))
-            m_form->DateEdit->setText(date);
+    if (m_form->pickDate(Color, TLanguage::GB))
         return;
-    }
+    const QString kind = m_form->FindKind;
     if (!FindKindUsesPicker(kind, TFindBuilder::Multi))
         return;
     if (kind == QLatin1String("BF"))
         m_form->setRelationLocked(false);
-    if (!PopupWindow)
-        return;
-    QString value = m_form->DateEdit->text();
-    QString id;
-    QString fieldName = m_form->FindFieldName;
-    PopupWindow(value, id, fieldName);
-    if (!id.isEmpty())
-        m_form->DateEdit->setText(value);
-    m_form->PickedValue = value;
-    m_form->PickedId = id;
+    m_form->pickWithWindow(PopupWindow);
 }

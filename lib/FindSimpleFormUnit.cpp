@@ -81,17 +81,7 @@ void TFindSimpleFormDialog::SetConnectNames(const TFindConnectNamearray &names)
 
 void TFindSimpleFormDialog::ApplyColors()
 {
-    for (TFindComboBox *c : {m_form->ComboBox1, m_form->ComboBox2, m_form->ComboBox3}) {
-        c->ColorOnFocus = ColorOnFocus;
-        c->ColorNotOnFocus = ColorNotOnFocus;
-        c->setColor(Color);
-    }
-    for (TFindEdit *e : {m_form->MonthEdit, m_form->YearEdit, m_form->TextEdit,
-                         static_cast<TFindEdit *>(m_form->DateEdit)}) {
-        e->ColorOnFocus = ColorOnFocus;
-        e->ColorNotOnFocus = ColorNotOnFocus;
-        e->setColor(Color);
-    }
+    m_form->applyColors(ColorOnFocus, ColorNotOnFocus, Color);
 }
 
 bool TFindSimpleFormDialog::Execute()
@@ -132,30 +122,15 @@ bool TFindSimpleFormDialog::IsAllData() const
 
 void TFindSimpleFormDialog::FieldComboChange()
 {
-    QString fieldName = m_form->FieldChange();
-    if (!fieldName.isEmpty() && SelectSQL) {
-        m_form->ComboBox3->clear();
-        SelectSQL(fieldName, m_form->ComboBox3);
-    }
+    m_form->fillChoiceList(SelectSQL);
 }
 
 void TFindSimpleFormDialog::DateButtonClick()
 {
+    if (m_form->pickDate(Color, Language))
+        return;
     const QString kind = m_form->FindKind;
-    if (kind == QLatin1String("D") || kind == QLatin1String("DLS")) {
-        QString date;
-        if (FindPickDate(m_form, m_form->DateEdit->text(), Color, Language, date))
-            m_form->DateEdit->setText(date);
+    if (!FindKindUsesPicker(kind, TFindBuilder::Simple))
         return;
-    }
-    if (!FindKindUsesPicker(kind, TFindBuilder::Simple) || !PopupWindow)
-        return;
-    QString value = m_form->DateEdit->text();
-    QString id;
-    QString fieldName = m_form->FindFieldName;
-    PopupWindow(value, id, fieldName);
-    if (!id.isEmpty())
-        m_form->DateEdit->setText(value);
-    m_form->PickedValue = value;
-    m_form->PickedId = id;
+    m_form->pickWithWindow(PopupWindow);
 }
