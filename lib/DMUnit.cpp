@@ -163,15 +163,9 @@ void TDM::DataModuleCreate()
     db::Database &database = *MainDatabase;
 
     // 1. The alias: left alone when it exists, else created with the embedded default.
-    {
-        db::AliasStore store;
-        if (!store.exists(database.aliasName())
-            && !store.save(db::AliasStore::embeddedDefault(database.aliasName()))) {
-            MessageWarn(QStringLiteral("没有找到软件设置的数据库连接参数，要重新安装软件，直接卸载软件后重新"
-                                       "安装,SQL数据库不要卸载重新安装"));
-            DatabaseFailed = true;
-            return;
-        }
+    if (!EnsureDatabaseAlias(database)) {
+        DatabaseFailed = true;
+        return;
     }
 
     // 2. First connect, by the stored name.
@@ -226,6 +220,17 @@ void TDM::DataModuleCreate()
 }
 
 // ---------------------------------------------------------------------------------------------
+
+bool EnsureDatabaseAlias(const db::Database &database)
+{
+    db::AliasStore store;
+    if (store.exists(database.aliasName())
+        || store.save(db::AliasStore::embeddedDefault(database.aliasName())))
+        return true;
+    MessageWarn(QStringLiteral("没有找到软件设置的数据库连接参数，要重新安装软件，直接卸载软件后重新"
+                               "安装,SQL数据库不要卸载重新安装"));
+    return false;
+}
 
 bool ReadConnectionSettings()
 {

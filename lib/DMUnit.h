@@ -11,8 +11,8 @@
 //    the file server is reached); "Master" is the database folder, and creating DossaroDataBase
 //    creates its file.
 //
-// ReadConnectionSettings, EditConnectionSettings, CreateDatabaseIfMissing, CreateDatabase and
-// ReadServerDate belong to the common routines; the file server's own data module runs its
+// EnsureDatabaseAlias, ReadConnectionSettings, EditConnectionSettings, CreateDatabaseIfMissing,
+// CreateDatabase and ReadServerDate belong to the common routines; the file server's own data module runs its
 // variant of the road with them.
 
 #include <QObject>
@@ -52,6 +52,10 @@ extern TDM *DM;
 QStringList ServerBlock(const QString &server);
 QStringList MasterBlock();     // with ServerAddress
 QStringList ArchiveBlock();    // with ServerAddress
+
+// The first step of the road: the database's alias is left alone when it exists, else created
+// with the embedded default; false (after a warning) when it can be neither found nor created.
+bool EnsureDatabaseAlias(const db::Database &database);
 
 // Fills ServerName, DatabaseUser and DatabasePassword from the machine settings, asking for
 // them when no server name is stored; false when the program cannot go on.

@@ -6,7 +6,6 @@
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/core/Exceptions.h"
-#include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Interaction.h"
@@ -82,15 +81,9 @@ bool TDM::connectArchive()
 void TDM::DataModuleCreate()
 {
     db::Database &database = *MainDatabase;
-    {
-        db::AliasStore store;
-        if (!store.exists(database.aliasName())
-            && !store.save(db::AliasStore::embeddedDefault(database.aliasName()))) {
-            MessageWarn(QStringLiteral("没有找到软件设置的数据库连接参数，要重新安装软件，直接卸载软件后重新"
-                                       "安装,SQL数据库不要卸载重新安装"));
-            DatabaseFailed = true;
-            return;
-        }
+    if (!EnsureDatabaseAlias(database)) {
+        DatabaseFailed = true;
+        return;
     }
     if (tryConnect(database, ServerBlock(ServerName))) {
         ServerAddress = ServerName;
