@@ -158,6 +158,23 @@ void TDM::ConnectionFailure()
     DatabaseFailed = true;
 }
 
+void SplitServerName(const QString &serverName, QString &host, QString &suffix)
+{
+    // The part after the host, kept after the address: "\\instance", or ":port" for a
+    // database server reached by host and port.
+    int split = serverName.indexOf(QLatin1Char('\\'));
+    if (split < 0) {
+        const int colon = serverName.lastIndexOf(QLatin1Char(':'));
+        bool isPort = false;
+        if (colon > 0)
+            serverName.mid(colon + 1).trimmed().toInt(&isPort);
+        if (isPort)
+            split = colon;
+    }
+    host = (split < 0 ? serverName : serverName.left(split)).trimmed();
+    suffix = split < 0 ? QString() : serverName.mid(split).trimmed();
+}
+
 void TDM::DataModuleCreate()
 {
     db::Database &database = *MainDatabase;
@@ -173,19 +190,8 @@ void TDM::DataModuleCreate()
         ServerAddress = ServerName;
     } else {
         // 3. Retry by the address the host part resolves to, keeping the instance part.
-        // The part after the host, kept after the address: "\\instance", or ":port" for a
-        // database server reached by host and port.
-        int split = ServerName.indexOf(QLatin1Char('\\'));
-        if (split < 0) {
-            const int colon = ServerName.lastIndexOf(QLatin1Char(':'));
-            bool isPort = false;
-            if (colon > 0)
-                ServerName.mid(colon + 1).trimmed().toInt(&isPort);
-            if (isPort)
-                split = colon;
-        }
-        const QString host = (split < 0 ? ServerName : ServerName.left(split)).trimmed();
-        const QString instance = split < 0 ? QString() : ServerName.mid(split).trimmed();
+        QString host, instance;
+        SplitServerName(ServerName, host, instance);
         ServerAddress = HostToIp(host).trimmed();
         if (ServerAddress.isEmpty()) {
             ConnectionFailure();

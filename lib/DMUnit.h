@@ -56,6 +56,9 @@ QStringList ArchiveBlock();    // with ServerAddress
 // The first step of the road: the database's alias is left alone when it exists, else created
 // with the embedded default; false (after a warning) when it can be neither found nor created.
 bool EnsureDatabaseAlias(const db::Database &database);
+// Splits a server name into its host and the part kept after a resolved address: "\\instance",
+// or ":port" for a server reached by host and port.
+void SplitServerName(const QString &serverName, QString &host, QString &suffix);
 
 // Fills ServerName, DatabaseUser and DatabasePassword from the machine settings, asking for
 // them when no server name is stored; false when the program cannot go on.

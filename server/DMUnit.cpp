@@ -88,9 +88,8 @@ void TDM::DataModuleCreate()
     if (tryConnect(database, ServerBlock(ServerName))) {
         ServerAddress = ServerName;
     } else {
-        const int slash = ServerName.indexOf(QLatin1Char('\\'));
-        const QString host = (slash < 0 ? ServerName : ServerName.left(slash)).trimmed();
-        const QString instance = slash < 0 ? QString() : ServerName.mid(slash).trimmed();
+        QString host, instance;
+        SplitServerName(ServerName, host, instance);
         ServerAddress = HostToIp(host).trimmed();
         if (ServerAddress.isEmpty()) {
             connectionFailure();
