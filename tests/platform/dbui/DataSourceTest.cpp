@@ -96,9 +96,7 @@ TEST_P(DbuiTest, EditKeysRespectFieldSizeInGbkBytesAndFailedExitTakesFocusBack)
     kind->setFocus();
     kind->selectAll();
     testsupport::typeText(kind, QStringLiteral("文书档"));
-    if (q->fieldByName("KIND").size() > 0) {   // PostgreSQL results carry no declared text width
-        EXPECT_EQ(kind->text(), QStringLiteral("文书"));
-    }
+    EXPECT_EQ(kind->text(), QStringLiteral("文书"));   // the column's width counts GBK bytes
 
     amount->setFocus();
     amount->selectAll();
