@@ -1276,15 +1276,23 @@ void Query::edit()
     d->fire(AfterEdit);
 }
 
-void Query::insert()
+void Query::insert() { startInsert(false); }
+
+void Query::append() { startInsert(true); }
+
+// A new row before the current one (insert) or after the last one (append).
+void Query::startInsert(bool atEnd)
 {
     d->checkActive();
     checkBrowseMode();
     if (!canModify()) throw core::DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     d->fire(BeforeInsert);
     d->fire(BeforeScroll);
-    d->fetchTo(0);
-    const int at = d->cur < 0 ? int(d->rows.size()) : d->cur;
+    if (atEnd)
+        d->fetchAll();
+    else
+        d->fetchTo(0);
+    const int at = atEnd || d->cur < 0 ? int(d->rows.size()) : d->cur;
     Row r;
     r.id = nextRowId();
     r.status = usInserted;
@@ -1292,44 +1300,6 @@ void Query::insert()
     r.values = d->pack(d->buffer);
     d->beforeInsert = d->cur;
     d->rows.insert(at, r);
-    d->insertedAt = at;
-    d->cur = at;
-    d->bof = d->eof = false;
-    d->setState(dsInsert);
-    try {
-        d->calcValues.clear();
-        if (OnNewRecord) OnNewRecord(*this);
-    } catch (...) {
-        d->rows.removeAt(at);
-        d->insertedAt = -1;
-        d->cur = d->beforeInsert;
-        d->setState(dsBrowse);
-        d->dataSetChanged();
-        throw;
-    }
-    d->modified = false;
-    d->dataSetChanged();
-    d->countChanged();
-    d->fire(AfterInsert);
-    d->fire(AfterScroll);
-}
-
-void Query::append()
-{
-    d->checkActive();
-    checkBrowseMode();
-    if (!canModify()) throw core::DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
-    d->fire(BeforeInsert);
-    d->fire(BeforeScroll);
-    d->fetchAll();
-    const int at = int(d->rows.size());
-    Row r;
-    r.id = nextRowId();
-    r.status = usInserted;
-    d->buffer = QList<QVariant>(d->columns.size());
-    r.values = d->pack(d->buffer);
-    d->beforeInsert = d->cur;
-    d->rows.append(r);
     d->insertedAt = at;
     d->cur = at;
     d->bof = d->eof = false;

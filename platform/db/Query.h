@@ -232,6 +232,7 @@ signals:
     void stateChanged(db::DataSetState state);
 
 private:
+    void startInsert(bool atEnd);
     void fetchAllRows();                          // the database needs the connection
     void databaseDestroyed(Database *db);
     struct Impl;
