@@ -1,3 +1,12 @@
+option(DOSSARO_STATIC_LIBS "Build the folder libraries as static libraries" OFF)
+if(DOSSARO_STATIC_LIBS)
+  set(DOSSARO_LIBRARY_KIND STATIC)
+else()
+  set(DOSSARO_LIBRARY_KIND SHARED)
+endif()
+# Warnings are errors in the project's own code (not in generated moc files).
+set(DOSSARO_WARNINGS -Wall -Wextra -Werror)
+
 # Our own libraries named as dependencies join only once their folder exists, so that a folder
 # can name the layers it will use before they are written.
 function(dossaro_existing out)
@@ -18,18 +27,22 @@ function(dossaro_benches)
   foreach(source IN LISTS sources)
     get_filename_component(stem ${source} NAME_WE)
     add_executable(${A_NAME}_${stem} ${source})
+    target_compile_options(${A_NAME}_${stem} PRIVATE ${DOSSARO_WARNINGS})
     dossaro_existing(deps ${A_DEPS})
     target_link_libraries(${A_NAME}_${stem} PRIVATE ${deps})
   endforeach()
 endfunction()
 
-# One static library per folder: every .cpp/.h in the folder, found again whenever files are added.
+# One library per folder: every .cpp/.h in the folder, found again whenever files are added.
+# Shared by default, so that a change in one folder relinks that library and not every test
+# program; DOSSARO_STATIC_LIBS=ON builds them static.
 # dossaro_library(NAME name [DEPS target...])
 function(dossaro_library)
   cmake_parse_arguments(A "" "NAME" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  add_library(${A_NAME} STATIC ${sources})
+  add_library(${A_NAME} ${DOSSARO_LIBRARY_KIND} ${sources})
+  target_compile_options(${A_NAME} PRIVATE ${DOSSARO_WARNINGS})
   target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   dossaro_existing(deps ${A_DEPS})
   target_link_libraries(${A_NAME} PUBLIC ${deps})
@@ -46,6 +59,7 @@ function(dossaro_tests)
     get_filename_component(stem ${source} NAME_WE)
     set(target ${A_NAME}_${stem})
     add_executable(${target} ${source})
+    target_compile_options(${target} PRIVATE ${DOSSARO_WARNINGS})
     dossaro_existing(deps ${A_DEPS})
     target_link_libraries(${target} PRIVATE dossaro_test_support ${deps})
     gtest_discover_tests(${target}

@@ -219,11 +219,13 @@ TEST_P(DataSourceStates, ControlsByClassTagAndState)
             SCOPED_TRACE(::testing::Message() << c.cls << " Tag " << c.tag << (editing ? " editing" : " browsing"));
             EXPECT_EQ(readOnlyOf(widget), e.readOnly);
             EXPECT_EQ(widget->isEnabled(), e.enabled);
-            if (auto *combo = dynamic_cast<TZQCustomComboEdit *>(widget); combo && e.enabled)
+            if (auto *combo = dynamic_cast<TZQCustomComboEdit *>(widget); combo && e.enabled) {
                 EXPECT_EQ(combo->ButtonEnabled(), e.button);
+            }
             EXPECT_EQ(colourOf(widget), e.colour);
-            if (c.tag == 3 || c.tag == 4)
+            if (c.tag == 3 || c.tag == 4) {
                 EXPECT_EQ(widget->focusPolicy() & Qt::TabFocus, cls == QLatin1String("TZQDBEdit") ? 0 : int(Qt::TabFocus));
+            }
             if (e.colour != Untouched) {
                 auto *family = dynamic_cast<TZQEditFamily *>(widget);
                 EXPECT_EQ(family->ColorNotOnFocus, e.colour);

@@ -292,8 +292,9 @@ TEST_P(SavePaths, DependentRowsGoWithTheRowInOneTransaction)
         responder.message(ui::mrOk, "明细删除过程发生错误");
         EXPECT_TRUE(abortsSilently([&] { w->query->DeleteData(); }));
         EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'B1'"), 1);
-        if (live)
+        if (live) {
             EXPECT_TRUE(w->query->locate("ITEM_ID", "B1"));
+        }
     }
 
     // Without KeyValue.

@@ -32,20 +32,6 @@ const QString kCreateQuestion = QStringLiteral("不存在《virizevid》数据�
                                                "如果不是按[否]按钮 ?");
 const QString kWrong = QStringLiteral("错误的用户编号或错误的口令");
 
-std::function<int(QDialog *)> logon(const QString &user, const QString &password)
-{
-    return [user, password](QDialog *d) {
-        auto *f = dynamic_cast<TLogonForm *>(d);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(ui::mrCancel);
-        f->UserIDBox->setText(user);
-        f->PasswordEdit->setText(password);
-        f->ButtonOK->performClick();
-        return f->modalResult();
-    };
-}
-
 class ClientStart : public dmtest::BackendTest {
 protected:
     void SetUp() override

@@ -599,8 +599,9 @@ TEST_P(SchemaTest, CreatesEveryTableColumnKeyIndexAndSeedRowInOrder)
             EXPECT_EQ(fks, want);
         } else {
             // SQLite keeps constraint names only in the statement text and foreign keys unnamed.
-            if (o.name != QLatin1String("ZQ_LEND_NAME_TABLE"))
+            if (o.name != QLatin1String("ZQ_LEND_NAME_TABLE")) {
                 EXPECT_EQ(cat.pkName.value(o.name).toStdString(), o.keyName.toStdString());
+            }
             QStringList unnamed;
             for (const QString &fk : o.foreignKeys)
                 unnamed << fk.mid(fk.indexOf(QLatin1Char('(')));

@@ -118,8 +118,9 @@ TEST(DateSettings, ReadAndWriteByTheShortFormat)
     for (const Case &c : cases) {
         QDate d;
         EXPECT_EQ(TryStrToDate(c.text, &d), c.expected.isValid()) << c.text;
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(d, c.expected) << c.text;
+        }
     }
     // Two-digit years land in the hundred years beginning 70 years back.
     QDate d;

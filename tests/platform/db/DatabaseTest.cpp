@@ -38,7 +38,9 @@ TEST_P(DatabaseTest, CreateAndDropDatabaseThroughMaster)
     EXPECT_TRUE(master->isMaster());
     // connecting to a database that does not exist fails and creates nothing
     EXPECT_EQ(codeOf([&] { connectTo(name); }), core::engine::CannotOpen);
-    if (sqlite()) EXPECT_FALSE(QFileInfo::exists(fixture->databaseFolder() + "/" + name));
+    if (sqlite()) {
+        EXPECT_FALSE(QFileInfo::exists(fixture->databaseFolder() + "/" + name));
+    }
     // the probe of the connection road: create, drop, create again
     master->execute("create database " + name);
     EXPECT_NE(codeOf([&] { master->execute("create database " + name); }), 0);   // exists
