@@ -1,4 +1,5 @@
 // Dossaro: the archive client.
+#include "archive/ArchiveWindows.h"
 #include "frame/DossaroMainUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/ui/Application.h"
@@ -7,5 +8,6 @@ int main(int argc, char **argv)
 {
     ui::Application app(argc, argv);
     InitSessionGlobals();
+    RegisterArchiveWindows();
     return DossaroMain();
 }

@@ -1,0 +1,7 @@
+#include "archive/ArchiveHooks.h"
+
+TArchiveHooks &ArchiveHooks()
+{
+    static TArchiveHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,5 @@
+#include "archive/ArchiveWindows.h"
+
+void RegisterArchiveWindows()
+{
+}
