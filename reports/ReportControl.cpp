@@ -620,7 +620,10 @@ void TReportControl::mouseDoubleClickEvent(QMouseEvent *e)
         ed->show();
         ed->setFocus();
     }
-    QWidget::mouseDoubleClickEvent(e);
+    // The inherited handling would treat the double click as a press, which closes the editor.
+    e->accept();
+    if (OnMouseDown)
+        OnMouseDown(e);
 }
 
 void TReportControl::editorChanged()
