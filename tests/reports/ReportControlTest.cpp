@@ -33,6 +33,13 @@ void select(TReportControl &rc, std::initializer_list<std::pair<int, int>> cells
         rc.AddToSelection(rc.Line(l)->Cell(c));
 }
 
+// Types a text as key presses carrying the characters (as an input method delivers Chinese).
+void typeText(QWidget *w, const QString &text)
+{
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
 QPoint inside(const TReportCell *c) { return QPoint(c->FCellLeft + 15, c->FCellRect.top + 8); }
 
 } // namespace
@@ -408,11 +415,11 @@ TEST(ReportControl, TypingIntoACell)
     TReportCell *cell = rc.Line(0)->Cell(0);
     QTest::mouseDClick(&rc, Qt::LeftButton, {}, inside(cell));
     ASSERT_TRUE(rc.CellEditorVisible());
-    QTest::keyClicks(rc.CellEditor(), QStringLiteral("档案"));
+    typeText(rc.CellEditor(), QStringLiteral("档案"));
     EXPECT_EQ(cell->FCellText, QStringLiteral("档案"));
     // A line break grows the line at once, and the editor follows the text rect.
     QTest::keyClick(rc.CellEditor(), Qt::Key_Return);
-    QTest::keyClicks(rc.CellEditor(), QStringLiteral("资料"));
+    typeText(rc.CellEditor(), QStringLiteral("资料"));
     EXPECT_EQ(cell->FCellText, QStringLiteral("档案\r\n资料"));
     EXPECT_EQ(rc.Line(0)->LineHeight(), 36);
     EXPECT_EQ(rc.CellEditor()->geometry(), rc.ToControl(cell->FTextRect));
@@ -424,7 +431,6 @@ TEST(ReportControl, TypingIntoACell)
     QTest::mouseClick(&rc, Qt::LeftButton, {}, inside(rc.Line(1)->Cell(1)));
     EXPECT_FALSE(rc.CellEditorVisible());
     EXPECT_EQ(cell->FCellText, QStringLiteral("编号"));
-    // Closing drops what was typed since the last change? No: every change is already taken.
     QTest::mouseDClick(&rc, Qt::LeftButton, {}, inside(cell));
     rc.CloseCellEditor();
     EXPECT_FALSE(rc.CellEditorVisible());
