@@ -2,6 +2,7 @@
 
 #include "components/ZQEditUnit.h"
 #include "frame/FramePictures.h"
+#include "lib/ColumnLimitUnit.h"
 #include "lib/PasswordHashUnit.h"
 #include "lib/SetAutoIDFormUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -84,12 +85,11 @@ TEnrolForm::TEnrolForm(QWidget *owner) : ui::Form(owner)
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
-    auto edit = [this](const QString &name, int top, int limit) {
+    auto edit = [this](const QString &name, int top) {
         auto *e = new TZQEdit(Panel2);
         ui::setName(e, name);
         ui::setBounds(e, 96, top, 230, 24);
         e->EditType = etString;
-        e->setMaxLength(limit);
         e->OnKeyDown = [this](QObject *s, int &k, Qt::KeyboardModifiers m) { ZQEdit1KeyDown(s, k, m); };
         return e;
     };
@@ -97,7 +97,8 @@ TEnrolForm::TEnrolForm(QWidget *owner) : ui::Form(owner)
     ui::setName(LabelHint, QStringLiteral("LabelHint"));
     ui::setBounds(LabelHint, 16, 8, 330, 20);
     Label1 = label(QStringLiteral("单位名称"), QStringLiteral("Label1"), 36);
-    ZQEdit1 = edit(QStringLiteral("ZQEdit1"), 36, 40);
+    ZQEdit1 = edit(QStringLiteral("ZQEdit1"), 36);
+    LimitToColumn(ZQEdit1, QStringLiteral("SYS_COMPANY_TABLE"), QStringLiteral("COMPANY_NAME"));
     // The input-method box sits outside the visible area; its text is stored as the choice.
     Label2 = label(QStringLiteral("输入法"), QStringLiteral("Label2"), 1000);
     ZQComboBox1 = new TZQComboBox(Panel2);
@@ -105,15 +106,17 @@ TEnrolForm::TEnrolForm(QWidget *owner) : ui::Form(owner)
     ui::setBounds(ZQComboBox1, 96, 1000, 230, 24);
     ZQComboBox1->OnKeyDown = [this](QObject *s, int &k, Qt::KeyboardModifiers m) { ZQEdit1KeyDown(s, k, m); };
     Label3 = label(QStringLiteral("用户编号"), QStringLiteral("Label3"), 68);
-    ZQEdit4 = edit(QStringLiteral("ZQEdit4"), 68, 6);
+    ZQEdit4 = edit(QStringLiteral("ZQEdit4"), 68);
+    LimitToColumn(ZQEdit4, QStringLiteral("SYS_USER_TABLE"), QStringLiteral("USE_ID"));
     Label4 = label(QStringLiteral("用户姓名"), QStringLiteral("Label4"), 100);
-    ZQEdit5 = edit(QStringLiteral("ZQEdit5"), 100, 20);
+    ZQEdit5 = edit(QStringLiteral("ZQEdit5"), 100);
+    LimitToColumn(ZQEdit5, QStringLiteral("SYS_USER_TABLE"), QStringLiteral("USE_NAME"));
     Label5 = label(QStringLiteral("口令"), QStringLiteral("Label5"), 132);
-    ZQEdit2 = edit(QStringLiteral("ZQEdit2"), 132, 10);
-    ZQEdit2->setPasswordChar(QLatin1Char('*'));
+    ZQEdit2 = edit(QStringLiteral("ZQEdit2"), 132);
+    SetPasswordBox(ZQEdit2);
     Label6 = label(QStringLiteral("口令确认"), QStringLiteral("Label6"), 164);
-    ZQEdit3 = edit(QStringLiteral("ZQEdit3"), 164, 10);
-    ZQEdit3->setPasswordChar(QLatin1Char('*'));
+    ZQEdit3 = edit(QStringLiteral("ZQEdit3"), 164);
+    SetPasswordBox(ZQEdit3);
     setTabOrder(ZQEdit1, ZQComboBox1);
     setTabOrder(ZQComboBox1, ZQEdit4);
     setTabOrder(ZQEdit4, ZQEdit5);
@@ -182,105 +185,143 @@ void TEnrolForm::Button_CloseClick(QObject *)
 
 void TEnrolForm::Button_OkClick(QObject *)
 {
-    const QString unit = ZQEdit1->text().trimmed();
-    const QString userId = ZQEdit4->text().trimmed();
-    const QString userName = ZQEdit5->text().trimmed();
-    const QString password = ZQEdit2->text().trimmed();
-    const QString confirm = ZQEdit3->text().trimmed();
-    const std::tuple<const QString &, TZQEdit *, const char *> required[] = {
-        {unit, ZQEdit1, "必须输入单位名称"}, {userId, ZQEdit4, "必须输入用户编号"},
-        {userName, ZQEdit5, "必须输入用户姓名"}, {password, ZQEdit2, "必须输入用户口令"},
-        {confirm, ZQEdit3, "必须确认用户口令"}};
-    for (const auto &[value, box, message] : required) {
-        if (value.isEmpty()) {
-            MessageWarn(QString::fromUtf8(message));
-            box->setFocus();
-            return;
-        }
-    }
-    if (password != confirm) {
-        MessageWarn(QStringLiteral("口令确认错误"));
-        ZQEdit2->setFocus();
+    const TEnrolValues values{ZQEdit1->text().trimmed(), ZQEdit4->text().trimmed(), ZQEdit5->text().trimmed(),
+                              ZQEdit2->text().trimmed(), ZQEdit3->text().trimmed()};
+    if (!CheckValues(values) || !WriteAdministrator(values))
         return;
-    }
-
-    // 2. Organisation.
-    const bool hasCompany = QueryNumber(DossaroSQLDataBase, QStringLiteral("SELECT COUNT(COMPANY_ID) FROM SYS_COMPANY_TABLE")) > 0;
-    const bool companyOk = hasCompany
-        ? ExecSql(DossaroSQLDataBase, QStringLiteral("UPDATE SYS_COMPANY_TABLE SET COMPANY_NAME = :NAME"),
-                  {{QStringLiteral("NAME"), unit}})
-        : ExecSql(DossaroSQLDataBase,
-                  QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (:ID, :NAME)"),
-                  {{QStringLiteral("ID"), QStringLiteral("000001")}, {QStringLiteral("NAME"), unit}});
-    if (!companyOk) {
-        MessageWarn(QStringLiteral("单位名称注册错误"));
-        return;
-    }
-
-    // 3. Administrator. A user of that number is replaced: his rights rows go first, since they
-    // refer to his user row.
-    ExecSql(DossaroSQLDataBase, QStringLiteral("DELETE FROM SYS_RIGHT_TABLE WHERE USE_ID = :ID"),
-            {{QStringLiteral("ID"), userId}});
-    ExecSql(DossaroSQLDataBase, QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = :ID"),
-            {{QStringLiteral("ID"), userId}});
-    const bool userOk = ExecSql(DossaroSQLDataBase,
-        QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_PASSWORD, USE_ID, USE_NAME, SYS_USER, STOP_RIGHT, CREATE_NAME, "
-                       "CREATE_DATE) VALUES (:PW, :ID, :NAME, :SYS, :STOP, :CREATOR, :CREATED)"),
-        {{QStringLiteral("PW"), HashPassword(password)}, {QStringLiteral("ID"), userId},
-         {QStringLiteral("NAME"), userName}, {QStringLiteral("SYS"), QStringLiteral("是")},
-         {QStringLiteral("STOP"), QStringLiteral("有效")},
-         // The creator column is narrower than the name.
-         {QStringLiteral("CREATOR"), text::cutToGbkBytes(userName, 10)},
-         {QStringLiteral("CREATED"), QDate::fromString(CurrentDate, QStringLiteral("yyyy-MM-dd"))}});
-    if (!userOk) {
-        MessageWarn(QStringLiteral("用户注册错误"));
-        return;
-    }
-
-    // 4. The new administrator is logged on.
-    IsSystemAdmin = true;
-    CurrentUserName = userName;
-    CurrentUserId = userId;
-    InputMethodName = ZQComboBox1->text();
-    WriteRegValue(QStringLiteral("ZQArchivesImes"), InputMethodName);
-    CompanyName = unit;
-
-    // 5. Rights: only the administrator's own rows are replaced; other users keep theirs.
-    if (ExecSql(DossaroSQLDataBase, QStringLiteral("DELETE FROM SYS_RIGHT_TABLE WHERE USE_ID = :ID"),
-                {{QStringLiteral("ID"), userId}})) {
-        const QString yes = QStringLiteral("是");
-        for (const auto &[group, program] : kAdminPrograms)
-            ExecSql(DossaroSQLDataBase,
-                    QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, EDIT_RIGHT, "
-                                   "DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT) "
-                                   "VALUES (:ID, :G, :P, :R0, :R1, :R2, :R3, :R4, :R5, :R6)"),
-                    {{QStringLiteral("ID"), userId}, {QStringLiteral("G"), group}, {QStringLiteral("P"), program},
-                     {QStringLiteral("R0"), yes}, {QStringLiteral("R1"), yes}, {QStringLiteral("R2"), yes},
-                     {QStringLiteral("R3"), yes}, {QStringLiteral("R4"), yes}, {QStringLiteral("R5"), yes},
-                     {QStringLiteral("R6"), yes}});
-    }
-
-    // 6. Numbering settings.
-    hide();
-    auto *numbering = ui::createForm<TSetAutoIDForm>(nullptr);
-    numbering->showModal();
-    numbering->free();
-
-    // 7. Confirmation (the password is not repeated).
-    ui::messageBox(nullptr,
-                   QStringLiteral("您的用户名称是：") + ZQEdit5->text() + QStringLiteral("\n\r") + QStringLiteral("用户编号是：")
-                       + ZQEdit4->text(),
-                   QStringLiteral("提示信息"), ui::MessageIcon::Warning, ui::mbOK);
-
-    // 8. Report templates; from here on the set-up ends with OK.
+    LogOnAdministrator(values);
+    ChooseNumbering();
+    ConfirmUser();
+    // From here on the set-up ends with OK, even when a template fails.
     LoadTemplates();
-
-    // 9.
     setModalResult(ui::mrOk);
     if (!inModalRun())
         close();
     if (QFileInfo::exists(kHelpFile))
         ui::shellOpen(kHelpFile);
+}
+
+bool TEnrolForm::CheckValues(const TEnrolValues &v)
+{
+    const std::tuple<const QString &, TZQEdit *, const char *> required[] = {
+        {v.Unit, ZQEdit1, "必须输入单位名称"}, {v.UserId, ZQEdit4, "必须输入用户编号"},
+        {v.UserName, ZQEdit5, "必须输入用户姓名"}, {v.Password, ZQEdit2, "必须输入用户口令"},
+        {v.Confirm, ZQEdit3, "必须确认用户口令"}};
+    for (const auto &[value, box, message] : required) {
+        if (value.isEmpty()) {
+            MessageWarn(QString::fromUtf8(message));
+            box->setFocus();
+            return false;
+        }
+    }
+    if (v.Password != v.Confirm) {
+        MessageWarn(QStringLiteral("口令确认错误"));
+        ZQEdit2->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool TEnrolForm::WriteAdministrator(const TEnrolValues &v)
+{
+    // The organisation, the administrator and his rights are written together or not at all, so
+    // that a refused value leaves the database as it was for the next try.
+    db::Database *database = db::Database::find(DossaroSQLDataBase);
+    if (!database)
+        return false;
+    database->startTransaction();
+    auto refuse = [database](const QString &message) {
+        database->rollback();
+        MessageWarn(message);
+        return false;
+    };
+    if (!WriteCompany(v.Unit))
+        return refuse(QStringLiteral("单位名称注册错误"));
+    if (!WriteUser(v))
+        return refuse(QStringLiteral("用户注册错误"));
+    WriteRights(v.UserId);
+    try {
+        database->commit();
+    } catch (const core::Error &) {
+        return refuse(QStringLiteral("用户注册错误"));
+    }
+    return true;
+}
+
+bool TEnrolForm::WriteCompany(const QString &unit)
+{
+    const bool hasCompany = QueryNumber(DossaroSQLDataBase, QStringLiteral("SELECT COUNT(COMPANY_ID) FROM SYS_COMPANY_TABLE")) > 0;
+    return hasCompany
+        ? ExecSql(DossaroSQLDataBase, QStringLiteral("UPDATE SYS_COMPANY_TABLE SET COMPANY_NAME = :NAME"),
+                  {{QStringLiteral("NAME"), unit}})
+        : ExecSql(DossaroSQLDataBase,
+                  QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (:ID, :NAME)"),
+                  {{QStringLiteral("ID"), QStringLiteral("000001")}, {QStringLiteral("NAME"), unit}});
+}
+
+bool TEnrolForm::WriteUser(const TEnrolValues &v)
+{
+    // A user of that number is replaced: his rights rows go first, since they refer to his user row.
+    ExecSql(DossaroSQLDataBase, QStringLiteral("DELETE FROM SYS_RIGHT_TABLE WHERE USE_ID = :ID"),
+            {{QStringLiteral("ID"), v.UserId}});
+    ExecSql(DossaroSQLDataBase, QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = :ID"),
+            {{QStringLiteral("ID"), v.UserId}});
+    return ExecSql(DossaroSQLDataBase,
+        QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_PASSWORD, USE_ID, USE_NAME, SYS_USER, STOP_RIGHT, CREATE_NAME, "
+                       "CREATE_DATE) VALUES (:PW, :ID, :NAME, :SYS, :STOP, :CREATOR, :CREATED)"),
+        {{QStringLiteral("PW"), HashPassword(v.Password)}, {QStringLiteral("ID"), v.UserId},
+         {QStringLiteral("NAME"), v.UserName}, {QStringLiteral("SYS"), QStringLiteral("是")},
+         {QStringLiteral("STOP"), QStringLiteral("有效")},
+         // The creator column is narrower than the name.
+         {QStringLiteral("CREATOR"), text::cutToGbkBytes(v.UserName, ColumnWidth(QStringLiteral("SYS_USER_TABLE"),
+                                                                                 QStringLiteral("CREATE_NAME")))},
+         {QStringLiteral("CREATED"), QDate::fromString(CurrentDate, QStringLiteral("yyyy-MM-dd"))}});
+}
+
+void TEnrolForm::WriteRights(const QString &userId)
+{
+    // Only the administrator's own rows are replaced; other users keep theirs. A row that cannot
+    // be written leaves that program without rights, as an administrator can mend later.
+    if (!ExecSql(DossaroSQLDataBase, QStringLiteral("DELETE FROM SYS_RIGHT_TABLE WHERE USE_ID = :ID"),
+                 {{QStringLiteral("ID"), userId}}))
+        return;
+    const QString yes = QStringLiteral("是");
+    for (const auto &[group, program] : kAdminPrograms)
+        ExecSql(DossaroSQLDataBase,
+                QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, EDIT_RIGHT, "
+                               "DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT) "
+                               "VALUES (:ID, :G, :P, :R0, :R1, :R2, :R3, :R4, :R5, :R6)"),
+                {{QStringLiteral("ID"), userId}, {QStringLiteral("G"), group}, {QStringLiteral("P"), program},
+                 {QStringLiteral("R0"), yes}, {QStringLiteral("R1"), yes}, {QStringLiteral("R2"), yes},
+                 {QStringLiteral("R3"), yes}, {QStringLiteral("R4"), yes}, {QStringLiteral("R5"), yes},
+                 {QStringLiteral("R6"), yes}});
+}
+
+void TEnrolForm::LogOnAdministrator(const TEnrolValues &v)
+{
+    IsSystemAdmin = true;
+    CurrentUserName = v.UserName;
+    CurrentUserId = v.UserId;
+    InputMethodName = ZQComboBox1->text();
+    WriteRegValue(QStringLiteral("ZQArchivesImes"), InputMethodName);
+    CompanyName = v.Unit;
+}
+
+void TEnrolForm::ChooseNumbering()
+{
+    hide();
+    auto *numbering = ui::createForm<TSetAutoIDForm>(nullptr);
+    numbering->showModal();
+    numbering->free();
+}
+
+void TEnrolForm::ConfirmUser()
+{
+    // The password is not repeated.
+    ui::messageBox(nullptr,
+                   QStringLiteral("您的用户名称是：") + ZQEdit5->text() + QStringLiteral("\n\r") + QStringLiteral("用户编号是：")
+                       + ZQEdit4->text(),
+                   QStringLiteral("提示信息"), ui::MessageIcon::Warning, ui::mbOK);
 }
 
 bool TEnrolForm::LoadTemplates()

@@ -53,6 +53,21 @@ public:
     void Button_OkClick(QObject *sender);
     void Button_CloseClick(QObject *sender);
 
-    // Step 8: loads the templates; false when one failed (the message was shown).
+    // Loads the five default templates; false when one failed (the message was shown).
     bool LoadTemplates();
+
+private:
+    // The typed values, trimmed.
+    struct TEnrolValues {
+        QString Unit, UserId, UserName, Password, Confirm;
+    };
+    // The steps of Button_OkClick, in order.
+    bool CheckValues(const TEnrolValues &values);
+    bool WriteAdministrator(const TEnrolValues &values);
+    bool WriteCompany(const QString &unit);
+    bool WriteUser(const TEnrolValues &values);
+    void WriteRights(const QString &userId);
+    void LogOnAdministrator(const TEnrolValues &values);
+    void ChooseNumbering();
+    void ConfirmUser();
 };

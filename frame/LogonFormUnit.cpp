@@ -70,7 +70,7 @@ TLogonForm::TLogonForm(QWidget *owner, bool adminOnly) : ui::Form(owner), m_admi
     ui::setName(PasswordEdit, QStringLiteral("PasswordEdit"));
     ui::setBounds(PasswordEdit, 108, 44, 128, 24);
     PasswordEdit->EditType = etString;
-    PasswordEdit->setPasswordChar(QLatin1Char('*'));
+    SetPasswordBox(PasswordEdit);
     PasswordEdit->OnKeyDown = [this](QObject *s, int &k, Qt::KeyboardModifiers m) { UserIDBoxKeyDown(s, k, m); };
 
     setTabOrder(ButtonOK, ButtonCancel);
@@ -131,6 +131,7 @@ void TLogonForm::ButtonOKClick(QObject *)
     if (UserIDBox->text().isEmpty()) {
         MessageWarn(m_adminOnly ? QStringLiteral("必须选择一个用户,只有系统管理员才可以更改设置")
                                 : QStringLiteral("必须选择一个用户"));
+        UserIDBox->setFocus();
         return;
     }
     const QString name = UserIDBox->text().trimmed();

@@ -1,5 +1,7 @@
 #include "lib/PasswordHashUnit.h"
 
+#include "platform/ui/Controls.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -18,6 +20,12 @@ QByteArray derive(const QString &password, const QByteArray &salt, int iteration
                                               iterations, kKeyBytes);
 }
 } // namespace
+
+void SetPasswordBox(ui::Edit *box)
+{
+    box->setPasswordChar(QLatin1Char('*'));
+    box->setMaxLength(PasswordMaxLength);
+}
 
 QString HashPassword(const QString &password)
 {

@@ -6,6 +6,16 @@
 
 #include <QString>
 
+namespace ui { class Edit; }
+
+// The longest password a user can type, in characters: the same in every box that takes a user's
+// password (the first-run set-up, the logon, the password change), so that a password typed in
+// full in one is typed in full in the others.
+constexpr int PasswordMaxLength = 10;
+
+// Makes the box a user-password box: every character shown as "*", at most PasswordMaxLength.
+void SetPasswordBox(ui::Edit *box);
+
 // A new hash of the password with a fresh random salt.
 QString HashPassword(const QString &password);
 

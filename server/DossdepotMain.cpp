@@ -7,6 +7,7 @@
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/db/Database.h"
+#include "platform/ui/Services.h"
 #include "server/DMUnit.h"
 #include "server/MainUnit.h"
 
@@ -34,7 +35,7 @@ TMainForm *StartDossdepot()
     };
     if (!ReadConnectionSettings())
         return fail();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zeqovirizevid文件服务器"));
+    ui::setApplicationTitle(QStringLiteral("Zeqovirizevid文件服务器"));
     DatabaseFailed = false;
     new TDM(qApp);
     if (DatabaseFailed || !DM->MainDatabase->connected())

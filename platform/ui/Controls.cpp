@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/KeyRouter.h"
+#include "platform/text/Gbk.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTabBar>
+#include <QValidator>
 
 namespace ui {
 
@@ -170,6 +172,73 @@ void Panel::mousePressEvent(QMouseEvent *e)
 
 GroupBox::GroupBox(QWidget *parent, const QString &caption) : QGroupBox(caption, parent), Control(this) {}
 
+// ---- Byte limit ---------------------------------------------------------------------------
+
+namespace {
+
+// Keeps a line edit's text within a width in GBK bytes. Whatever is added (a typed key, a paste,
+// an input method's text, a text set by the program) is cut from its end, at the caret, until the
+// text fits; an edit that does not widen the text (deleting from a text that was already wider
+// when the limit was set) always passes.
+class ByteWidthValidator : public QValidator {
+public:
+    ByteWidthValidator(QLineEdit *edit, int maxBytes)
+        : QValidator(edit), m_maxBytes(maxBytes), m_last(edit->text())
+    {
+    }
+    void setMaxBytes(int n) { m_maxBytes = n; }
+
+    State validate(QString &input, int &pos) const override
+    {
+        const qsizetype before = text::gbkWidth(m_last);
+        auto fits = [&](const QString &t) {
+            const qsizetype width = text::gbkWidth(t);
+            return width <= m_maxBytes || width <= before;
+        };
+        if (!fits(input)) {
+            QString cut = input;
+            int caret = qBound(0, pos, int(cut.size()));
+            while (caret > 0 && !fits(cut)) {
+                const int n = caret >= 2 && cut[caret - 1].isLowSurrogate() && cut[caret - 2].isHighSurrogate() ? 2 : 1;
+                cut.remove(caret - n, n);
+                caret -= n;
+            }
+            if (!fits(cut))
+                return Invalid;
+            if (auto *edit = qobject_cast<QWidget *>(parent()); edit && edit->hasFocus())
+                QApplication::beep();
+            input = cut;
+            pos = caret;
+        }
+        m_last = input;
+        return Acceptable;
+    }
+
+private:
+    int m_maxBytes;
+    mutable QString m_last;
+};
+
+void applyMaxBytes(QLineEdit *edit, int n)
+{
+    if (!edit)
+        return;
+    auto *validator = dynamic_cast<ByteWidthValidator *>(const_cast<QValidator *>(edit->validator()));
+    if (n <= 0) {
+        if (validator) {
+            edit->setValidator(nullptr);
+            delete validator;
+        }
+        return;
+    }
+    if (validator)
+        validator->setMaxBytes(n);
+    else
+        edit->setValidator(new ByteWidthValidator(edit, n));
+}
+
+} // namespace
+
 // ---- Edit ----------------------------------------------------------------------------------
 
 Edit::Edit(QWidget *parent) : QLineEdit(parent), Control(this)
@@ -200,6 +269,12 @@ void Edit::setMaxLength(int n)
     } else {
         setCursorPosition(qMin(caret, int(text().size())));
     }
+}
+
+void Edit::setMaxBytes(int n)
+{
+    m_maxBytes = qMax(0, n);
+    applyMaxBytes(this, m_maxBytes);
 }
 
 namespace {
@@ -315,6 +390,7 @@ void ComboBox::setStyle(ComboStyle s)
     if (isEditable()) {
         setEditText(t);
         setMaxLength(m_maxLength);
+        setMaxBytes(m_maxBytes);
         setReadOnly(m_readOnly);
     }
 }
@@ -355,6 +431,12 @@ void ComboBox::setMaxLength(int n)
     m_maxLength = n;
     if (lineEdit())
         lineEdit()->setMaxLength(n > 0 ? n : 32767);
+}
+
+void ComboBox::setMaxBytes(int n)
+{
+    m_maxBytes = qMax(0, n);
+    applyMaxBytes(lineEdit(), m_maxBytes);
 }
 
 void ComboBox::setReadOnly(bool on)

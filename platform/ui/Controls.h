@@ -130,6 +130,10 @@ public:
     // 0 means no limit.
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int n);
+    // A limit in GBK bytes (0: none) for a box whose text goes into a column of that width: typed,
+    // pasted and input-method text stops where the next character would no longer fit.
+    int maxBytes() const { return m_maxBytes; }
+    void setMaxBytes(int n);
     // A password character (0 for none) shows every character as that one.
     QChar passwordChar() const { return m_passwordChar; }
     void setPasswordChar(QChar c);
@@ -153,6 +157,7 @@ protected:
 
 private:
     int m_maxLength = 0;
+    int m_maxBytes = 0;
     QChar m_passwordChar;
     CharCase m_charCase = CharCase::Normal;
     bool m_silent = false;
@@ -192,6 +197,9 @@ public:
     void setText(const QString &t);
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int n);
+    // A limit in GBK bytes for the typed text, as Edit::setMaxBytes.
+    int maxBytes() const { return m_maxBytes; }
+    void setMaxBytes(int n);
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool on);
     int selStart() const;
@@ -206,6 +214,7 @@ protected:
 private:
     ComboStyle m_style;
     int m_maxLength = 0;
+    int m_maxBytes = 0;
     bool m_readOnly = false;
 };
 

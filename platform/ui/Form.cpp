@@ -364,6 +364,42 @@ void Form::selectNext(bool forward)
     focusNextPrevChild(forward);
 }
 
+namespace {
+
+// True when no part of the widget lies inside the visible area of every parent up to its window.
+bool outOfView(const QWidget *w, const QWidget *window)
+{
+    QRect r = w->rect();
+    for (const QWidget *c = w; c && c != window; c = c->parentWidget()) {
+        const QWidget *parent = c->parentWidget();
+        if (!parent)
+            break;
+        r = r.translated(c->pos()) & parent->rect();
+        if (r.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Form::focusNextPrevChild(bool next)
+{
+    // The toolkit's own tab walk, with the controls out of view taken out of it for the moment.
+    QList<QPair<QPointer<QWidget>, Qt::FocusPolicy>> parked;
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->window() == this && outOfView(w, this)) {
+            parked.append({w, w->focusPolicy()});
+            w->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+    const bool moved = QDialog::focusNextPrevChild(next);
+    for (const auto &[w, policy] : parked)
+        if (w)
+            w->setFocusPolicy(policy);
+    return moved;
+}
+
 void Form::keyDown(int &key, Qt::KeyboardModifiers shift)
 {
     if (OnKeyDown)

@@ -94,7 +94,9 @@ public:
     // The control that has or last had the focus inside this form.
     QWidget *activeControl() const;
     void setActiveControl(QWidget *control);
-    // Moves the focus to the next (or previous) control in tab order inside this form.
+    // Moves the focus to the next (or previous) control in tab order inside this form. Tab and
+    // Shift+Tab move the same way. A control placed outside the visible part of its panel (where
+    // windows park the editors they do not use) never takes the focus this way.
     void selectNext(bool forward = true);
 
     // Key steps: the default implementations call the hooks. Overridable by derived forms.
@@ -119,6 +121,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void changeEvent(QEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void applyFlags();

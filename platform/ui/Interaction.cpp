@@ -19,7 +19,8 @@ public:
         QWidget *owner = r.owner ? r.owner : QApplication::activeWindow();
         QMessageBox box(owner);
         box.setWindowTitle(r.caption);
-        box.setText(r.text);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(messageBoxText(r.text));
         switch (r.icon) {
         case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
         case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -136,6 +137,24 @@ Interaction *setInteraction(Interaction *replacement)
 }
 
 Interaction &realInteraction() { return real(); }
+
+QString messageBoxText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            out += c;
+            continue;
+        }
+        out += QLatin1Char('\n');
+        const QChar partner = c == QLatin1Char('\r') ? QLatin1Char('\n') : QLatin1Char('\r');
+        if (i + 1 < text.size() && text[i + 1] == partner)
+            ++i;
+    }
+    return out;
+}
 
 int messageBox(QWidget *owner, const QString &text, const QString &caption, MessageIcon icon,
                int buttons, int defaultButton)

@@ -87,6 +87,9 @@ Interaction *setInteraction(Interaction *replacement);
 // The real dialogs, for the responder to fall back on where a test asks for it.
 Interaction &realInteraction();
 
+// The text a message box shows: a CR LF or LF CR pair is one line break, as a lone CR or LF is.
+QString messageBoxText(const QString &text);
+
 // Shorthand for the common message box.
 int messageBox(QWidget *owner, const QString &text, const QString &caption, MessageIcon icon,
                int buttons = mbOK, int defaultButton = 0);

@@ -33,8 +33,18 @@ QSize screenSize()
 
 void processMessages() { QApplication::processEvents(QEventLoop::AllEvents); }
 
-QString applicationTitle() { return QApplication::applicationDisplayName(); }
-void setApplicationTitle(const QString &title) { QApplication::setApplicationDisplayName(title); }
+namespace {
+QString &titleStore()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
+// Kept apart from the toolkit's application display name, which the window system would append
+// to every window title.
+QString applicationTitle() { return titleStore(); }
+void setApplicationTitle(const QString &title) { titleStore() = title; }
 
 void terminate()
 {

@@ -21,6 +21,8 @@ public:
 QSize screenSize();
 void processMessages();
 
+// The program's title (the single-instance key reads it). Window titles are exactly their
+// captions: the title is never added to them.
 QString applicationTitle();
 void setApplicationTitle(const QString &title);
 // Ends the message loop once control is back in it.

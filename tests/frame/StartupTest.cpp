@@ -15,9 +15,11 @@
 #include "platform/settings/MachineSettings.h"
 #include "lib/ZQFileUnit.h"
 #include "tests/lib/DMUnitFixture.h"
+#include "tests/support/Keys.h"
 #include "tests/support/Responder.h"
 #include "tests/support/TempFolders.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
@@ -347,6 +349,102 @@ TEST_P(ClientStart, SetUpCancelledOrWithoutTemplatesAndAnOrdinaryUserReplaced)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = 'A01'")), 12);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = 'B02'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE")), 0);
+}
+
+// What a new user types: the set-up boxes take what their columns hold (GBK bytes), Enter passes
+// over the parked input-method box, a refused value writes nothing, and a password typed in full
+// at the set-up is typed in full at the logon.
+TEST_P(ClientStart, SetUpBoxesHoldWhatTheColumnsHoldAndWriteAllOrNothing)
+{
+    ServerName = server;
+    {
+        dmtest::freshArchive();
+        auto archive = dmtest::archiveConnection(QStringLiteral("FrameSeed"));
+        ASSERT_TRUE(CreateSchema(*archive));
+    }
+    settings::RegistryKey key;
+    ASSERT_TRUE(key.open(ZQRegistryKey, true));
+    key.writeString(QStringLiteral("DossaroServerName"), server);
+    WriteScrambledSetting(user, QStringLiteral("DossaroUserName"), QStringLiteral("DossaroFlag"));
+
+    const QString longPassword = QStringLiteral("abcdefghijkl");
+    QTemporaryDir empty;
+    {
+        Responder responder;
+        responder.form([&](QDialog *d) {
+            auto *f = dynamic_cast<TEnrolForm *>(d);
+            if (!f)
+                return int(ui::mrCancel);
+            f->TemplateFolder = empty.path();
+            QApplication::setActiveWindow(f);
+            f->ZQEdit1->setFocus();
+            testsupport::typeText(f->ZQEdit1, QString(40, QChar(0x6863)));
+            EXPECT_EQ(f->ZQEdit1->text(), QString(20, QChar(0x6863)));
+            QTest::keyClick(f->ZQEdit1, Qt::Key_Return);
+            EXPECT_EQ(f->focusWidget(), f->ZQEdit4);
+            QTest::keyClick(f->ZQEdit4, Qt::Key_Backtab);
+            EXPECT_EQ(f->focusWidget(), f->ZQEdit1);
+            f->ZQEdit4->setFocus();
+            testsupport::typeText(f->ZQEdit4, QStringLiteral("管理员甲乙丙"));
+            EXPECT_EQ(f->ZQEdit4->text(), QStringLiteral("管理员"));
+            f->ZQEdit5->setText(QStringLiteral("档案室管理员"));
+            for (TZQEdit *box : {f->ZQEdit2, f->ZQEdit3}) {
+                EXPECT_EQ(box->maxLength(), PasswordMaxLength);
+                box->setFocus();
+                testsupport::typeText(box, longPassword);
+            }
+
+            // A user number wider than its column (were the box not limited) is refused before
+            // anything is written: the organisation is not there either.
+            f->ZQEdit4->setMaxBytes(0);
+            f->ZQEdit4->setText(QStringLiteral("管理员甲乙丙"));
+            f->Button_OkClick(nullptr);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")), 0);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_TABLE")), 0);
+            EXPECT_TRUE(f->isVisible());
+            f->ZQEdit4->setText(QStringLiteral("A01"));
+            QTest::keyClick(f, Qt::Key_F3);
+            return f->modalResult();
+        });
+        responder.message(ui::mrOk, QStringLiteral("用户注册错误"));
+        responder.form([](QDialog *d) {
+            auto *f = dynamic_cast<TSetAutoIDForm *>(d);
+            if (f)
+                f->Button_ok->performClick();
+            return f ? f->modalResult() : int(ui::mrCancel);
+        });
+        responder.message(ui::mrOk, QStringLiteral("您的用户名称是：档案室管理员\n\r用户编号是：A01"))
+            .message(ui::mrOk, QStringLiteral("报表建立过程发生错误"));
+        ASSERT_NE(StartDossaro(), nullptr);
+        EXPECT_TRUE(responder.allAnswered()) << responder.messageTexts().join('|').toStdString();
+        EXPECT_EQ(QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")),
+                  QString(20, QChar(0x6863)));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = 'A01'")), 12);
+        StopDossaro();
+    }
+
+    // The logon: an empty user box keeps the focus on it; the password typed in full logs on.
+    Responder responder;
+    responder.form([&](QDialog *d) {
+        auto *f = dynamic_cast<TLogonForm *>(d);
+        if (!f)
+            return int(ui::mrCancel);
+        EXPECT_EQ(f->PasswordEdit->maxLength(), PasswordMaxLength);
+        QApplication::setActiveWindow(f);
+        f->UserIDBox->setText(QString());
+        f->PasswordEdit->setFocus();
+        f->ButtonOK->performClick();
+        EXPECT_TRUE(f->focusWidget() == f->UserIDBox || f->focusWidget() == f->UserIDBox->lineEdit());
+        f->UserIDBox->setText(QStringLiteral("A01"));
+        f->PasswordEdit->setFocus();
+        testsupport::typeText(f->PasswordEdit, longPassword);
+        f->ButtonOK->performClick();
+        return f->modalResult();
+    });
+    responder.message(ui::mrOk, QStringLiteral("必须选择一个用户"));
+    ASSERT_NE(StartDossaro(), nullptr);
+    EXPECT_TRUE(responder.allAnswered()) << responder.messageTexts().join('|').toStdString();
+    EXPECT_EQ(CurrentUserId, QStringLiteral("A01"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ClientStart,

@@ -3,8 +3,11 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "tests/support/Keys.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QStyle>
 #include <gtest/gtest.h>
@@ -92,6 +95,88 @@ TEST(Controls, EditMembers)
     upper.setFocus();
     QTest::keyClicks(&upper, "ab1");
     EXPECT_EQ(upper.text(), "AB1");
+}
+
+// A box limited in GBK bytes stops every way text gets in where the next character would not fit:
+// typed keys, a paste, an input method's committed text, a text set by the program.
+TEST(Controls, ByteLimitStopsEveryWayOfAddingText)
+{
+    enum Way { Typed, Pasted, InputMethod, SetByProgram };
+    struct Case {
+        const char *name;
+        Way way;
+        QString before;
+        int caret;
+        QString added;
+        QString expected;
+    };
+    const QString han20 = QString(20, QChar(0x6863));   // "档" twenty times: 40 bytes
+    const Case cases[] = {
+        {"typed Chinese up to the limit", Typed, {}, 0, QString(25, QChar(0x6863)), han20},
+        {"typed Latin after Chinese", Typed, QString(19, QChar(0x6863)), 19, QStringLiteral("abc"),
+         QString(19, QChar(0x6863)) + QStringLiteral("ab")},
+        {"a Chinese character that no longer fits", Typed, QString(39, QLatin1Char('a')), 39, QStringLiteral("档"),
+         QString(39, QLatin1Char('a'))},
+        {"paste into the middle is cut at its end", Pasted, QStringLiteral("ab"), 1, QString(30, QChar(0x6848)),
+         QStringLiteral("a") + QString(19, QChar(0x6848)) + QStringLiteral("b")},
+        {"input-method phrase", InputMethod, QString(16, QChar(0x6863)), 16, QStringLiteral("档案管理系统"),
+         QString(16, QChar(0x6863)) + QStringLiteral("档案管理")},
+        {"text set by the program", SetByProgram, {}, 0, QString(41, QLatin1Char('x')), QString(40, QLatin1Char('x'))},
+    };
+    for (const Case &c : cases) {
+        for (bool combo : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (combo ? " (combo)" : " (edit)"));
+            Edit edit;
+            ComboBox comboBox;
+            QLineEdit *line = combo ? comboBox.lineEdit() : &edit;
+            QWidget *box = combo ? static_cast<QWidget *>(&comboBox) : &edit;
+            if (combo)
+                comboBox.setMaxBytes(40);
+            else
+                edit.setMaxBytes(40);
+            line->setText(c.before);
+            line->setCursorPosition(c.caret);
+            box->show();
+            QApplication::setActiveWindow(box);
+            line->setFocus();
+            switch (c.way) {
+            case Typed:
+                testsupport::typeText(line, c.added);
+                break;
+            case Pasted:
+                QApplication::clipboard()->setText(c.added);
+                line->paste();
+                break;
+            case InputMethod: {
+                QInputMethodEvent commit;
+                commit.setCommitString(c.added);
+                QApplication::sendEvent(line, &commit);
+                break;
+            }
+            case SetByProgram:
+                line->setText(c.added);
+                break;
+            }
+            EXPECT_EQ(line->text(), c.expected);
+        }
+    }
+
+    // Deleting from a text that was wider before the limit was set is always possible.
+    Edit wide;
+    wide.setText(QString(30, QChar(0x6863)));
+    wide.setMaxBytes(40);
+    wide.show();
+    wide.setFocus();
+    wide.setCursorPosition(30);
+    QTest::keyClick(&wide, Qt::Key_Backspace);
+    EXPECT_EQ(wide.text(), QString(29, QChar(0x6863)));
+    testsupport::typeText(&wide, QStringLiteral("a"));
+    EXPECT_EQ(wide.text(), QString(29, QChar(0x6863)));
+    // No limit again.
+    wide.setMaxBytes(0);
+    testsupport::typeText(&wide, QStringLiteral("a"));
+    EXPECT_EQ(wide.text(), QString(29, QChar(0x6863)) + QStringLiteral("a"));
+    EXPECT_EQ(wide.validator(), nullptr);
 }
 
 TEST(Controls, ComboStylesAndReadOnly)

@@ -262,6 +262,43 @@ TEST(Form, RejectedKeyInsertsNothingAndTheFormStillSeesCode15)
     f->free();
 }
 
+// Windows park the editors they do not use outside the visible part of a panel; Tab, Shift+Tab and
+// the Enter-to-next step pass over them and reach them again once they are placed in view.
+TEST(Form, ControlsOutOfViewNeverTakeTheFocus)
+{
+    auto *f = createForm<TOrderForm>();
+    auto *parked = new Edit(f->panel);          // below the panel
+    auto *inner = new Panel(f->panel);          // a panel in view whose edit lies beyond its right edge
+    auto *beyond = new Edit(inner);
+    auto *last = new Edit(f->panel);
+    f->panel->setGeometry(0, 0, 300, 200);
+    setBounds(parked, 8, 1000, 120, 21);
+    setBounds(inner, 8, 70, 100, 40);
+    setBounds(beyond, 150, 8, 60, 21);
+    setBounds(last, 8, 120, 120, 21);
+    for (QWidget *w : {static_cast<QWidget *>(f->ok), static_cast<QWidget *>(f->close)})
+        w->setFocusPolicy(Qt::NoFocus);
+    QWidget::setTabOrder(f->edit, parked);
+    QWidget::setTabOrder(parked, beyond);
+    QWidget::setTabOrder(beyond, last);
+    showAndFocus(f, f->edit);
+
+    f->selectNext(true);
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    QTest::keyClick(last, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), f->edit);
+    QTest::keyClick(f->edit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    // The parked controls kept their own focus rule.
+    EXPECT_EQ(parked->focusPolicy(), Qt::StrongFocus);
+
+    setBounds(parked, 8, 95, 120, 21);
+    f->edit->setFocus();
+    f->selectNext(true);
+    EXPECT_EQ(QApplication::focusWidget(), parked);
+    f->free();
+}
+
 TEST(Form, PositionsAndFixedGeometry)
 {
     auto *f = createForm<TOrderForm>();

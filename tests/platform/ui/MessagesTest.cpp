@@ -1,5 +1,6 @@
 // Registered window messages, stable window handles, finding windows, the single instance.
 #include "platform/ui/Form.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/SingleInstance.h"
@@ -125,6 +126,24 @@ TEST(SingleInstance, SecondStartAsksTheFirstToRaiseAndEnds)
     EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 5000));
 }
 
+TEST(Interaction, LineBreakPairsInMessagesAreOneBreak)
+{
+    struct Case { QString text, shown; };
+    const Case cases[] = {
+        {QStringLiteral("您的用户名称是：甲\n\r用户编号是：01"), QStringLiteral("您的用户名称是：甲\n用户编号是：01")},
+        {QStringLiteral("a\r\nb"), QStringLiteral("a\nb")},
+        {QStringLiteral("a\nb\rc"), QStringLiteral("a\nb\nc")},
+        {QStringLiteral("a\r\n\r\nb"), QStringLiteral("a\n\nb")},   // two pairs are two breaks
+        {QStringLiteral("a\n\nb"), QStringLiteral("a\n\nb")},
+        {QStringLiteral("a\r\rb"), QStringLiteral("a\n\nb")},
+        {QStringLiteral("a\n\r\nb"), QStringLiteral("a\n\nb")},
+        {QStringLiteral("tail\r\n"), QStringLiteral("tail\n")},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(messageBoxText(c.text), c.shown) << c.text.toStdString();
+}
+
 TEST(Services, SmallPlatformServices)
 {
     EXPECT_TRUE(tempFolder().endsWith('/'));
@@ -137,6 +156,8 @@ TEST(Services, SmallPlatformServices)
     EXPECT_GT(screenSize().width(), 0);
     setApplicationTitle(QStringLiteral("档案管理系统"));
     EXPECT_EQ(applicationTitle(), QStringLiteral("档案管理系统"));
+    // The toolkit appends a display name that was set to every window title.
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), QStringLiteral("档案管理系统"));
     {
         WaitCursor wait;
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
