@@ -226,6 +226,7 @@ void TZQQuery::OpenData()
                 ApplyGridLayout();
                 SetGridWidthRecording(false);
                 open();
+                ApplyStoredFieldOrder();
             } catch (const core::Abort &) {
                 throw;
             } catch (const std::exception &) {

@@ -158,6 +158,8 @@ public:
     // The part of ApplyGridLayout that works on a loaded layout (the grid owns the lists).
     void ApplyStoredLayout(TGridLayout &layout);
     void ApplyFieldsData();
+    // Moves the fields into the column order of the stored layout (none without one).
+    void ApplyStoredFieldOrder();
     void OpenDetail();
 
     // The field values (as text, in field order) when the current edit or delete began.
@@ -206,6 +208,7 @@ private:
     std::unique_ptr<db::UpdateSql> m_innerUpdate;
     QString m_rowSqlHead;
     QString m_lastAskedCheck;
+    QStringList m_storedOrder;   // field names in the stored column order
 
     db::DataSetNotifyEvent m_windowBeforeInsert, m_windowBeforeEdit, m_windowAfterOpen,
         m_windowBeforePost, m_windowAfterScroll;

@@ -6,32 +6,9 @@
 #include "components/ZQQueryUnitTexts.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
-
-// A date as the windows let users type it: year first with '-', '/' or '.' between the parts
-// (2009-1-5), or the stored "MM/DD/YYYY"; a time part after a blank is ignored.
-QDate parseDateText(const QString &input)
-{
-    QString text = input.trimmed();
-    const int blank = text.indexOf(QRegularExpression(QStringLiteral("[ T]")));
-    if (blank > 0)
-        text = text.left(blank);
-    const QStringList parts = text.split(QRegularExpression(QStringLiteral("[-/.]")));
-    if (parts.size() != 3)
-        return {};
-    bool ok1 = false, ok2 = false, ok3 = false;
-    const int a = parts[0].toInt(&ok1), b = parts[1].toInt(&ok2), c = parts[2].toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3)
-        return {};
-    if (parts[0].length() == 4)
-        return QDate(a, b, c);
-    if (parts[2].length() == 4)
-        return QDate(c, a, b);
-    return {};
-}
 
 bool isUsedPart(const TCheckFieldsData &part)
 {
@@ -62,9 +39,10 @@ bool TZQQuery::CheckData()
                 failed = true;
             }
         } else if (type == QLatin1String("D") && !text.trimmed().isEmpty()) {
-            const QDate d = parseDateText(text);
-            if (d.isValid()) {
-                f->setAsString(d.toString(QStringLiteral("yyyy-MM-dd")));
+            QDate d;
+            if (zqquery::ValueDate(f, text, &d)) {
+                if (f->dataType() != db::ftDateTime)
+                    f->setAsString(d.toString(QStringLiteral("yyyy-MM-dd")));
             } else {
                 MessageWarn(entry.DisplayName + QStringLiteral("是错误的数据"));
                 failed = true;
@@ -202,8 +180,10 @@ QString TZQQuery::BuildUniqueWhere(const TCheckData &rule, QVariantList &params,
         } else if (type == QLatin1String("C")) {
             bound = compared;
         } else if (type == QLatin1String("D")) {
-            const QDate d = parseDateText(compared);
-            bound = d.isValid() ? QVariant(d) : QVariant(compared);
+            // A fixed value is text; the field's own value may be a date field's.
+            QDate d;
+            const bool isDate = zqquery::ValueDate(part.FixedValue.isEmpty() ? f : nullptr, compared, &d);
+            bound = isDate ? QVariant(d) : QVariant(compared);
         } else {
             continue;   // no comparison for another type code
         }

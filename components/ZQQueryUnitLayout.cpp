@@ -8,6 +8,8 @@
 #include "components/ZQEditUnit.h"
 #include "components/ZQLEditUnit.h"
 #include "components/ZQNDBGridUnit.h"
+#include "components/ZQQueryUnitTexts.h"
+#include "platform/core/Exceptions.h"
 #include "platform/dbui/DBGrid.h"
 #include "platform/dbui/DBControls.h"
 #include "platform/ui/Component.h"
@@ -54,7 +56,7 @@ void TZQQuery::OpenDetail()
         db::Query &child = *link.ChildDataSet;
         child.close();
         QString comparisons;
-        QVariantList values;
+        QVariantList values;   // the master values: text, or the day for a date pair
         QList<char> kinds;
         for (const TFieldName &pair : link.LinkFields) {
             const QString master = pair.MasterField.trimmed(), column = pair.ChildField.trimmed();
@@ -66,20 +68,28 @@ void TZQQuery::OpenDetail()
             if (!values.isEmpty())
                 comparisons += QStringLiteral(" and ");
             comparisons += column + QStringLiteral(" = :LINK") + QString::number(values.size());
-            values << fieldByName(master).asString();
+            const db::Field &masterField = fieldByName(master);
+            if (type == QLatin1String("D")) {
+                QDate day;
+                if (!zqquery::ValueDate(&masterField, masterField.asString(), &day))
+                    throw core::ConvertError(
+                        QStringLiteral("'%1' is not a valid date").arg(masterField.asString()));
+                values << day;
+            } else {
+                values << masterField.asString();
+            }
             kinds << type.at(0).toLatin1();
         }
         child.setParamCheck(true);
         child.sql().setText(link.ChildSqlHead + comparisons);
         for (int i = 0; i < values.size(); ++i) {
             db::Param &p = child.paramByName(QStringLiteral("LINK") + QString::number(i));
-            const QString text = values[i].toString();
             if (kinds[i] == 'N')
-                p.setAsFloat(StrToMoney(text));
+                p.setAsFloat(StrToMoney(values[i].toString()));
             else if (kinds[i] == 'D')
-                p.setAsDate(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")));
+                p.setAsDate(values[i].toDate());
             else
-                p.setAsString(text);
+                p.setAsString(values[i].toString());
         }
         child.open();
     }
@@ -105,9 +115,10 @@ void TZQQuery::ApplyStoredLayout(TGridLayout &layout)
                 if (StrToMoney(layout.CurOrders->at(i + 1)) < StrToMoney(layout.CurOrders->at(i)))
                     for (QStringList *l : lists)
                         l->swapItemsAt(i, i + 1);
-        for (int p = 0; p < n; ++p)
-            if (db::Field *f = findField(names[p]); f && f->fieldName() == names[p] && p < fieldCount())
-                f->setIndex(p);
+        // The fields of an open query are made anew, so the order is given to them again once
+        // it has opened (ApplyStoredFieldOrder); persistent fields take it now.
+        m_storedOrder = names;
+        ApplyStoredFieldOrder();
     }
     for (int i = 0; i < n; ++i) {
         const QString &name = names[i];
@@ -140,10 +151,18 @@ void TZQQuery::ApplyStoredLayout(TGridLayout &layout)
             entry.IsVisible = false;
 }
 
+void TZQQuery::ApplyStoredFieldOrder()
+{
+    for (int p = 0; p < m_storedOrder.size() && p < fieldCount(); ++p)
+        if (db::Field *f = findField(m_storedOrder[p]); f && f->fieldName() == m_storedOrder[p])
+            f->setIndex(p);
+}
+
 // ---- bound grids ----------------------------------------------------------------------------
 
 void TZQQuery::ApplyGridLayout()
 {
+    m_storedOrder.clear();
     if (!DBNGride)
         return;
     DBNGride->LoadLayout();

@@ -46,10 +46,9 @@ TRowKey TZQQuery::BuildRowSql()
             break;
         case db::ftDate: {
             part.Compare = TRowKeyPart::Date;
-            const QDateTime dt = QDateTime::fromString(text.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                                                       QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            QDate d = dt.isValid() ? dt.date() : QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-            part.Value = d.isValid() ? QVariant(d) : QVariant(text);
+            // The old value is kept as text; read it by the program's date settings.
+            QDate d;
+            part.Value = zqquery::ValueDate(inserting ? f : nullptr, text, &d) ? QVariant(d) : QVariant(text);
             break;
         }
         default:

@@ -1,8 +1,22 @@
 #include "components/ZQQueryUnitTexts.h"
 
+#include "platform/db/Field.h"
+
+#include <QDate>
 #include <cmath>
 
 namespace zqquery {
+
+bool ValueDate(const db::Field *field, const QString &text, QDate *date)
+{
+    if (field && (field->dataType() == db::ftDate || field->dataType() == db::ftDateTime)) {
+        if (field->isNull())
+            return false;
+        *date = field->asDate();
+        return date->isValid();
+    }
+    return TryStrToDate(text.trimmed(), date);
+}
 
 bool StatusLocked(const QStringList *allowed, const QStringList *forbidden, const QString &status,
                   bool *byForbidden)

@@ -9,7 +9,16 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QDate;
+namespace db { class Field; }
+
 namespace zqquery {
+
+// ----- dates ---------------------------------------------------------------------------------
+
+// The day of a value as the query checks and compares dates: a date field holds its own, any
+// other text is read by the program's date settings (TryStrToDate). False when it is no date.
+bool ValueDate(const db::Field *field, const QString &text, QDate *date);
 
 // ----- status locking ------------------------------------------------------------------------
 

@@ -8,13 +8,6 @@
 
 #include <QDate>
 
-void ApplyProgramDateSettings()
-{
-    DateSeparator = QStringLiteral("-");
-    ShortDateFormat = QStringLiteral("yyyy-mm-dd");
-    TwoDigitYearCenturyWindow = 70;
-}
-
 TZQBaseForm::TZQBaseForm(QWidget *owner) : ui::Form(owner)
 {
     setBorderStyle(ui::BorderStyle::Single);

@@ -10,6 +10,7 @@
 #include "frame/ZQChildUnit.h"
 #include "frame/ZQSetFormUnit.h"
 #include "lib/OtherFunUnit.h"
+#include "lib/ZQFileUnit.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
@@ -17,8 +18,6 @@ class TZQQuery;
 class TZQDataSource;
 namespace net { class TcpClient; }
 
-// The program-wide date settings of the windows: "-", "yyyy-mm-dd", century window 70.
-void ApplyProgramDateSettings();
 
 class TZQBaseForm : public ui::Form {
     Q_OBJECT

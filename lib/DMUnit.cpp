@@ -77,28 +77,6 @@ void storeConnectionSettings(settings::RegistryKey &key)
 
 QString localDate() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
-// A date of style 111 (year/month/day); a two-digit year is read within the hundred years that
-// begin 70 years before the current year.
-QDate parseServerDate(const QString &text)
-{
-    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
-    if (parts.size() != 3)
-        return {};
-    bool okY = false, okM = false, okD = false;
-    int year = parts[0].toInt(&okY);
-    const int month = parts[1].toInt(&okM);
-    const int day = parts[2].toInt(&okD);
-    if (!okY || !okM || !okD)
-        return {};
-    if (parts[0].size() <= 2) {
-        const int first = QDate::currentDate().year() - 70;
-        year += first / 100 * 100;
-        if (year < first)
-            year += 100;
-    }
-    return QDate(year, month, day);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -353,14 +331,19 @@ void ReadServerDate()
         CurrentDate = localDate();
         return;
     }
+    // Style 111 answers year/month/day: read with "/" as the separator, then the program's
+    // settings again for everything typed and shown afterwards.
+    DateSeparator = QStringLiteral("/");
+    ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    TwoDigitYearCenturyWindow = 70;
+    struct ProgramSettingsAfter {
+        ~ProgramSettingsAfter() { ApplyProgramDateSettings(); }
+    } after;
     const QString value = QueryValue(DossaroSQLDataBase,
                                      QStringLiteral("SELECT convert(char(10),getdate(),111) As GDATE "));
     if (value.trimmed().isEmpty()) {
         CurrentDate = localDate();
         return;
     }
-    const QDate date = parseServerDate(value);
-    if (!date.isValid())
-        throw core::ConvertError(QStringLiteral("'%1' is not a valid date").arg(value));
-    CurrentDate = date.toString(QStringLiteral("yyyy-MM-dd"));
+    CurrentDate = StrToDate(value.trimmed()).toString(QStringLiteral("yyyy-MM-dd"));
 }

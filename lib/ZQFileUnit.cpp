@@ -1,5 +1,10 @@
 #include "lib/ZQFileUnit.h"
 
+#include "lib/ZQFun.h"
+#include "platform/db/Field.h"
+
+#include <QDate>
+
 // Session and user.
 QString CurrentUserName;
 QString CurrentUserId;
@@ -122,7 +127,12 @@ namespace {
 // Starts the text globals that have a start value; runs before main() so that code reading them
 // before InitSessionGlobals() already sees the start values.
 struct StartValues {
-    StartValues() { InitSessionGlobals(); }
+    StartValues()
+    {
+        InitSessionGlobals();
+        // Dates typed into date fields are read by the program's date settings too.
+        db::setDateTextReader([](const QString &text, QDate *date) { return TryStrToDate(text, date); });
+    }
 } startValues;
 
 } // namespace
@@ -141,6 +151,13 @@ QString *DetailTextFieldCaption(int n)
         &DetailTextField1Caption, &DetailTextField2Caption, &DetailTextField3Caption, &DetailTextField4Caption, &DetailTextField5Caption, &DetailTextField6Caption, &DetailTextField7Caption, &DetailTextField8Caption, &DetailTextField9Caption,
         &DetailTextField10Caption, &DetailTextField11Caption, &DetailTextField12Caption, &DetailTextField13Caption, &DetailTextField14Caption, &DetailTextField15Caption, &DetailTextField16Caption, &DetailTextField17Caption, &DetailTextField18Caption};
     return n >= 1 && n <= 18 ? captions[n - 1] : nullptr;
+}
+
+void ApplyProgramDateSettings()
+{
+    DateSeparator = QStringLiteral("-");
+    ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    TwoDigitYearCenturyWindow = 70;
 }
 
 void InitSessionGlobals()

@@ -96,6 +96,10 @@ extern QString DetailTextField13Caption, DetailTextField14Caption, DetailTextFie
 QString *TextFieldCaption(int n);
 QString *DetailTextFieldCaption(int n);
 
+// The program-wide date settings: separator "-", "yyyy-mm-dd", a two-digit year read within the
+// hundred years that begin 70 years before the current one.
+void ApplyProgramDateSettings();
+
 // Sets every start value (at program start, before any window exists).
 void InitSessionGlobals();
 // Clears every text global, the captions included (at program end); numbers and flags stay.

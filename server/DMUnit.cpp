@@ -101,11 +101,14 @@ void TDM::DataModuleCreate()
             return;
         }
     }
+    // The server's date sets the program's date settings too; it is not compared here.
     if (connectArchive()) {
+        ReadServerDate();
         CheckFileServerSettings();
         return;
     }
     if (CreateDatabaseIfMissing(database)) {
+        ReadServerDate();
         if (!CheckFileServerSettings()) {
             database.close();
             DatabaseFailed = true;

@@ -17,7 +17,7 @@
 
 namespace depot {
 
-TMainForm *StartDossdepot()
+TMainForm *StartDossdepot(quint16 defaultPort)
 {
     RegisterComponentServices();
     SetServerEditRules(true);
@@ -41,14 +41,17 @@ TMainForm *StartDossdepot()
     if (DatabaseFailed || !DM->MainDatabase->connected())
         return fail();
 
+    // The endpoint row's port, taken before the window shows it with the default filled in.
+    const QString configuredPort = FileServerPort;
     TMainForm *form = ui::createForm<TMainForm>(nullptr);
     form->show();
     splash->WaitForTimer();
     splash->free();
     splash = nullptr;
 
-    const double port = FileServerPort.isEmpty() ? 9225 : std::round(StrToMoney(FileServerPort));
-    if (port < 1 || port > 65535 || !form->StartService(quint16(port))) {
+    const double port = configuredPort.isEmpty() ? defaultPort : std::round(StrToMoney(configuredPort));
+    const bool valid = configuredPort.isEmpty() || (port >= 1 && port <= 65535);
+    if (!valid || !form->StartService(quint16(port))) {
         MessageWarn(QStringLiteral("文件服务器启动服务发生错误"));
         return fail();
     }

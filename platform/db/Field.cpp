@@ -226,6 +226,31 @@ QString Field::asString() const
     }
 }
 
+namespace {
+DateTextReader &dateTextReader()
+{
+    static DateTextReader reader;
+    return reader;
+}
+} // namespace
+
+void setDateTextReader(DateTextReader reader) { dateTextReader() = std::move(reader); }
+
+void Field::setText(const QString &s)
+{
+    const DateTextReader &reader = dateTextReader();
+    // A typed time of day is read as stored texts are; the date itself by the program's rule.
+    if ((m_type == ftDate || m_type == ftDateTime) && reader && !s.trimmed().isEmpty()
+        && !s.contains(QLatin1Char(':'))) {
+        QDate date;
+        if (!reader(s.trimmed(), &date))
+            throw core::ConvertError(QStringLiteral("'%1' is not a valid date").arg(s.trimmed()));
+        setAsDate(date);
+        return;
+    }
+    setAsString(s);
+}
+
 void Field::setAsString(const QString &s)
 {
     if (s.isEmpty() && m_type != ftString && m_type != ftMemo) { setValue(QVariant()); return; }

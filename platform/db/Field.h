@@ -22,6 +22,11 @@ class QIODevice;
 
 namespace db {
 
+// How the program reads a date that a user typed (its date settings); false when the text is
+// no date. Until one is installed, typed dates are read like stored ones.
+using DateTextReader = std::function<bool(const QString &text, QDate *date)>;
+void setDateTextReader(DateTextReader reader);
+
 class Query;
 
 class Field {
@@ -74,7 +79,9 @@ public:
     // Texts as controls show them: displayText() while not editing, text() while editing.
     QString displayText() const;
     QString text() const;
-    void setText(const QString &s) { setAsString(s); }
+    // What a control writes: a date field reads a typed date with the reader the program
+    // installed (setDateTextReader), any other field takes the text as setAsString does.
+    void setText(const QString &s);
     // Characters a control may type into this field.
     bool isValidChar(QChar c) const;
 

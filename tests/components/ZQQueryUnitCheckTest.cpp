@@ -3,6 +3,9 @@
 // collected messages.
 
 #include "ZQQueryFixture.h"
+#include "lib/ZQFileUnit.h"
+
+#include <QDate>
 
 using namespace zqtest;
 using testsupport::Responder;
@@ -86,9 +89,14 @@ TEST_P(RowChecks, ColumnChecksStopTheSaveWithOneMessage)
         {"number", column("ITEM_NAME", "名称", "N"), "12.5", "", {}, {}},
         {"not a number", column("ITEM_NAME", "名称", "N"), "12x", "", "名称是错误的数据", {}},
         {"date rewritten", column("ITEM_DATE", "日期", "D"), "x", "2009-1-5", {}, "2009-01-05"},
+        {"two-digit year", column("ITEM_DATE", "日期", "D"), "x", "09-1-5", {}, "2009-01-05"},
+        {"two-digit year of the last century", column("ITEM_DATE", "日期", "D"), "x", "70-1-5", {}, "1970-01-05"},
         {"not a date", column("ITEM_DATE", "日期", "D"), "x", "2009-13-45", "日期是错误的数据", {}},
+        {"another separator", column("ITEM_DATE", "日期", "D"), "x", "2009/1/5", "日期是错误的数据", {}},
+        {"month first", column("ITEM_DATE", "日期", "D"), "x", "01/05/2009", "日期是错误的数据", {}},
         {"a column that is no field", column("NO_SUCH", "无", "N", true), "x", "", {}, {}},
     };
+    ApplyProgramDateSettings();   // as every window's base form does
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,6 +120,78 @@ TEST_P(RowChecks, ColumnChecksStopTheSaveWithOneMessage)
         }
         EXPECT_TRUE(responder.allAnswered());
     }
+}
+
+// A date part of a check compares the day that the program's date settings read from the value.
+TEST_P(RowChecks, DateKeyPartsAreReadByTheProgramsDateSettings)
+{
+    ApplyProgramDateSettings();
+    TCheckData rule = duplicateOf("ITEM_ID", "重复");
+    rule.KeyParts[1] = TCheckFieldsData{"ITEM_DATE", "ITEM_DATE", {}, {}, "D"};
+    struct Case {
+        QString typed;
+        QVariant bound;
+    };
+    const Case cases[] = {
+        {"2009-01-05", QDate(2009, 1, 5)},
+        {"09-1-5", QDate(2009, 1, 5)},
+        {"70-12-31", QDate(1970, 12, 31)},
+        {"2009/1/5", QString("2009/1/5")},     // no date here: compared as the text it is
+        {"01/05/2009", QString("01/05/2009")},
+    };
+    appendRow("K1", "键");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        w->query->fieldByName("ITEM_DATE").setAsString(c.typed);
+        QVariantList params;
+        bool changed = false;
+        const QString sql = w->query->BuildUniqueWhere(rule, params, changed);
+        EXPECT_EQ(sql, "SELECT ITEM_ID FROM T_ITEM WHERE ITEM_ID = ? and ITEM_DATE = ?");
+        ASSERT_EQ(params.size(), 2);
+        EXPECT_EQ(params[1], c.bound);
+    }
+    w->query->CancelData();
+}
+
+// Dates typed into a date field are read by the same settings.
+TEST_P(RowChecks, TypedDatesOfDateFieldsFollowTheProgramsDateSettings)
+{
+    ApplyProgramDateSettings();
+    database->exec("CREATE TABLE T_DAYS (DAY_ID VARCHAR(4) NOT NULL PRIMARY KEY, DAY_DATE DATETIME)");
+    database->exec("INSERT INTO T_DAYS (DAY_ID) VALUES ('D1')");
+    db::Query q;
+    q.setDatabaseName(DossaroSQLDataBase);
+    q.setRequestLive(true);
+    q.sql().setText("SELECT DAY_ID, DAY_DATE FROM T_DAYS");
+    q.open();
+    q.edit();
+    db::Field &day = q.fieldByName("DAY_DATE");
+    struct Case {
+        QString typed;
+        QDateTime stored;   // invalid: refused
+    };
+    const Case cases[] = {
+        {"2009-1-5", QDateTime(QDate(2009, 1, 5), QTime(0, 0))},
+        {"09-1-5", QDateTime(QDate(2009, 1, 5), QTime(0, 0))},
+        {"2009-01-05 10:30:00", QDateTime(QDate(2009, 1, 5), QTime(10, 30))},
+        {"2009/1/5", {}},
+        {"01/05/2009", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        day.clear();
+        bool refused = false;
+        try {
+            day.setText(c.typed);
+        } catch (const core::ConvertError &) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, !c.stored.isValid());
+        if (c.stored.isValid()) {
+            EXPECT_EQ(day.asDateTime(), c.stored);
+        }
+    }
+    q.cancel();
 }
 
 TEST_P(RowChecks, DuplicatesAreLookedForOnlyWhenTheKeyIsNewOrChanged)

@@ -5,6 +5,7 @@
 #include "components/ZQDBGridUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnitTexts.h"
+#include "lib/ZQFileUnit.h"
 #include "platform/dbui/DBControls.h"
 
 #include <QApplication>
@@ -201,6 +202,69 @@ TEST_P(QueryLayout, BoundGridsFollowTheCycleAndTheStoredLayout)
     EXPECT_FALSE(grid->LayoutApplied);
 }
 
+// The window's grid as the companion saves it when the window closes and the query opens it
+// again: columns the user moved come back where they were left.
+TEST_P(QueryLayout, MovedColumnsComeBackInTheirStoredOrder)
+{
+    database->exec("CREATE TABLE T_LAYOUT (USE_ID VARCHAR(20), FORM_NAME VARCHAR(60), DBGRID_NAME VARCHAR(60), "
+                   "FIELD_NAME VARCHAR(60), FIELD_WIDTH VARCHAR(20), FIELD_ORDER VARCHAR(20))");
+    TFieldsDataArray fields{entry("ITEM_ID", "编号", "C", 0, true), entry("ITEM_NAME", "名称", "C", 0, true),
+                            entry("AMOUNT", "金额", "N", 0, true), entry("STATUS", "状态", "C", 0, true)};
+    struct ListWindow {
+        ItemWindow w{"SELECT ITEM_ID, ITEM_NAME, AMOUNT, STATUS FROM T_ITEM ORDER BY ITEM_ID"};
+        TZQNDBGrid *grid;
+        explicit ListWindow(const TFieldsDataArray &fields)
+        {
+            grid = new TZQNDBGrid(w.form);
+            grid->setObjectName("DBGrid1");
+            grid->setDataSource(w.ds);
+            grid->LayoutFormName = "ItemForm";
+            grid->LayoutUserId = "u1";
+            grid->LayoutDatabaseName = DossaroSQLDataBase;
+            grid->LayoutTableName = "T_LAYOUT";
+            grid->KeepColumnOrder = true;
+            grid->SetFieldsData(fields);
+            w.query->SetFieldsData(fields);
+            w.query->DBNGride = grid;
+            w.query->OpenData();
+        }
+        QStringList columns() const
+        {
+            QStringList names;
+            for (dbui::Column *c : grid->columns())
+                names << c->fieldName;
+            return names;
+        }
+        QStringList fieldOrder() const
+        {
+            QStringList names;
+            for (int i = 0; i < w.query->fieldCount(); ++i)
+                names << w.query->field(i).fieldName();
+            return names;
+        }
+    };
+    const QStringList designed{"ITEM_ID", "ITEM_NAME", "AMOUNT", "STATUS"};
+    const QStringList moved{"AMOUNT", "ITEM_ID", "STATUS", "ITEM_NAME"};
+    {
+        ListWindow list(fields);
+        ASSERT_EQ(list.columns(), designed);
+        list.grid->moveColumn(2, 0);   // AMOUNT to the front
+        list.grid->moveColumn(2, 3);   // ITEM_NAME to the end
+        ASSERT_EQ(list.columns(), moved);
+        list.grid->SaveLayout();
+    }
+    EXPECT_EQ(database->count("T_LAYOUT"), 4);
+    {
+        ListWindow list(fields);
+        EXPECT_EQ(list.columns(), moved) << "the grid shows the stored order";
+        EXPECT_EQ(list.fieldOrder(), moved) << "and the query's fields follow it";
+        // Closing and opening again keeps it; a query reopened after a close reads it anew.
+        list.w.query->CloseData();
+        list.w.query->OpenData();
+        EXPECT_EQ(list.columns(), moved);
+    }
+}
+
 TEST_P(QueryLayout, ChildQueryFollowsTheCurrentRow)
 {
     database->exec("CREATE TABLE T_SUB (SUB_ID VARCHAR(10) NOT NULL PRIMARY KEY, ITEM_ID VARCHAR(20), N INT)");
@@ -229,6 +293,24 @@ TEST_P(QueryLayout, ChildQueryFollowsTheCurrentRow)
     w.query->first();
     EXPECT_FALSE(child.active());
     EXPECT_EQ(w.take(), (QStringList{"AfterScroll"}));
+
+    // A date pair reads the master's text by the program's date settings, to the day.
+    ApplyProgramDateSettings();
+    database->exec("CREATE TABLE T_DAY (DAY_ID VARCHAR(10) NOT NULL PRIMARY KEY, DAY_DATE DATETIME)");
+    database->exec("INSERT INTO T_DAY (DAY_ID, DAY_DATE) VALUES ('S1', '2009-01-05')");
+    database->exec("INSERT INTO T_DAY (DAY_ID, DAY_DATE) VALUES ('S2', '2009-01-06')");
+    database->exec("UPDATE T_ITEM SET ITEM_DATE = '09-1-5' WHERE ITEM_ID = 'A1'");
+    database->exec("UPDATE T_ITEM SET ITEM_DATE = '2009-1-6' WHERE ITEM_ID = 'A2'");
+    w.query->CloseData();
+    link.ChildSqlHead = "SELECT * FROM T_DAY WHERE ";
+    link.LinkFields[0] = TFieldName{"ITEM_DATE", "DAY_DATE", "D"};
+    link.ChildActive = true;
+    w.query->OpenData();
+    ASSERT_EQ(child.recordCount(), 1);
+    EXPECT_EQ(child.fieldByName("DAY_ID").asString(), "S1");
+    w.query->next();
+    ASSERT_EQ(child.recordCount(), 1);
+    EXPECT_EQ(child.fieldByName("DAY_ID").asString(), "S2");
 }
 
 TEST(RowKeyColumns, WhereClauseColumnsInOrder)

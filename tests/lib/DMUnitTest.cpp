@@ -215,10 +215,16 @@ TEST_P(ConnectionRoad, ExistingDatabaseIsOpenedWithoutQuestions)
         d->close();
     }
     testsupport::Responder responder;
+    DateSeparator = QStringLiteral("/");
+    TwoDigitYearCenturyWindow = 50;
     new TDM();
     EXPECT_FALSE(DatabaseFailed);
     EXPECT_TRUE(DM->MainDatabase->connected());
     EXPECT_EQ(CurrentDate, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    // Reading the server's date leaves the program's date settings.
+    EXPECT_EQ(DateSeparator, QStringLiteral("-"));
+    EXPECT_EQ(ShortDateFormat, QStringLiteral("yyyy-mm-dd"));
+    EXPECT_EQ(TwoDigitYearCenturyWindow, 70);
     EXPECT_TRUE(responder.shown().isEmpty());
     delete DM;
     EXPECT_EQ(DM, nullptr);

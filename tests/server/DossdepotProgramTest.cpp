@@ -18,9 +18,9 @@
 #include "tests/lib/DMUnitFixture.h"
 #include "tests/support/Responder.h"
 #include "tests/support/TempFolders.h"
+#include "tests/support/fileserver/FileServer.h"
 
 #include <QApplication>
-#include <QLockFile>
 #include <QTest>
 
 using namespace depottest;
@@ -77,10 +77,6 @@ class DossdepotStart : public dmtest::BackendTest {
 protected:
     void SetUp() override
     {
-        // The service listens on fixed ports (9225, 9337): test programs running at once take
-        // turns.
-        portLock.setStaleLockTime(0);
-        portLock.lock();
         settingsFolder = std::make_unique<testsupport::TempSettingsFolder>();
         dmtest::BackendTest::SetUp();
         if (!m_ready)
@@ -94,9 +90,7 @@ protected:
         depot::StopDossdepot();
         dmtest::BackendTest::TearDown();
         settingsFolder.reset();
-        portLock.unlock();
     }
-    QLockFile portLock{QDir::temp().filePath(QStringLiteral("dossdepot-test-ports.lock"))};
     std::unique_ptr<testsupport::TempSettingsFolder> settingsFolder;
 };
 
@@ -118,9 +112,17 @@ TEST_P(DossdepotStart, FreshDatabaseThenAnotherPortThenAFolderChange)
             .message(ui::mrYes, kCreateQuestion)
             .message(ui::mrOk, QStringLiteral("必须设置电子文件存放位置"))
             .folder(store.path());
-        depot::TMainForm *form = depot::StartDossdepot();
+        // The row names no port: the default, here one the system picks.
+        depot::TMainForm *form = depot::StartDossdepot(0);
         ASSERT_NE(form, nullptr);
         EXPECT_TRUE(responder.allAnswered());
+        const quint16 port = form->IdTCPServer1()->port();
+        ASSERT_NE(port, 0);
+        // The server's date was read, and with it the program's date settings.
+        EXPECT_EQ(CurrentDate, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        EXPECT_EQ(DateSeparator, QStringLiteral("-"));
+        EXPECT_EQ(ShortDateFormat, QStringLiteral("yyyy-mm-dd"));
+        EXPECT_EQ(TwoDigitYearCenturyWindow, 70);
         const QVariant row = QueryRow(DossaroSQLDataBase,
             QStringLiteral("SELECT SERVER_ID, SERVER_PORT, SERVER_DIR, SERVER_IP FROM ZQ_ARCHIVE_SERVER_TABLE"));
         const QVariantList values = row.toList();
@@ -131,7 +133,6 @@ TEST_P(DossdepotStart, FreshDatabaseThenAnotherPortThenAFolderChange)
         EXPECT_FALSE(values[3].toString().isEmpty());
         EXPECT_TRUE(form->Memo1->text().startsWith(QStringLiteral("服务器端口: \n9225\n")));
         EXPECT_EQ(form->Panel1->caption(), QStringLiteral("已经连接数据库"));
-        EXPECT_EQ(form->IdTCPServer1()->port(), 9225);
         // What the clients read of the row: the port "9225" for the empty column, the address.
         FileServerPort.clear();
         EXPECT_TRUE(ReadFileServerSettings());
@@ -144,33 +145,36 @@ TEST_P(DossdepotStart, FreshDatabaseThenAnotherPortThenAFolderChange)
         std::atomic<qint64> now{0};
         form->Store()->setClock([&now] { return now.load(); });
         addUser(QStringLiteral("001"), QStringLiteral("tester"), QStringLiteral("pw"), false);
-        EXPECT_EQ(ask(9225, "DELETE_FILE_CHECK", "K"), "DELETE_END");
+        EXPECT_EQ(ask(port, "DELETE_FILE_CHECK", "K"), "DELETE_END");
         ExecSql(DossaroSQLDataBase, QStringLiteral("UPDATE SYS_USER_TABLE SET STOP_RIGHT = :S"), {{QStringLiteral("S"), QStringLiteral("停用")}});
-        EXPECT_EQ(ask(9225, "DELETE_FILE_CHECK", "K"), "DELETE_END");
+        EXPECT_EQ(ask(port, "DELETE_FILE_CHECK", "K"), "DELETE_END");
         now += 61 * 1000;
-        EXPECT_EQ(ask(9225, "DELETE_FILE_CHECK", "K"), "USE_ERROR");
+        EXPECT_EQ(ask(port, "DELETE_FILE_CHECK", "K"), "USE_ERROR");
         ExecSql(DossaroSQLDataBase, QStringLiteral("UPDATE SYS_USER_TABLE SET STOP_RIGHT = :S"), {{QStringLiteral("S"), QStringLiteral("有效")}});
 
         // The timer deletes what was confirmed, within one period.
         EXPECT_TRUE(form->Timer->enabled());
         form->Timer->setInterval(100);
         QFile(QDir(store.path()).filePath("DOC1")).open(QIODevice::WriteOnly);
-        EXPECT_EQ(ask(9225, "DELETE_FILE", "DOC1"), "DELETE_END");
-        EXPECT_EQ(ask(9225, "DELETE_FILE_CHECK", "DOC1"), "DELETE_END");
+        EXPECT_EQ(ask(port, "DELETE_FILE", "DOC1"), "DELETE_END");
+        EXPECT_EQ(ask(port, "DELETE_FILE_CHECK", "DOC1"), "DELETE_END");
         EXPECT_TRUE(pumpUntil([&] { return !QFile::exists(QDir(store.path()).filePath("DOC1")); }));
         depot::StopDossdepot();
     }
 
-    // A row with another port: the service listens there, nothing is asked.
+    // A row with a port: the service listens there, nothing is asked.
+    const quint16 rowPort = testsupport::freeTcpPort();
+    ASSERT_NE(rowPort, 0);
+    const QString rowPortText = QString::number(rowPort);
     {
         auto archive = dmtest::archiveConnection(QStringLiteral("DossdepotProbe"));
-        archive->execute(QStringLiteral("UPDATE ZQ_ARCHIVE_SERVER_TABLE SET SERVER_PORT = '9337'"));
+        archive->execute(QStringLiteral("UPDATE ZQ_ARCHIVE_SERVER_TABLE SET SERVER_PORT = :P"), {{"P", rowPortText}});
     }
     Responder responder;
-    depot::TMainForm *form = depot::StartDossdepot();
+    depot::TMainForm *form = depot::StartDossdepot(0);
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(responder.shown().isEmpty());
-    EXPECT_EQ(form->IdTCPServer1()->port(), 9337);
+    EXPECT_EQ(form->IdTCPServer1()->port(), rowPort);
 
     // The folder change: system users only, the port kept, a warning that files stay.
     addUser(QStringLiteral("A01"), QStringLiteral("admin"), QStringLiteral("secret"), true);
@@ -189,10 +193,10 @@ TEST_P(DossdepotStart, FreshDatabaseThenAnotherPortThenAFolderChange)
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(QDir(form->Store()->storeDir()).canonicalPath(), QDir(moved.path()).canonicalPath());
     EXPECT_EQ(QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT SERVER_PORT FROM ZQ_ARCHIVE_SERVER_TABLE")),
-              QStringLiteral("9337"));
+              rowPortText);
     EXPECT_EQ(QDir(QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT SERVER_DIR FROM ZQ_ARCHIVE_SERVER_TABLE"))).canonicalPath(),
               QDir(moved.path()).canonicalPath());
-    EXPECT_EQ(form->IdTCPServer1()->port(), 9337);
+    EXPECT_EQ(form->IdTCPServer1()->port(), rowPort);
     EXPECT_EQ(CurrentUserId, QStringLiteral("A01"));
     EXPECT_TRUE(IsSystemAdmin);
 }

@@ -3,9 +3,13 @@
 #include "DepotFixture.h"
 
 #include "lib/FileServerUnit.h"
+#include "lib/SchemaUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/net/TcpServer.h"
+#include "tests/support/DbFixtures.h"
+#include "tests/support/Postgres.h"
 #include "tests/support/Responder.h"
+#include "tests/support/fileserver/FileServer.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -264,5 +268,51 @@ TEST(FileServerClient, HostOfTheDatabaseServerText)
     for (const auto &[text, host] : cases)
         EXPECT_EQ(FileServerHostOf(text), host) << text.toStdString();
 }
+
+// The test file server that other tests start: the real service on the test's own database,
+// reached by the client routines through the endpoint row it publishes, on both backends.
+class TestFileServer : public testing::TestWithParam<db::Backend> {};
+
+TEST_P(TestFileServer, ServesTheUsersOfTheTestDatabaseAtThePublishedEndpoint)
+{
+    if (GetParam() == db::Backend::PostgreSQL)
+        REQUIRE_POSTGRES();
+    auto database = testsupport::TestDatabase::create(GetParam());
+    {
+        Responder quiet;
+        ASSERT_TRUE(CreateSchema(database->database()));
+    }
+    database->exec("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD, SYS_USER, STOP_RIGHT) "
+                   "VALUES ('001', 'tester', 'x', '否', '有效')");
+    testsupport::FileServer server;
+    server.publish();
+    FileServerPort.clear();
+    ASSERT_TRUE(ReadFileServerSettings());
+    EXPECT_EQ(FileServerPort, QString::number(server.port()));
+    EXPECT_EQ(FileServerDir, server.storeDir());
+
+    ClientSession s(server.port());
+    const QByteArray bytes = pattern(50000);
+    s.write("up.bin", bytes);
+    ASSERT_TRUE(FileServerSave(s.client, s.local("up.bin"), QStringLiteral("m0001")));
+    QFile stored(server.path(QStringLiteral("m0001")));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), bytes);
+    stored.close();
+    EXPECT_TRUE(FileServerDeleteFile(s.client, QStringLiteral("M0001")));
+    EXPECT_TRUE(FileServerDeleteCheck(s.client, QStringLiteral("M0001")));
+    server.deletionPass();
+    EXPECT_FALSE(QFile::exists(server.path(QStringLiteral("M0001"))));
+
+    // A user the database does not know is refused.
+    CurrentUserName = QStringLiteral("nobody");
+    Responder responder;
+    responder.message(ui::mrOk, QStringLiteral("连接文件服务器的用户名称或用户口令错误"));
+    EXPECT_FALSE(FileServerDeleteFile(s.client, QStringLiteral("X")));
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TestFileServer, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return info.param == db::Backend::SQLite ? "SQLite" : "PostgreSQL"; });
 
 } // namespace
