@@ -1,0 +1,85 @@
+#include "archive/ArchiveRulesUnit.h"
+
+#include "components/ZQQueryUnit.h"
+#include "lib/CategoryConditionUnit.h"
+#include "lib/ZQFun.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
+
+QString NumberingCheckScope(int mode, const QString &typeId)
+{
+    switch (mode) {
+    case 1:
+        // The two pieces are joined as they are: two blanks between AND and SUBSTRING.
+        return QStringLiteral(" AND ") + NumberingCounterScope(mode, typeId);
+    case 2:
+        return QStringLiteral(" AND") + NumberingCounterScope(mode, typeId);
+    default:
+        return {};
+    }
+}
+
+QString NumberingCounterScope(int mode, const QString &typeId)
+{
+    switch (mode) {
+    case 1:
+        return QStringLiteral(" SUBSTRING(ARCHIVE_TYPE_ID ,1,3) = ") + db::quoteLiteral(ArchiveTypeRoot(typeId));
+    case 2:
+        return QStringLiteral(" ARCHIVE_TYPE_ID = ") + db::quoteLiteral(typeId);
+    default:
+        return {};
+    }
+}
+
+bool ArchiveNumberTaken(int mode, const QString &archiveId, const QString &typeId, const QString &recordId)
+{
+    QString scope;
+    if (mode == 1)
+        scope = QStringLiteral("SUBSTRING(ARCHIVE_TYPE_ID ,1,3) = :SCOPE");
+    else if (mode == 2)
+        scope = QStringLiteral("ARCHIVE_TYPE_ID = :SCOPE");
+    else
+        return false;
+    const QString found = QueryValue(DossaroSQLDataBase,
+        QStringLiteral("SELECT ARCHIVE_ID FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = :ID AND ") + scope
+            + QStringLiteral(" AND ARCHIVE_RECORD_ID <> :RECORD"),
+        {{QStringLiteral("ID"), archiveId},
+         {QStringLiteral("SCOPE"), mode == 1 ? ArchiveTypeRoot(typeId) : typeId},
+         {QStringLiteral("RECORD"), recordId}});
+    return !found.isEmpty();
+}
+
+bool DeleteRecordAndConfirm(TZQQuery &query, const QString &keyField, TFileServerClient *client)
+{
+    if (!query.active() || query.isEmpty())
+        return false;
+    const QString key = query.fieldByName(keyField).asString();
+    db::Database *database = query.findDatabase();
+    const bool own = database && !database->inTransaction();
+    if (own)
+        database->startTransaction();
+    auto rollback = [&] {
+        if (own && database->inTransaction()) {
+            try {
+                database->rollback();
+            } catch (...) {
+            }
+        }
+    };
+    try {
+        query.DeleteData();
+        if (own)
+            database->commit();
+    } catch (const core::Abort &) {
+        rollback();
+        return false;
+    } catch (const std::exception &) {
+        rollback();
+        MessageWarn(QStringLiteral("数据删除过程发生错误"));
+        return false;
+    }
+    if (!client || !FileServerDeleteCheck(*client, key))
+        MessageWarn(QStringLiteral("电子文件删除过程发生错误"));
+    return true;
+}

@@ -1,0 +1,303 @@
+#include "archive/EditArchivesFormUnit.h"
+
+#include "archive/ArchiveRulesUnit.h"
+#include "components/SelectArchivesTypeFormUnit.h"
+#include "components/ZQ3DLABELUnit.h"
+#include "components/ZQDataSourceUnit.h"
+#include "components/ZQEditUnit.h"
+#include "components/ZQPanelUnit.h"
+#include "components/ZQQueryUnit.h"
+#include "archive/ReviewStatusUnit.h"
+#include "lib/CategoryConditionUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/Controls.h"
+
+#include <QResizeEvent>
+
+namespace {
+
+const QString kUnreviewed = QStringLiteral("未审核");
+const QString kReviewed = QStringLiteral("已审核");
+constexpr ui::Color kUnreviewedStrip = 0xFFE8FF;
+constexpr ui::Color kStrip = 0xFBFFFF;
+
+[[noreturn]] void abortSilently() { throw core::Abort(); }
+
+} // namespace
+
+TEditArchivesForm::TEditArchivesForm(QWidget *owner)
+    : TArchiveRecordDialog(owner, TFieldKind::Master, TNoteMove::BottomRun, 328, 224)
+{
+    setObjectName(QStringLiteral("EditArchivesForm"));
+    setCaption(QStringLiteral("档案资料录入编辑窗口"));
+    Panel3 = new ui::Panel(Panel1);
+    ui::setName(Panel3, QStringLiteral("Panel3"));
+    Panel3->setBevelOuter(ui::Bevel::Lowered);
+    ui::setWidgetColor(Panel3, kStrip);
+    Button_Type = new ui::Button(Panel2, QStringLiteral("档案类别选择"));
+    ui::setName(Button_Type, QStringLiteral("Button_Type"));
+    Button_Copy->setCaption(QStringLiteral("档案资料复制"));
+    button_Ok->setCaption(QStringLiteral("审核[F3]"));
+    Button_Type->OnClick = [this](QObject *s) { Button_TypeClick(s); };
+    Button_Copy->OnClick = [this](QObject *s) { Button_CopyClick(s); };
+    DS->OnStateChange = [this](QObject *s) { DSStateChange(s); };
+    TypeId = ArchiveTypeRootId;
+}
+
+void TEditArchivesForm::resizeEvent(QResizeEvent *e)
+{
+    TArchiveRecordDialog::resizeEvent(e);
+    Panel3->setGeometry(0, Panel1->height() - 20, Panel1->width(), 20);
+    Button_Type->setGeometry(315, 9, 107, 27);
+}
+
+void TEditArchivesForm::FormCreate(QObject *sender)
+{
+    TArchiveRecordDialog::FormCreate(sender);
+    ZQChild->RestoreTop = 160;
+}
+
+void TEditArchivesForm::FormShow(QObject *sender)
+{
+    TArchiveRecordDialog::FormShow(sender);
+    setTop(50);
+    LoadFieldLayout();
+    QString rowType;
+    if (EditDataSet && EditDataSet->active() && !EditDataSet->isEmpty())
+        rowType = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
+    showTypePath(rowType.isEmpty() ? TypeId : rowType);
+    ShowStatusPanel();
+    if (StartInAdd)
+        runStartCommand(&TZQBasePopEditShowForm::Button_addClick);
+    if (StartInEdit)
+        runStartCommand(&TZQBasePopEditShowForm::button_editClick);
+    Button_Type->setEnabled(editing());
+    Button_Copy->setEnabled(Button_add->isEnabled());
+    if (editing())
+        ZQDBEdit41()->setFocus();
+}
+
+void TEditArchivesForm::showTypePath(const QString &typeId)
+{
+    Label240->SetCaption(typeId.isEmpty() ? QString() : ArchiveTypePath(typeId));
+    Label240->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    Label240->setGeometry(0, Label240->y(), ZQPanel1->width(), Label240->height());
+}
+
+void TEditArchivesForm::showRowTypePath()
+{
+    QString rowType;
+    if (EditDataSet && EditDataSet->active() && !EditDataSet->isEmpty())
+        rowType = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
+    showTypePath(rowType);
+}
+
+void TEditArchivesForm::ShowStatusPanel()
+{
+    QString status;
+    if (EditDataSet && EditDataSet->active() && !EditDataSet->isEmpty())
+        status = EditDataSet->fieldByName(QStringLiteral("STATUS")).asString();
+    Panel3->setCaption(status);
+    ui::setWidgetColor(Panel3, status == kUnreviewed ? kUnreviewedStrip : kStrip);
+}
+
+void TEditArchivesForm::SetCheckScope(const QString &condition)
+{
+    const int n = CheckRules.length();
+    const int first = NumberingMode == 3 ? 0 : 1;
+    for (int i = first; i < n - 1; ++i)
+        CheckRules[i].ExtraCondition = condition;
+}
+
+bool TEditArchivesForm::ApplyNumberingScope(const QString &typeId)
+{
+    if (NumberingMode == 3)
+        return true;
+    if (NumberingMode == 2 && typeId.isEmpty()) {
+        MessageWarn(QStringLiteral("错误的档案类别"));
+        return false;
+    }
+    const QString condition = NumberingCheckScope(NumberingMode, typeId);
+    if (!CheckRules.isEmpty())
+        CheckRules[0].ExtraCondition = condition;
+    if (AutoNumbered && InsertRules.length() > 4)
+        InsertRules[4].CounterScope = NumberingCounterScope(NumberingMode, typeId);
+    SetCheckScope(condition);
+    return true;
+}
+
+bool TEditArchivesForm::chooseType()
+{
+    if (!TypeChooser)
+        return false;
+    ForceFocus(TypeChooser);
+    if (TypeChooser->showModal() != ui::mrOk)
+        return false;
+    TypeId = TypeChooser->TypeId;
+    TypeName = TypeChooser->TypeName;
+    return true;
+}
+
+void TEditArchivesForm::setRowType(const QString &id, const QString &name)
+{
+    EditDataSet->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).setAsString(id);
+    // The type's name is the list's look-up column: it follows the id by itself.
+    db::Field *nameField = EditDataSet->findField(QStringLiteral("ARCHIVE_TYPE_NAME"));
+    if (nameField && nameField->fieldKind() == db::fkData)
+        nameField->setAsString(name);
+}
+
+void TEditArchivesForm::Button_addClick(QObject *sender)
+{
+    if (TypeId == ArchiveTypeRootId) {
+        if (!chooseType()) {
+            MessageWarn(QStringLiteral("必须选择一个档案类别"));
+            abortSilently();
+        }
+        showTypePath(TypeId);
+    }
+    if (!ApplyNumberingScope(TypeId))
+        abortSilently();
+    TArchiveRecordDialog::Button_addClick(sender);
+    setRowType(TypeId, TypeName);
+    aimFirstRule(AutoNumbered);
+    ZQDBEdit41()->setFocus();
+}
+
+void TEditArchivesForm::button_editClick(QObject *sender)
+{
+    TArchiveRecordDialog::button_editClick(sender);
+    if (!editing())
+        return;
+    m_editStartType = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
+    if (!ApplyNumberingScope(m_editStartType))
+        abortSilently();   // the record stays in edit state: a type can still be chosen
+    if (!CheckRules.isEmpty())
+        CheckRules[0].IsEditing = true;
+    ZQDBEdit41()->setFocus();
+}
+
+QString TEditArchivesForm::databaseStatus() const
+{
+    return QueryValue(DossaroSQLDataBase,
+                      QStringLiteral("SELECT STATUS FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = :ID"),
+                      {{QStringLiteral("ID"), EditDataSet->fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString()}});
+}
+
+void TEditArchivesForm::button_saveClick(QObject *sender)
+{
+    if (!requireNumber(ArchiveIdCaption))
+        abortSilently();
+    if (EditDataSet && EditDataSet->state() == db::dsEdit) {
+        if (databaseStatus() == kReviewed) {
+            MessageWarn(QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"));
+            abortSilently();
+        }
+        // A record given another type keeps its number: the number must be free in the new
+        // scope, which the rule (run only for a changed number) does not look at.
+        const QString type = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
+        db::Field &number = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_ID"));
+        if (type != m_editStartType && number.asString() == number.oldValue().toString()
+            && ArchiveNumberTaken(NumberingMode, number.asString(), type,
+                                  EditDataSet->fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString())) {
+            MessageWarn(ArchiveIdCaption + QStringLiteral("重复"));
+            ZQDBEdit41()->setFocus();
+            abortSilently();
+        }
+    }
+    TArchiveRecordDialog::button_saveClick(sender);
+}
+
+void TEditArchivesForm::button_deleteClick(QObject *)
+{
+    deleteAndConfirm(QStringLiteral("ARCHIVE_RECORD_ID"));
+    ShowStatusPanel();
+}
+
+void TEditArchivesForm::button_cancelClick(QObject *sender)
+{
+    TArchiveRecordDialog::button_cancelClick(sender);
+    ShowStatusPanel();
+}
+
+void TEditArchivesForm::button_OkClick(QObject *)
+{
+    if (!EditDataSet || !EditDataSet->active() || EditDataSet->isEmpty())
+        return;
+    const QString current = EditDataSet->fieldByName(QStringLiteral("STATUS")).asString();
+    QString chosen;
+    if (!ChooseReviewStatus(current, chosen)) {
+        ShowStatusPanel();
+        return;
+    }
+    if (chosen == current)
+        return;
+    const QString stored = databaseStatus();
+    if (stored != current) {
+        MessageWarn(QStringLiteral("该档案的状态已经被其他用户审核成 ") + stored
+                    + QStringLiteral("，请重新打开窗口刷新数据后再审核"));
+        return;
+    }
+    EditDataSet->VerifyRecord(chosen);
+    ShowStatusPanel();
+}
+
+void TEditArchivesForm::afterMove()
+{
+    showRowTypePath();
+    ShowStatusPanel();
+}
+
+void TEditArchivesForm::button1_firstClick(QObject *sender)
+{
+    TArchiveRecordDialog::button1_firstClick(sender);
+    afterMove();
+}
+
+void TEditArchivesForm::button1_priorClick(QObject *sender)
+{
+    TArchiveRecordDialog::button1_priorClick(sender);
+    afterMove();
+}
+
+void TEditArchivesForm::button1_nextClick(QObject *sender)
+{
+    TArchiveRecordDialog::button1_nextClick(sender);
+    afterMove();
+}
+
+void TEditArchivesForm::button1_lastClick(QObject *sender)
+{
+    TArchiveRecordDialog::button1_lastClick(sender);
+    afterMove();
+}
+
+void TEditArchivesForm::Button_TypeClick(QObject *)
+{
+    if (!editing() || !chooseType())
+        return;
+    setRowType(TypeId, TypeName);
+    ApplyNumberingScope(TypeId);
+    showTypePath(TypeId);
+}
+
+void TEditArchivesForm::Button_CopyClick(QObject *)
+{
+    // The copy is a new record: its own id, review state and creation and edit stamps.
+    copyCurrentRow({QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("STATUS"), QStringLiteral("VERIFY_NAME"),
+                    QStringLiteral("VERIFY_DATE"), QStringLiteral("CREATE_NAME"), QStringLiteral("CREATE_DATE"),
+                    QStringLiteral("EDIT_NAME"), QStringLiteral("EDIT_DATE")},
+                   QStringLiteral("ARCHIVE_ID"));
+}
+
+void TEditArchivesForm::DSStateChange(QObject *)
+{
+    if (!ReviewStatusChoiceAvailable())
+        button_Ok->setEnabled(false);
+    Button_Type->setEnabled(editing());
+    Button_Copy->setEnabled(Button_add->isEnabled());
+    FieldPanel->UpdatePickButtons();
+    ShowStatusPanel();
+}
