@@ -169,17 +169,9 @@ void ReloadArchiveFieldArrays(db::Query &rows, TArchiveFieldArrays &a)
         fillBuiltIn(a);
 }
 
-void BuildArchiveCheckArray(TCheckDataArray &rules, int numberingMode)
+void BuildArchiveCheckRules(TCheckDataArray &rules, int numberingMode,
+                            const QList<std::pair<QString, QString>> &warned)
 {
-    QList<std::pair<QString, QString>> warned;
-    {
-        std::unique_ptr<db::Query> q = OpenSql(DossaroSQLDataBase,
-            QStringLiteral("SELECT FIELD_NAME,FIELD_DISPLAY_NAME FROM SYS_ARCHIVE_FIELD_TABLE WHERE FIELD_TYPE = 'String' "
-                           "AND FIELD_ITERATION = 1"));
-        for (q->first(); !q->eof(); q->next())
-            warned.append({q->fieldByName(QStringLiteral("FIELD_NAME")).asString(),
-                           q->fieldByName(QStringLiteral("FIELD_DISPLAY_NAME")).asString()});
-    }
     const bool numbered = numberingMode != 3;
     const bool keptAlwaysCheck = numbered && !rules.isEmpty() && rules[0].KeyField == QLatin1String("ARCHIVE_ID")
                                  && rules[0].AlwaysCheck;
@@ -203,6 +195,20 @@ void BuildArchiveCheckArray(TCheckDataArray &rules, int numberingMode)
                             QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM ZQ_ARCHIVE_MASTER_TABLE WHERE "),
                             QStringLiteral("纪录编号重复"));
     rules[next].AlwaysCheck = true;
+}
+
+void BuildArchiveCheckArray(TCheckDataArray &rules, int numberingMode)
+{
+    QList<std::pair<QString, QString>> warned;
+    {
+        std::unique_ptr<db::Query> q = OpenSql(DossaroSQLDataBase,
+            QStringLiteral("SELECT FIELD_NAME,FIELD_DISPLAY_NAME FROM SYS_ARCHIVE_FIELD_TABLE WHERE FIELD_TYPE = 'String' "
+                           "AND FIELD_ITERATION = 1"));
+        for (q->first(); !q->eof(); q->next())
+            warned.append({q->fieldByName(QStringLiteral("FIELD_NAME")).asString(),
+                           q->fieldByName(QStringLiteral("FIELD_DISPLAY_NAME")).asString()});
+    }
+    BuildArchiveCheckRules(rules, numberingMode, warned);
 }
 
 void BuildArchiveInsertRules(TInsertDataArray &rules, bool autoNumbered)

@@ -36,6 +36,9 @@ void ReloadArchiveFieldArrays(db::Query &rows, TArchiveFieldArrays &arrays);
 // the record id's rule last. The array is resized in place. An error of the statement passes
 // on with the rules unchanged.
 void BuildArchiveCheckArray(TCheckDataArray &rules, int numberingMode);
+// The same rules for the given warned columns (field name, caption), in that order.
+void BuildArchiveCheckRules(TCheckDataArray &rules, int numberingMode,
+                            const QList<std::pair<QString, QString>> &warned);
 
 // The values of a new record (record id, creator, creation date, "未审核", and with generated
 // numbers the yearly archive number) and the stamps of every edit.

@@ -247,26 +247,9 @@ void TArchiveForm::FormCreate(QObject *sender)
     DBGrid1->LayoutUserId = CurrentUserId;
     ReadFileServerSettings();
 
-    // A first set of rules, replaced when the window is shown.
-    TCheckDataArray first;
-    auto rule = [](const QString &field, const QString &head) {
-        TCheckData r;
-        r.KeyParts[0].FieldName = field;
-        r.KeyParts[0].SqlField = field;
-        r.KeyParts[0].TypeCode = QStringLiteral("C");
-        r.SqlHead = head;
-        r.KeyField = field;
-        r.MustBeAbsent = true;
-        return r;
-    };
-    CheckRules.setLength(NumberingMode == 3 ? 1 : 2);
-    int last = 0;
-    if (NumberingMode != 3)
-        CheckRules[last++] = rule(QStringLiteral("ARCHIVE_ID"), QStringLiteral("SELECT ARCHIVE_ID FROM ZQ_ARCHIVE_MASTER_TABLE WHERE "));
-    CheckRules[last] = rule(QStringLiteral("ARCHIVE_RECORD_ID"),
-                            QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM ZQ_ARCHIVE_MASTER_TABLE WHERE "));
-    CheckRules[last].FailMessage = QStringLiteral("纪录编号重复");
-    CheckRules[last].AlwaysCheck = true;
+    // A first set of rules, replaced when the window is shown: those of a configuration that
+    // warns of no duplicate.
+    BuildArchiveCheckRules(CheckRules, NumberingMode, {});
     Query->SetCheckData(CheckRules);
 
     ComposeName = QStringLiteral("档案管理");
