@@ -105,7 +105,8 @@ void TFieldLayoutDesigner::createEditors()
         auto *e = new TZQDBComboEdit(Panel3);
         ui::setName(e, QStringLiteral("ZQDBComboEdit_") + master);
         e->SetReadOnly(true);
-        e->SetButtonEnabled(false);
+        // Disabled with its button, which stays in sight: the preview shows a picked column.
+        e->SetGlyphKind(gkEllipsis);
         e->setEnabled(false);
         ui::setBounds(e, 99, waiting, 135, kRowHeight);
         waiting += kRowHeight + 2;

@@ -606,7 +606,15 @@ QRect DBGrid::footerRect() const { return m_footer->isVisible() ? m_footer->geom
 void DBGrid::positionFooter()
 {
     const int h = m_footerRows > 0 ? fontMetrics().height() + 8 : 0;
-    setViewportMargins(0, 0, 0, h);
+    // The title row keeps its room above the rows (the table view gives it the top margin);
+    // only the bottom margin belongs to the footer.
+    const QHeaderView *titles = horizontalHeader();
+    const int top = titles->isHidden()
+                        ? 0
+                        : qBound(titles->minimumHeight(), titles->sizeHint().height(), titles->maximumHeight());
+    const QHeaderView *rows = verticalHeader();
+    const int left = rows->isHidden() ? 0 : qBound(rows->minimumWidth(), rows->sizeHint().width(), rows->maximumWidth());
+    setViewportMargins(left, top, 0, h);
     if (h > 0) {
         const QRect vp = viewport()->geometry();
         m_footer->setGeometry(vp.x(), vp.bottom() + 1, vp.width(), h);
@@ -806,6 +814,13 @@ void DBGrid::keyDown(int &key, Qt::KeyboardModifiers shift)
 void DBGrid::resizeEvent(QResizeEvent *e)
 {
     QTableView::resizeEvent(e);
+    positionFooter();
+}
+
+void DBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    // The table view has just set the margins for its headers alone.
     positionFooter();
 }
 

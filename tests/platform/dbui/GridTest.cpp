@@ -144,6 +144,26 @@ TEST_P(DbuiTest, FootersSumCountAndTextOverAllRows)
     EXPECT_TRUE(drawn.contains(QStringLiteral("合计")));
 }
 
+TEST_P(DbuiTest, TitleRowStaysAboveTheRowsWithOrWithoutFooter)
+{
+    auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
+    GridSetup s(q.get());
+    for (int footerRows : {0, 1, 0}) {
+        s.grid.setFooterRowCount(footerRows);
+        s.grid.show();
+        s.grid.resize(480, 260);
+        QCoreApplication::processEvents();
+        const QHeaderView *titles = s.grid.horizontalHeader();
+        EXPECT_TRUE(titles->isVisible());
+        EXPECT_GE(titles->geometry().top(), 0) << footerRows;
+        EXPECT_GT(titles->height(), 0);
+        EXPECT_GE(s.grid.viewport()->geometry().top(), titles->geometry().bottom()) << footerRows;
+        if (footerRows > 0) {
+            EXPECT_GE(s.grid.footerRect().top(), s.grid.viewport()->geometry().bottom()) << footerRows;
+        }
+    }
+}
+
 TEST_P(DbuiTest, RowFillAndDrawingStepsInOrder)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
