@@ -381,18 +381,13 @@ void TSelectEditForm::button_OkClick(QObject *)
         MessageWarn(QStringLiteral("必须选择一个记录"));
         return;
     }
-    if (inModalRun())
-        setModalResult(ui::mrOk);
-    else
-        close();
+    // The window only runs modally: the result ends the run.
+    setModalResult(ui::mrOk);
 }
 
 void TSelectEditForm::button_closeClick(QObject *)
 {
-    if (inModalRun())
-        setModalResult(ui::mrCancel);
-    else
-        close();
+    setModalResult(ui::mrCancel);
 }
 
 void TSelectEditForm::DBGridDblClick(QObject *)
