@@ -1,6 +1,5 @@
 #include "fieldconfig/SelectArchiveFieldFormUnit.h"
 
-#include "fieldconfig/GbkLimitUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/db/Database.h"
@@ -87,7 +86,7 @@ TSelectFieldSlotForm::TSelectFieldSlotForm(TFieldKind kind, QWidget *owner) : ui
     ui::setBounds(ZQEdit1, 12, 28, 120, 22);
     ZQEdit1->EditType = etString;
     // Nine Chinese characters.
-    LimitToGbkBytes(ZQEdit1, 18);
+    ZQEdit1->setMaxBytes(18);
 
     ZQComboBox1 = new TZQComboBox(Panel1, ui::ComboStyle::DropDown);
     ui::setName(ZQComboBox1, QStringLiteral("ZQComboBox1"));

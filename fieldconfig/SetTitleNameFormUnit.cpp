@@ -1,6 +1,5 @@
 #include "fieldconfig/SetTitleNameFormUnit.h"
 
-#include "fieldconfig/GbkLimitUnit.h"
 #include "frame/MainFormUnit.h"
 #include "lib/CategoryConditionUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -52,7 +51,7 @@ TSetTitleNameForm::TSetTitleNameForm(QWidget *owner) : ui::Form(owner)
     ZQEdit1->EditType = etString;
     // Nine Chinese characters: with "电子文档查询" behind it the longest program name just
     // fills its 30 bytes.
-    LimitToGbkBytes(ZQEdit1, 18);
+    ZQEdit1->setMaxBytes(18);
     Panel3 = new ui::Panel(Panel1);
     ui::setName(Panel3, QStringLiteral("Panel3"));
     ui::setBounds(Panel3, 0, 104, 301, 49);
