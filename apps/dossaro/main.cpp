@@ -1,5 +1,6 @@
 // Dossaro: the archive client.
 #include "archive/ArchiveWindows.h"
+#include "fieldconfig/FieldconfigWindows.h"
 #include "frame/DossaroMainUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/ui/Application.h"
@@ -9,5 +10,6 @@ int main(int argc, char **argv)
     ui::Application app(argc, argv);
     InitSessionGlobals();
     RegisterArchiveWindows();
+    RegisterFieldconfigWindows();
     return DossaroMain();
 }
