@@ -451,12 +451,13 @@ void TArchiveForm::OpenMasterQuery()
             DBGrid1->ApplyLayout();
         }
     }};
-    // The type names are read in full first, so that the list streams on its own.
+    // The list is closed first and the type names are read in full before it opens again, so
+    // that neither waits for the other's rows.
+    Query->CloseData();
     QyArchiveType->close();
     QyArchiveType->setDatabaseName(DossaroSQLDataBase);
     QyArchiveType->open();
     QyArchiveType->last();
-    Query->CloseData();
     Query->setParamCheck(true);
     Query->sql().setText(statement + SortOrder);
     for (auto it = TypeParams.cbegin(); it != TypeParams.cend(); ++it)

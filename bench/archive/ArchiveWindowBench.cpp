@@ -1,0 +1,272 @@
+// Benchmark of the archive window over 1,000,000 archive records in 200 categories on SQLite,
+// against a plain Qt table model (QSqlQueryModel in a QTableView) over the same query in the same
+// run:
+//  1. time from creating the window to its first painted list, and the heap kept after it;
+//  2. time of a category change (the list reopened for a second-level category of 5,000 rows)
+//     until it is painted;
+//  3. time to open the record dialog on the list in edit state, change the name and save it.
+// The window is opened as the start-up reminder opens it (no find dialog) with one sort column,
+// so nothing modal is asked.
+#include "archive/ArchiveFormUnit.h"
+#include "archive/EditArchivesFormUnit.h"
+#include "components/ZQNDBGridUnit.h"
+#include "components/ZQQueryUnit.h"
+#include "components/ZQEditUnit.h"
+#include "components/ZQTreeViewUnit.h"
+#include "lib/PasswordHashUnit.h"
+#include "lib/SchemaUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "platform/db/AliasStore.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Interaction.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeWidgetItem>
+#include <cstdio>
+#include <malloc.h>
+
+namespace {
+
+long heapKb() { return long(mallinfo2().uordblks / 1024); }
+double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+const int kRows = qEnvironmentVariableIntValue("BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROWS") : 1000000;
+
+void run(QSqlQuery &q, const QString &sql)
+{
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+        std::exit(1);
+    }
+}
+
+// 20 first-level categories with 10 children each; the records spread over the 200 children.
+// Twenty configured columns, the number the only sort column.
+void fill(db::Database &d)
+{
+    QSqlQuery q(d.connection());
+    run(q, QStringLiteral("BEGIN"));
+    for (int a = 1; a <= 20; ++a) {
+        const QString parent = QStringLiteral("%1").arg(a, 3, 10, QLatin1Char('0'));
+        run(q, QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, ORDER_ID) "
+                              "VALUES ('%1', '档案门类%2', 'G001', %2)").arg(parent).arg(a));
+        for (int b = 1; b <= 10; ++b)
+            run(q, QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, ORDER_ID) "
+                                  "VALUES ('%1%2', '类目%2', '%1', %3)").arg(parent).arg(b, 3, 10, QLatin1Char('0')).arg(b));
+    }
+    run(q, QStringLiteral(
+               "WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < $LAST) "
+               "INSERT INTO ZQ_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, "
+               "DATE_FIELD1, TEXT_FIELD1, TEXT_FIELD2, TEXT_FIELD3, TEXT_FIELD4, TEXT_FIELD5, TEXT_FIELD6, TEXT_FIELD7, "
+               "TEXT_FIELD8, TEXT_FIELD9, TEXT_FIELD10, NUMBER_FIELD1, NUMBER_FIELD2, TEXT_NOTE, STATUS, CREATE_NAME, "
+               "CREATE_DATE) SELECT printf('1%012d', x), printf('%03d%03d', x % 20 + 1, (x / 20) % 10 + 1), "
+               "printf('WS-%07d', x), '关于档案管理工作的通知 第' || x || '号', '2023-05-01', '秘密', '一号库房', "
+               "'长期', '办公室', '纸质', '张三', '2023', '第' || (x % 50) || '盒', '正本', '中文', x % 30, 1.5, "
+               "'备注', CASE WHEN x % 3 = 0 THEN '未审核' ELSE '已审核' END, '王建国', '2023-05-02' FROM c")
+               .replace(QStringLiteral("$LAST"), QString::number(kRows - 1)));
+    const char *const columns[][4] = {
+        {"ARCHIVE_ID", "档案编号", "T", "1"},   {"ARCHIVE_NAME", "档案名称", "T", "2"},
+        {"DATE_FIELD1", "归档日期", "D", "5"},  {"TEXT_FIELD1", "保密等级", "DT", "6"},
+        {"TEXT_FIELD2", "存放位置", "DT", "7"}, {"TEXT_FIELD3", "保管期限", "DT", "8"},
+        {"TEXT_FIELD4", "责任部门", "T", "9"},  {"TEXT_FIELD5", "载体类型", "T", "10"},
+        {"TEXT_FIELD6", "责任人", "T", "11"},   {"TEXT_FIELD7", "年度", "T", "12"},
+        {"TEXT_FIELD8", "盒号", "T", "13"},     {"TEXT_FIELD9", "文本类型", "T", "14"},
+        {"TEXT_FIELD10", "语种", "T", "15"},    {"NUMBER_FIELD1", "页数", "T", "16"},
+        {"NUMBER_FIELD2", "份数", "T", "17"},   {"TEXT_FIELD11", "附件", "T", "18"},
+        {"TEXT_FIELD12", "密级", "T", "19"},    {"TEXT_FIELD13", "主题词", "T", "20"},
+        {"TEXT_FIELD14", "来文单位", "T", "21"}, {"TEXT_NOTE", "备注", "T", "29"}};
+    for (const auto &c : columns) {
+        const QString name = QString::fromLatin1(c[0]);
+        const QString type = name.startsWith(QLatin1String("DATE")) ? QStringLiteral("Date")
+                             : name.startsWith(QLatin1String("NUMBER")) ? QStringLiteral("Float")
+                                                                        : QStringLiteral("String");
+        run(q, QStringLiteral("INSERT INTO SYS_ARCHIVE_FIELD_TABLE (FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, "
+                              "FIELD_DISPLAY_WIDTH, FIELD_FIND_TYPE, FIELD_ORDER_TYPE, FIELD_ORDER) VALUES "
+                              "('%1', '%2', '%3', 12, '%4', '%5', %6)")
+                   .arg(name, QString::fromUtf8(c[1]), type, QString::fromLatin1(c[2]),
+                        name == QLatin1String("ARCHIVE_ID") ? QStringLiteral("是") : QStringLiteral("否"),
+                        QString::fromLatin1(c[3])));
+    }
+    run(q, QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD, SYS_USER, STOP_RIGHT) "
+                          "VALUES ('001', '王建国', '%1', '是', '有效')").arg(HashPassword(QStringLiteral("1"))));
+    run(q, QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, EDIT_RIGHT, "
+                          "DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT) VALUES "
+                          "('001', 1, 2, '是', '是', '是', '是', '是', '是', '是')"));
+    run(q, QStringLiteral("COMMIT"));
+}
+
+// Nothing modal is expected: anything that asks is answered with cancel and reported.
+class NoDialogs : public ui::Interaction {
+public:
+    int messageBox(const ui::MessageRequest &r) override
+    {
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(r.text));
+        return ui::mrCancel;
+    }
+    ui::FileAnswer fileDialog(const ui::FileRequest &) override { return {}; }
+    std::optional<QColor> colorDialog(QWidget *, const QColor &) override { return std::nullopt; }
+    bool printerDialog(const ui::PrinterRequest &) override { return false; }
+    int runModal(QDialog *form) override
+    {
+        std::fprintf(stderr, "unexpected window: %s\n", form->metaObject()->className());
+        return ui::mrCancel;
+    }
+};
+
+struct Figures {
+    double firstPaint = 0, typeChange = 0, dialogSave = 0;
+    long memoryKb = 0;
+};
+
+const QString kPlainList = QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID");
+const QString kPlainType = QStringLiteral(
+    "SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE substr(ARCHIVE_TYPE_ID, 1, 6) = '001001' ORDER BY ARCHIVE_ID");
+
+Figures benchPlain(const QString &file)
+{
+    Figures f;
+    const long before = heapKb();
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("baseline"));
+        c.setDatabaseName(file);
+        c.open();
+        auto *view = new QTableView;
+        view->resize(1014, 733);
+        auto *model = new QSqlQueryModel(view);
+        QElapsedTimer t;
+        t.start();
+        model->setQuery(kPlainList, c);
+        view->setModel(model);
+        view->show();
+        view->grab();
+        f.firstPaint = msSince(t);
+        f.memoryKb = heapKb() - before;
+        t.restart();
+        model->setQuery(kPlainType, c);
+        view->grab();
+        f.typeChange = msSince(t);
+        std::printf("  plain model: %d rows of the category fetched for the screen\n", model->rowCount());
+        delete view;
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("baseline"));
+    return f;
+}
+
+Figures benchWindow()
+{
+    Figures f;
+    const long before = heapKb();
+    QElapsedTimer t;
+    t.start();
+    auto *window = ui::createForm<TArchiveForm>(nullptr);
+    window->PresetFilter = true;   // all records, no find dialog
+    window->show();
+    window->DBGrid1->grab();
+    f.firstPaint = msSince(t);
+    f.memoryKb = heapKb() - before;
+    std::printf("  window: %d rows read for the first paint\n", window->Query->loadedRecordCount());
+
+    QTreeWidgetItem *root = window->ZQTreeView->RootNode();
+    root->setExpanded(true);
+    QTreeWidgetItem *first = root->child(0);
+    first->setExpanded(true);
+    QTreeWidgetItem *second = first->child(0);
+    t.restart();
+    window->ZQTreeView->setCurrentItem(second);
+    window->DBGrid1->grab();
+    f.typeChange = msSince(t);
+    std::printf("  window: category %s, %d rows read\n", qPrintable(window->TypeId), window->Query->loadedRecordCount());
+
+    t.restart();
+    auto *dialog = ui::createForm<TEditArchivesForm>(nullptr);
+    dialog->EditDataSet = window->Query;
+    dialog->Rights = window->Rights;
+    dialog->CheckRules = window->DuplicateRules;
+    dialog->InsertRules = window->InsertRules;
+    dialog->TypeId = window->TypeId;
+    dialog->FieldQuery = window->QyFieldName;
+    dialog->StartInEdit = true;
+    dialog->show();
+    dialog->FieldPanel->NameEditor()->setText(QStringLiteral("关于档案管理工作的通知（修订）"));
+    dialog->button_save->performClick();
+    f.dialogSave = msSince(t);
+    if (window->Query->state() != db::dsBrowse)
+        std::printf("  window: the record was not saved\n");
+    dialog->free();
+    window->free();
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::Application app(argc, argv);
+    InitSessionGlobals();
+    CurrentUserName = QStringLiteral("王建国");
+    CurrentUserId = QStringLiteral("001");
+    IsSystemAdmin = true;
+    ComputerId = QStringLiteral("1");
+    NoDialogs noDialogs;
+    ui::setInteraction(&noDialogs);
+
+    QTemporaryDir dir;
+    const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
+    {
+        db::AliasStore store(aliasPath);
+        db::AliasDefinition a;
+        a.name = QStringLiteral("BenchLink");
+        a.setParam(QStringLiteral("PATH"), dir.filePath(QStringLiteral("databases")));
+        store.save(a);
+        db::Database master;
+        master.setAliasStorePath(aliasPath);
+        master.setAliasName(QStringLiteral("BenchLink"));
+        master.setParams({QStringLiteral("DATABASE NAME=master")});
+        master.open();
+        master.execute(QStringLiteral("create database BenchDataBase"));
+    }
+    db::Database d;
+    d.setAliasStorePath(aliasPath);
+    d.setAliasName(QStringLiteral("BenchLink"));
+    d.setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
+    d.setParams({QStringLiteral("DATABASE NAME=BenchDataBase")});
+    d.open();
+    if (!CreateSchema(d)) {
+        std::fprintf(stderr, "schema not created\n");
+        return 1;
+    }
+    std::printf("Archive window over %d records in 200 categories on SQLite\n", kRows);
+    fill(d);
+
+    {
+        // The process's first paint is paid here, by neither side.
+        QTableView warmUp;
+        warmUp.resize(200, 100);
+        warmUp.show();
+        warmUp.grab();
+    }
+    const Figures plain = benchPlain(d.connectedDatabase());
+    const Figures window = benchWindow();
+    auto line = [](const char *what, double w, double p, const char *unit) {
+        std::printf("  %-36s window %10.1f %s   plain Qt model %10.1f %s   ratio %6.2f\n", what, w, unit, p, unit,
+                    p > 0 ? w / p : 0.0);
+    };
+    line("create to first painted list", window.firstPaint, plain.firstPaint, "ms");
+    line("heap kept after the first paint", double(window.memoryKb), double(plain.memoryKb), "KB");
+    line("category change to painted list", window.typeChange, plain.typeChange, "ms");
+    std::printf("  %-36s window %10.1f ms\n", "record dialog: open, edit and save", window.dialogSave);
+    ui::setInteraction(nullptr);
+    d.close();
+    return 0;
+}
