@@ -41,6 +41,14 @@ void TArchiveForm::BuildCheckArray()
 
 void TArchiveForm::Button_OtherClick(QObject *)
 {
+    // Only the settings whose windows are there are offered: one alone is run at once.
+    const bool layout = bool(ArchiveHooks().OpenFieldDesigner), reminder = bool(ArchiveHooks().OpenDatePrompt);
+    if (layout != reminder) {
+        layout ? SetFieldLayout() : SetReminderField();
+        return;
+    }
+    if (!layout)
+        return;
     switch (ChooseQueryOption2Preset(0, QStringLiteral("设置档案字段"), QStringLiteral("设置档案提醒字段"),
                                      QStringLiteral("操作选择"))) {
     case 1:

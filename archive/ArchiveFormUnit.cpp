@@ -574,8 +574,9 @@ void TArchiveForm::updateRecordButtons()
 
 void TArchiveForm::updateSettingsButton()
 {
-    // Both settings open windows of other parts of the client.
-    Button_Other->setEnabled(bool(ArchiveHooks().OpenFieldDesigner) && bool(ArchiveHooks().OpenDatePrompt));
+    // The settings open windows of other parts of the client: the button works while one of
+    // them is there.
+    Button_Other->setEnabled(bool(ArchiveHooks().OpenFieldDesigner) || bool(ArchiveHooks().OpenDatePrompt));
 }
 
 void TArchiveForm::QueryAfterInsert(db::Query &query)
