@@ -25,6 +25,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 
+#include <QPainter>
 #include <QResizeEvent>
 
 namespace {
@@ -43,6 +44,25 @@ const QString kCount = QStringLiteral("SELECT Count(ARCHIVE_TYPE_ID) FROM ZQ_ARC
 const QString kOrder = QStringLiteral(" ORDER BY ORDER_ID");
 
 constexpr int kTreeWidth = 220;
+
+// The tree's pictures: 0 a closed folder (a collapsed node), 1 an open one (an expanded node).
+QIcon folderPicture(bool open)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0x9a, 0x6b, 0x00));
+    p.setBrush(QColor(0xf0, 0xc0, 0x40));
+    p.drawRoundedRect(QRectF(1.5, 3.5, 6, 3), 1, 1);   // the tab
+    p.drawRect(QRectF(1.5, 5.5, 13, 8.5));
+    if (open) {
+        p.setBrush(QColor(0xfb, 0xe0, 0x8a));
+        const QPointF front[] = {{3.5, 8.5}, {15.5, 8.5}, {13.5, 14}, {1.5, 14}};
+        p.drawPolygon(front, 4);
+    }
+    return QIcon(pixmap);
+}
 constexpr int kLineHeight = 22;
 constexpr int kRecordButtonWidth = 137;
 
@@ -124,6 +144,7 @@ void TArchiveForm::buildComponents()
     ZQTreeView->setIndentation(27);
     ZQTreeView->SetColor = true;
     ZQTreeView->SelectColor = ui::clBlack;
+    ZQTreeView->Images = {folderPicture(false), folderPicture(true)};
 
     PanelList = new ui::Panel(Panel1);
     ui::setName(PanelList, QStringLiteral("PanelList"));
