@@ -31,6 +31,8 @@ TZQAnalyzeForm::TZQAnalyzeForm(QWidget *owner) : TZQBaseForm(owner)
     Query->setObjectName(QStringLiteral("Query"));
     ui::setOwner(Query, this);
     DS = new TZQDataSource(this);
+    // The base windows' data source recolours the controls and follows the buttons by state.
+    DS->ActiveColor = true;
     DS->setObjectName(QStringLiteral("DS"));
     ui::setOwner(DS, this);
     DS->SetDataSet(Query);

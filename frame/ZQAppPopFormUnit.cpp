@@ -63,6 +63,8 @@ TZQAppPopForm::TZQAppPopForm(QWidget *owner) : ui::Form(owner)
     ui::setOwner(UpdateSQL1, this);
     Query->setUpdateObject(UpdateSQL1);
     DS = new TZQDataSource(this);
+    // The base windows' data source recolours the controls and follows the buttons by state.
+    DS->ActiveColor = true;
     DS->setObjectName(QStringLiteral("DS"));
     ui::setOwner(DS, this);
     DS->SetDataSet(Query);

@@ -45,6 +45,8 @@ TZQBasePopEditShowForm::TZQBasePopEditShowForm(QWidget *owner) : TZQBaseForm(own
     button1_last->OnClick = [this](QObject *s) { button1_lastClick(s); };
 
     DS = new TZQDataSource(this);
+    // The base windows' data source recolours the controls and follows the buttons by state.
+    DS->ActiveColor = true;
     DS->setObjectName(QStringLiteral("DS"));
     ui::setOwner(DS, this);
     DS->Button_Add = Button_add;

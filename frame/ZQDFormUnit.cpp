@@ -23,6 +23,8 @@ TZQDForm::TZQDForm(QWidget *owner) : TZQAppForm(owner)
     ui::setOwner(UpdateSQL1, this);
     Query->setUpdateObject(UpdateSQL1);
     DS = new TZQDataSource(this);
+    // The base windows' data source recolours the controls and follows the buttons by state.
+    DS->ActiveColor = true;
     DS->setObjectName(QStringLiteral("DS"));
     ui::setOwner(DS, this);
     DS->SetDataSet(Query);

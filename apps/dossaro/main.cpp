@@ -2,6 +2,7 @@
 #include "archive/ArchiveWindows.h"
 #include "fieldconfig/FieldconfigWindows.h"
 #include "frame/DossaroMainUnit.h"
+#include "frame/admin/AdminWindows.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/ui/Application.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char **argv)
 {
     ui::Application app(argc, argv);
     InitSessionGlobals();
+    RegisterAdminWindows();
     RegisterArchiveWindows();
     RegisterFieldconfigWindows();
     return DossaroMain();

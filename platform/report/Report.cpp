@@ -67,14 +67,17 @@ Element &Band::frame(int left, int top, int width, int height)
     return elements.last();
 }
 
-QString ResolveFontFamily(const QString &family)
+QStringList ResolveFontFamilies(const QString &family)
 {
-    static const QString fallback = QStringLiteral("Noto Serif CJK SC");
     if (!family.isEmpty() && QFontDatabase::hasFamily(family))
-        return family;
-    if (QFontDatabase::hasFamily(fallback))
-        return fallback;
-    return family;
+        return {family};
+    QStringList out;
+    for (const char *f : {"DejaVu Serif", "Noto Serif CJK SC"})
+        if (QFontDatabase::hasFamily(QString::fromLatin1(f)))
+            out << QString::fromLatin1(f);
+    if (out.isEmpty())
+        out << family;
+    return out;
 }
 
 Report::Report() = default;
@@ -212,7 +215,8 @@ void Report::paintPage(QPainter &painter, int page) const
             const QString text = elementText(e, placed, page);
             if (text.isEmpty())
                 continue;
-            QFont f(ResolveFontFamily(e.style.family.isEmpty() ? Font.family : e.style.family));
+            QFont f;
+            f.setFamilies(ResolveFontFamilies(e.style.family.isEmpty() ? Font.family : e.style.family));
             const double pt = e.style.pointSize > 0 ? e.style.pointSize : Font.pointSize;
             f.setPixelSize(qMax(1, qRound(pt * 254.0 / 72.0)));
             f.setBold(e.style.bold || Font.bold);

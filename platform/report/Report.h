@@ -67,9 +67,11 @@ struct Band {
     Element &frame(int left, int top, int width, int height);
 };
 
-// The font family used where the named one is not on this machine (the system's printouts name
-// the Windows CJK fonts).
-QString ResolveFontFamily(const QString &family);
+// The font families a text is drawn with: the named family where this machine has it, else a
+// serif font for Latin letters and digits followed by a serif CJK font (the printouts name
+// fonts of other desktops). Latin text drawn with the CJK font's own Latin glyphs would not
+// read back from a PDF.
+QStringList ResolveFontFamilies(const QString &family);
 
 class Report {
 public:

@@ -7,7 +7,7 @@ namespace testsupport {
 namespace {
 
 // Radicals of the supplement block that stand for a simplified character of their own (NFKC
-// leaves them as they are).
+// leaves them as they are), and characters whose glyph the fonts share with another one.
 QString unifyRadicals(QString s)
 {
     static const struct {
@@ -21,6 +21,11 @@ QString unifyRadicals(QString s)
         {0x2EEC, u'齐'}, {0x2EEE, u'齿'}, {0x2EF0, u'龙'}, {0x2EF3, u'龟'},
     };
     for (QChar &c : s) {
+        // The CJK fonts here draw 户 with the glyph of 戶, which the PDF then names.
+        if (c == QChar(u'戶')) {
+            c = QChar(u'户');
+            continue;
+        }
         if (c.unicode() < 0x2E80 || c.unicode() > 0x2EFF)
             continue;
         for (const auto &e : table)
