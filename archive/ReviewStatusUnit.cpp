@@ -1,13 +1,22 @@
 #include "archive/ReviewStatusUnit.h"
 
-// The status dialog belongs to the administration windows of the frame, which do not yet
-// deliver it.
+#include "components/ZQEditUnit.h"
+#include "frame/admin/SetStatusFormUnit.h"
+
 bool ReviewStatusChoiceAvailable()
 {
-    return false;
+    return true;
 }
 
-bool ChooseReviewStatus(const QString &, QString &)
+bool ChooseReviewStatus(const QString &current, QString &chosen)
 {
-    return false;
+    auto *form = ui::createForm<TSetStatusForm>(nullptr);
+    form->ZQComboBox1->setItems({QStringLiteral("未审核"), QStringLiteral("已审核")});
+    form->ZQComboBox1->setItemIndex(-1);
+    form->CurrentStatus = current;
+    const bool ok = form->showModal() == ui::mrOk;
+    if (ok)
+        chosen = form->ZQComboBox1->text();
+    form->free();
+    return ok;
 }
