@@ -29,36 +29,34 @@ QString orphanOf(const QString &table, const QString &column, const QString &own
 
 QList<Step> archiveSteps(const QString &condition)
 {
-    const QString master = QStringLiteral("ZQ_ARCHIVE_MASTER_TABLE");
-    const QString detail = QStringLiteral("ZQ_ARCHIVE_DETAIL_TABLE");
-    auto orphan = [](const QString &table, const QString &column, const QString &owner, const QString &ownerColumn) {
-        return orphanOf(table, column, owner, ownerColumn);
+    // Each sweep: the table, its owner column, the owner table and column, the stored file each
+    // row names.
+    struct Sweep {
+        const char *table, *column, *owner, *ownerColumn, *file;
     };
-    const QString id = QStringLiteral("ARCHIVE_RECORD_ID"), detailId = QStringLiteral("DETAIL_RECORD_ID");
-    const QString file = QStringLiteral("FILE_RECORD_ID"), picture = QStringLiteral("PICTURE_RECORD_ID");
-    return {
-        {master, condition, {}},
-        {detail, orphan(detail, id, master, id), {}},
-        {QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE"),
-         orphan(QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE"), id, master, id), file},
-        {QStringLiteral("ZQ_MARCHIVE_DETAIL_FILE_TABLE"),
-         orphan(QStringLiteral("ZQ_MARCHIVE_DETAIL_FILE_TABLE"), file, QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE"), file), {}},
-        {QStringLiteral("ZQ_MARCHIVE_MASTER_PICTURE_TABLE"),
-         orphan(QStringLiteral("ZQ_MARCHIVE_MASTER_PICTURE_TABLE"), id, master, id), picture},
-        {QStringLiteral("ZQ_MARCHIVE_DETAIL_PICTURE_TABLE"),
-         orphan(QStringLiteral("ZQ_MARCHIVE_DETAIL_PICTURE_TABLE"), picture, QStringLiteral("ZQ_MARCHIVE_MASTER_PICTURE_TABLE"),
-                picture), {}},
-        {QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE"),
-         orphan(QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE"), detailId, detail, detailId), file},
-        {QStringLiteral("ZQ_DARCHIVE_DETAIL_FILE_TABLE"),
-         orphan(QStringLiteral("ZQ_DARCHIVE_DETAIL_FILE_TABLE"), file, QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE"), file), {}},
-        {QStringLiteral("ZQ_DARCHIVE_MASTER_PICTURE_TABLE"),
-         orphan(QStringLiteral("ZQ_DARCHIVE_MASTER_PICTURE_TABLE"), detailId, detail, detailId), picture},
-        {QStringLiteral("ZQ_DARCHIVE_DETAIL_PICTURE_TABLE"),
-         orphan(QStringLiteral("ZQ_DARCHIVE_DETAIL_PICTURE_TABLE"), picture, QStringLiteral("ZQ_DARCHIVE_MASTER_PICTURE_TABLE"),
-                picture), {}},
-        {QStringLiteral("ZQ_ARCHIVE_LEND_TABLE"), orphan(QStringLiteral("ZQ_ARCHIVE_LEND_TABLE"), id, master, id), {}},
+    const Sweep sweeps[] = {
+        {"ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID", "ZQ_ARCHIVE_MASTER_TABLE", "ARCHIVE_RECORD_ID", ""},
+        {"ZQ_MARCHIVE_MASTER_FILE_TABLE", "ARCHIVE_RECORD_ID", "ZQ_ARCHIVE_MASTER_TABLE", "ARCHIVE_RECORD_ID", "FILE_RECORD_ID"},
+        {"ZQ_MARCHIVE_DETAIL_FILE_TABLE", "FILE_RECORD_ID", "ZQ_MARCHIVE_MASTER_FILE_TABLE", "FILE_RECORD_ID", ""},
+        {"ZQ_MARCHIVE_MASTER_PICTURE_TABLE", "ARCHIVE_RECORD_ID", "ZQ_ARCHIVE_MASTER_TABLE", "ARCHIVE_RECORD_ID",
+         "PICTURE_RECORD_ID"},
+        {"ZQ_MARCHIVE_DETAIL_PICTURE_TABLE", "PICTURE_RECORD_ID", "ZQ_MARCHIVE_MASTER_PICTURE_TABLE", "PICTURE_RECORD_ID", ""},
+        {"ZQ_DARCHIVE_MASTER_FILE_TABLE", "DETAIL_RECORD_ID", "ZQ_ARCHIVE_DETAIL_TABLE", "DETAIL_RECORD_ID", "FILE_RECORD_ID"},
+        {"ZQ_DARCHIVE_DETAIL_FILE_TABLE", "FILE_RECORD_ID", "ZQ_DARCHIVE_MASTER_FILE_TABLE", "FILE_RECORD_ID", ""},
+        {"ZQ_DARCHIVE_MASTER_PICTURE_TABLE", "DETAIL_RECORD_ID", "ZQ_ARCHIVE_DETAIL_TABLE", "DETAIL_RECORD_ID",
+         "PICTURE_RECORD_ID"},
+        {"ZQ_DARCHIVE_DETAIL_PICTURE_TABLE", "PICTURE_RECORD_ID", "ZQ_DARCHIVE_MASTER_PICTURE_TABLE", "PICTURE_RECORD_ID", ""},
+        {"ZQ_ARCHIVE_LEND_TABLE", "ARCHIVE_RECORD_ID", "ZQ_ARCHIVE_MASTER_TABLE", "ARCHIVE_RECORD_ID", ""},
     };
+    QList<Step> steps{{QStringLiteral("ZQ_ARCHIVE_MASTER_TABLE"), condition, {}}};
+    for (const Sweep &w : sweeps) {
+        const QString table = QString::fromLatin1(w.table);
+        steps.append({table,
+                      orphanOf(table, QString::fromLatin1(w.column), QString::fromLatin1(w.owner),
+                               QString::fromLatin1(w.ownerColumn)),
+                      QString::fromLatin1(w.file)});
+    }
+    return steps;
 }
 
 QList<Step> allDataSteps()
