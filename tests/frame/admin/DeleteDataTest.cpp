@@ -15,9 +15,10 @@
 #include "lib/FileServerUnit.h"
 #include "lib/FindFormUnit.h"
 #include "platform/net/Socket.h"
-#include "tests/server/DepotFixture.h"
+#include "tests/support/fileserver/FileServer.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace admintest;
 
@@ -30,13 +31,9 @@ protected:
         AdminTest::SetUp();
         if (IsSkipped())
             return;
-        depot = std::make_unique<depottest::Depot>();
-        depot->fake.setUsers({{CurrentUserName, CurrentUserId}});
-        ServerAddress = QStringLiteral("127.0.0.1");
-        FileServerPort = QString::number(depot->service.port());
-        // The endpoint row the file server writes at its start; the windows read its port.
-        exec(QStringLiteral("INSERT INTO ZQ_ARCHIVE_SERVER_TABLE (SERVER_ID, SERVER_PORT, SERVER_IP) VALUES ('A001', :PORT, '127.0.0.1')"),
-             {{QStringLiteral("PORT"), FileServerPort}});
+        // The file server checks the user and keeps the files; the windows read its endpoint row.
+        depot = std::make_unique<testsupport::FileServer>();
+        depot->publish();
         client.setConnectTimeout(2000);
         client.setReadTimeout(2000);
 
@@ -66,8 +63,11 @@ protected:
         lend(QStringLiteral("L2"), QStringLiteral("M2"), QStringLiteral("2009-05-01"), QStringLiteral("2009-06-01"));
         lend(QStringLiteral("L3"), QStringLiteral("M2"), QStringLiteral("2009-07-01"), QString());   // still out
         lend(QStringLiteral("L4"), QStringLiteral("M2"), QStringLiteral("2010-01-05"), QStringLiteral("2010-02-01"));
-        for (const char *f : {"F1", "F2", "F9", "P1", "DF1", "DF2", "DP1", "DP9"})
-            depot->put(QString::fromLatin1(f), QByteArray("content of ") + f);
+        for (const char *f : {"F1", "F2", "F9", "P1", "DF1", "DF2", "DP1", "DP9"}) {
+            QFile file(depot->path(QString::fromLatin1(f)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("content of ") + f);
+        }
     }
     void TearDown() override
     {
@@ -108,8 +108,8 @@ protected:
     }
     QStringList storedFiles()
     {
-        depot->store.deletionPass();
-        QStringList files = QDir(depot->dir.path()).entryList(QDir::Files);
+        depot->deletionPass();
+        QStringList files = QDir(depot->storeDir()).entryList(QDir::Files);
         files.sort();
         return files;
     }
@@ -138,7 +138,7 @@ protected:
         EXPECT_EQ(s.lends, e.lends);
         EXPECT_EQ(s.stored, e.stored);
     }
-    std::unique_ptr<depottest::Depot> depot;
+    std::unique_ptr<testsupport::FileServer> depot;
     TFileServerClient client;
 };
 
@@ -221,7 +221,7 @@ TEST_P(OutdatedData, AFailingStatementRollsTheItemBackAndItsFilesStay)
 
 TEST_P(OutdatedData, AFileServerThatCannotQueueTheFilesStopsTheItemFirst)
 {
-    FileServerPort = QString::number(depottest::Depot().service.port());   // a port nobody listens on any more
+    FileServerPort = QString::number(testsupport::freeTcpPort());   // nobody listens there
     exec(QStringLiteral("UPDATE ZQ_ARCHIVE_SERVER_TABLE SET SERVER_PORT = :PORT"), {{QStringLiteral("PORT"), FileServerPort}});
     const State before = state();
     guard.message(ui::mrOk, QStringLiteral("不能连接文件服务器,请检查服务器上文件管理服务器是否启动"));
