@@ -76,6 +76,7 @@ void TFieldPanel::makeEditors()
         e->SetDataField(column);
         e->EditType = type;
         e->ColorOnFocus = ui::clAqua;
+        e->SetGlyphKind(gkEllipsis);
         e->SetButtonWidth(19);
         e->SetButtonEnabled(true);
         e->setFocusPolicy(Qt::ClickFocus);
