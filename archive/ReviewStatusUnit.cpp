@@ -2,6 +2,7 @@
 
 #include "components/ZQEditUnit.h"
 #include "frame/admin/SetStatusFormUnit.h"
+#include "lib/ZQFun.h"
 
 bool ReviewStatusChoiceAvailable()
 {
@@ -14,6 +15,7 @@ bool ChooseReviewStatus(const QString &current, QString &chosen)
     form->ZQComboBox1->setItems({QStringLiteral("未审核"), QStringLiteral("已审核")});
     form->ZQComboBox1->setItemIndex(-1);
     form->CurrentStatus = current;
+    ForceFocus(form);
     const bool ok = form->showModal() == ui::mrOk;
     if (ok)
         chosen = form->ZQComboBox1->text();

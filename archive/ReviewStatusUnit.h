@@ -4,7 +4,8 @@
 
 #include <QString>
 
-// False while the status dialog is not part of the program; the review commands stay disabled.
+// False while the status dialog is not part of the program (the review commands then stay
+// disabled).
 bool ReviewStatusChoiceAvailable();
 // Shows the dialog for a record whose status is current; true after OK with the chosen status.
 bool ChooseReviewStatus(const QString &current, QString &chosen);
