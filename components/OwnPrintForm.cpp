@@ -193,7 +193,10 @@ void TPrevForm::resizeEvent(QResizeEvent *e)
 
 void TPrevForm::FormCreate(QObject *)
 {
-    resize(width(), 575);   // the restored height; the window opens maximised
+    // A single border, but the window opens maximised; restored it is 575 high.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(width(), 575);
     ExcelRowNumbers = false;
     setWindowStateKind(ui::WindowState::Maximized);
 }

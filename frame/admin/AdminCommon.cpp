@@ -7,6 +7,9 @@
 #include "platform/ui/Component.h"
 #include "platform/ui/Controls.h"
 
+#include <QApplication>
+#include <QStyle>
+
 namespace admin {
 
 TFieldsData Column(const QString &field, const QString &caption, const QString &type, bool required, bool shown,
@@ -102,6 +105,13 @@ ui::Label *PlainLabel(QWidget *parent, const QString &caption, int left, int top
     ui::setBounds(l, left, top, width, 20);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
+}
+
+QList<QIcon> TreePictures()
+{
+    QStyle *style = QApplication::style();
+    return {style->standardIcon(QStyle::SP_DirClosedIcon), style->standardIcon(QStyle::SP_DirOpenIcon),
+            style->standardIcon(QStyle::SP_FileIcon)};
 }
 
 TZQDBEdit *LabelledEdit(QWidget *parent, const QString &name, const QString &caption, int left, int top,

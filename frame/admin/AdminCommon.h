@@ -4,6 +4,8 @@
 
 #include "lib/ZQFun.h"
 
+#include <QIcon>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +45,9 @@ void SetTableUpdateSql(db::UpdateSql &update, const QString &table, const QStrin
 TZQDBEdit *LabelledEdit(QWidget *parent, const QString &name, const QString &caption, int left, int top,
                         int labelWidth, int editWidth, TZQDataSource *source, const QString &field);
 ui::Label *PlainLabel(QWidget *parent, const QString &caption, int left, int top, int width);
+
+// The category trees' pictures: 0 a closed folder, 1 an open one, 2 a category without children.
+QList<QIcon> TreePictures();
 
 } // namespace admin
 

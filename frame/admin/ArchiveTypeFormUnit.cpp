@@ -79,6 +79,7 @@ TArchiveTypeForm::TArchiveTypeForm(QWidget *owner) : TZQDForm(owner)
     Panel4->setBevelOuter(ui::Bevel::Lowered);
     ZQTreeView = new TZQTreeView(Panel4);
     ZQTreeView->setObjectName(QStringLiteral("ZQTreeView"));
+    ZQTreeView->Images = TreePictures();
 
     Panel5 = new ui::Panel(Panel1);
     ui::setName(Panel5, QStringLiteral("Panel5"));

@@ -60,10 +60,16 @@ TDeleteArchivesForm::TDeleteArchivesForm(QWidget *owner) : TZQAppPopForm(owner)
         if (b == Qt::RightButton)
             DBGrid->RestoreDefaultLayout();
     };
-    int x = 500;
+}
+
+void TDeleteArchivesForm::resizeEvent(QResizeEvent *e)
+{
+    TZQAppPopForm::resizeEvent(e);
+    // Only the find, delete and close buttons show; they sit together on the right.
+    int x = width() - 3 * 96 - 10;
     for (ui::Button *b : {button_find, button_Ok, button_close}) {
-        b->move(x, b->y());
-        x += 100;
+        b->setGeometry(x, b->y(), 90, b->height());
+        x += 96;
     }
 }
 

@@ -32,6 +32,9 @@ public:
     void FindFormDialogPopupWindow(QString &value, QString &id, QString &fieldName);
     void OpenSelection();
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
     void askCondition();
     void reloadFieldArrays();

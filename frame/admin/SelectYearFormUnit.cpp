@@ -34,6 +34,7 @@ TYearForm::TYearForm(QWidget *owner) : ui::Form(owner)
     setTabOrder(YearEdit, Button_ok);
     setTabOrder(Button_ok, Button_Close);
     OnCreate = [this](QObject *s) { FormCreate(s); };
+    OnShow = [this](QObject *) { YearEdit->setFocus(); };
 }
 
 void TYearForm::FormCreate(QObject *)

@@ -74,6 +74,7 @@ TUserForm::TUserForm(QWidget *owner) : TZQDForm(owner)
     TabSheet1 = PageControl1->addPage(QStringLiteral("用户报表"), QStringLiteral("TabSheet1"));
     SheetCompanyRight = PageControl1->addPage(QStringLiteral("档案类别权限"), QStringLiteral("SheetCompanyRight"));
     PageControl1->setTabVisible(ReportPage, false);
+    SheetUser->installEventFilter(this);
     PageControl1->DataSource1 = DS;
 
     Query->SetTableName(QStringLiteral("SYS_USER_TABLE"));
@@ -109,8 +110,8 @@ TUserForm::TUserForm(QWidget *owner) : TZQDForm(owner)
     QyRight->setCachedUpdates(true);
     QyRight->SetTableName(QStringLiteral("SYS_USER_REGION_RIGHT_TABLE"), true);
     QyRight->sql().setText(QStringLiteral(
-        "SELECT R.USE_ID, R.ARCHIVE_TYPE_ID, R.NOTE, R.EDIT_NAME, R.EDIT_DATE, R.CREATE_NAME, R.CREATE_DATE, "
-        "U.USE_NAME FROM SYS_USER_REGION_RIGHT_TABLE R LEFT JOIN SYS_USER_TABLE U ON U.USE_ID = R.USE_ID "
+        "SELECT U.USE_NAME, R.USE_ID, R.NOTE, R.CREATE_NAME, R.CREATE_DATE, R.EDIT_NAME, R.EDIT_DATE, "
+        "R.ARCHIVE_TYPE_ID FROM SYS_USER_REGION_RIGHT_TABLE R LEFT JOIN SYS_USER_TABLE U ON U.USE_ID = R.USE_ID "
         "WHERE R.ARCHIVE_TYPE_ID = :ARCHIVE_TYPE_ID ORDER BY R.USE_ID"));
     QyRight->ActiveControl = QStringLiteral("ZQComboEdit2");
     UpRight = new db::UpdateSql(this);
@@ -132,6 +133,7 @@ TUserForm::TUserForm(QWidget *owner) : TZQDForm(owner)
     DSRight->ButtonDelete = button_delete;
     DSRight->ButtonSave = button_save;
     DSRight->ButtonCancel = button_cancel;
+    DSRight->ButtonFind = button_find;
     DSRight->ButtonFirst = button_First;
     DSRight->ButtonPrior = button_Prior;
     DSRight->ButtonNext = button_next;
@@ -259,6 +261,7 @@ void TUserForm::buildCategoryPage()
 {
     ZQTreeView = new TZQTreeView(SheetCompanyRight);
     ZQTreeView->setObjectName(QStringLiteral("ZQTreeView"));
+    ZQTreeView->Images = TreePictures();
     ZQTreeView->OnExpanding = [this](QObject *s, QTreeWidgetItem *n, bool &a) { ZQTreeViewExpanding(s, n, a); };
     ZQTreeView->OnChangeNode = [this](QObject *s, QTreeWidgetItem *n) { ZQTreeViewChange(s, n); };
     PlainLabel(SheetCompanyRight, QStringLiteral("档案类别"), 270, 10, 60);
@@ -272,6 +275,9 @@ void TUserForm::buildCategoryPage()
     ZQComboEdit2->SetDataSource(DSRight);
     ZQComboEdit2->SetDataField(QStringLiteral("USE_NAME"));
     ZQComboEdit2->SetDirectInput(false);
+    ZQComboEdit2->SetButtonWidth(19);
+    ZQComboEdit2->SetGlyphKind(gkEllipsis);
+    ZQComboEdit2->SetButtonEnabled(true);
     ZQComboEdit2->OnButtonClick = [this](QObject *) { PickRightUser(true); };
     ZQComboEdit2->OnSelect = [this](bool &value) { value = PickRightUser(false); };
     PlainLabel(SheetCompanyRight, QStringLiteral("用户编号"), 530, 40, 60);
@@ -301,6 +307,19 @@ void TUserForm::resizeEvent(QResizeEvent *e)
 {
     TZQDForm::resizeEvent(e);
     PageControl1->setGeometry(2, 2, Panel1->width() - 4, Panel1->height() - 4);
+    layoutPages();
+}
+
+bool TUserForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The pages get their size from the page control once it lays them out.
+    if (watched == SheetUser && event->type() == QEvent::Resize)
+        layoutPages();
+    return TZQDForm::eventFilter(watched, event);
+}
+
+void TUserForm::layoutPages()
+{
     const QSize page = SheetUser->size();
     const int w = qMax(page.width(), 600), h = qMax(page.height(), 300);
     Panel2->setGeometry(4, 4, w - 8, 76);
@@ -453,6 +472,8 @@ void TUserForm::PageControl1Change(QObject *)
         button_print->setEnabled(Rights[4] == 1);
         break;
     case RightsPage:
+        // The users page may have added, renamed or removed users since the list was read.
+        ZQDBListBoxUser->reloadList();
         for (ui::ToolButton *b : {button_add, button_edit, button_delete, button_save, button_cancel, button_find,
                                   button_print})
             b->setEnabled(false);

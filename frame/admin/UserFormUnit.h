@@ -104,8 +104,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void layoutPages();
     void buildUserPage();
     void buildRightsPage();
     void buildCategoryPage();

@@ -179,8 +179,15 @@ TEST_P(UserWindow, AddSaveStopAndDeleteUsers)
 
 TEST_P(UserWindow, RightsCheckBoxesAndWhatTheyWrite)
 {
+    // A user just added on the users page is in the rights page's list.
+    form->button_add->click();
+    form->Query->fieldByName(QStringLiteral("USE_ID")).setAsString(QStringLiteral("B02"));
+    form->Query->fieldByName(QStringLiteral("USE_NAME")).setAsString(QStringLiteral("王晓明"));
+    guard.message(ui::mrOk);
+    form->button_save->click();
     ASSERT_TRUE(form->PageControl1->setActivePageIndex(1));
     pump();
+    EXPECT_EQ(form->ZQDBListBoxUser->findItems(QStringLiteral("王晓明"), Qt::MatchExactly).size(), 1);
     clickRow(form->ZQDBListBoxUser, QStringLiteral("李档案"));
     chooseGroup(QStringLiteral("档案管理"));
     EXPECT_EQ(boxes(), QStringLiteral("......"));
