@@ -21,8 +21,7 @@ TPasswordChangeForm::TPasswordChangeForm(QWidget *owner) : TZQBaseForm(owner)
         edit = new TZQEdit(this);
         ui::setName(edit, name);
         ui::setBounds(edit, 108, top, 160, 22);
-        edit->setPasswordChar(QLatin1Char('*'));
-        edit->setMaxLength(10);
+        SetPasswordBox(edit);   // the same length as the logon's box
         edit->OnKeyDown = [this](QObject *s, int &k, Qt::KeyboardModifiers m) { ZQEdit1KeyDown(s, k, m); };
     };
     row(Label1, ZQEdit3, QStringLiteral("老口令"), QStringLiteral("ZQEdit3"), 18);

@@ -102,7 +102,7 @@ TEST_P(PasswordChange, FiveChecksAgainstTheStoredHash)
         pump();
         EXPECT_EQ(f->caption(), QStringLiteral("用户口令修改窗口"));
         EXPECT_EQ(f->ZQEdit3->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(f->ZQEdit3->maxLength(), 10);
+        EXPECT_EQ(f->ZQEdit3->maxLength(), PasswordMaxLength);
         f->ZQEdit3->setText(QString::fromUtf8(c.old));
         f->ZQEdit1->setText(QString::fromUtf8(c.fresh));
         f->ZQEdit2->setText(QString::fromUtf8(c.confirmation));

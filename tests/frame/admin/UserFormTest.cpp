@@ -175,6 +175,17 @@ TEST_P(UserWindow, AddSaveStopAndDeleteUsers)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE USE_ID = 'B01'").arg(QString::fromLatin1(table))), 0)
             << table;
     EXPECT_FALSE(locate(QStringLiteral("B01")));
+
+    // Closing the window purges the stored grid layouts of users that are gone.
+    exec(QStringLiteral("INSERT INTO SYS_ARCHIVE_DBGRID_TABLE (USE_ID, FORM_NAME, DBGRID_NAME, FIELD_NAME, FIELD_WIDTH) "
+                        "VALUES ('B01', 'ArchiveForm', 'DBGrid1', 'ARCHIVE_ID', 80)"));
+    exec(QStringLiteral("INSERT INTO SYS_QUERY_ARCHIVE_LEND_TABLE (USE_ID, FORM_NAME, DBGRID_NAME, FIELD_NAME, FIELD_WIDTH) "
+                        "VALUES ('A01', 'QueryArchiveLendForm', 'DBGrid1', 'LEND_NAME', 60)"));
+    form->close();
+    pump();
+    form = nullptr;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_ARCHIVE_DBGRID_TABLE WHERE USE_ID = 'B01'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_QUERY_ARCHIVE_LEND_TABLE WHERE USE_ID = 'A01'")), 1);
 }
 
 TEST_P(UserWindow, RightsCheckBoxesAndWhatTheyWrite)
