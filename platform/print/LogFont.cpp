@@ -129,7 +129,16 @@ QString mappedFamily(const QString &faceName)
 QFont toQFont(const LogFont &f)
 {
     QFont q;
-    q.setFamilies({mappedFamily(f.faceName()), QStringLiteral("Noto Sans CJK SC")});
+    // Latin letters and digits come from a Latin face of the same style (the CJK faces lose the
+    // text of their digits in PDF files), Chinese from the CJK face.
+    const QString family = mappedFamily(f.faceName());
+    QStringList families;
+    if (family == QStringLiteral("Noto Serif CJK SC"))
+        families << QStringLiteral("DejaVu Serif");
+    else if (family == QStringLiteral("Noto Sans CJK SC"))
+        families << QStringLiteral("DejaVu Sans");
+    families << family << QStringLiteral("Noto Sans CJK SC");
+    q.setFamilies(families);
     q.setPixelSize(f.pixelSize());
     q.setWeight(f.bold() ? QFont::Bold : QFont::Normal);
     q.setItalic(f.italic != 0);

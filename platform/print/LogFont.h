@@ -6,7 +6,8 @@
 // only toQFont() interprets them.
 //
 // Face names of the usual Chinese fonts ("宋体", "黑体", ...) are drawn with the installed CJK
-// fonts; the stored name is never changed.
+// fonts (their Latin letters and digits with the DejaVu face of the same style); the stored name
+// is never changed.
 
 #include <QByteArray>
 #include <QFont>

@@ -91,13 +91,17 @@ QPrinter &Printer::qprinter()
         } else {
             m_printer->setPrinterName(m_current);
         }
+        applyDevMode();
     }
-    applyDevMode();
     return *m_printer;
 }
 
 void Printer::applyDevMode()
 {
+    if (!m_printer) {
+        qprinter();
+        return;
+    }
     QPageLayout layout = m_printer->pageLayout();
     layout.setPageSize(pageSizeOf(m_mode), printsToPdf() ? QMarginsF() : layout.margins());
     if (printsToPdf())
@@ -148,6 +152,7 @@ void UnlockPrinterDevMode()
 {
     if (lockCount > 0)
         --lockCount;
+    Printer::instance().applyDevMode();
 }
 
 bool choosePrintTarget(QWidget *owner, const QString &title)

@@ -60,9 +60,11 @@ public:
 
     DevMode &devMode() { return m_mode; }
 
-    // The Qt printer set up from the device mode (paper, orientation); for the PDF printer the
-    // whole page is printable.
+    // The Qt printer (made from the device mode when first asked for); for the PDF printer the
+    // whole page is printable. Dialogs change it directly.
     QPrinter &qprinter();
+    // Sets the Qt printer's paper and orientation from the device mode.
+    void applyDevMode();
     // Copies the paper the Qt printer holds back into the device mode (after a set-up dialog).
     void takeFromQPrinter();
 
@@ -70,12 +72,11 @@ public:
     QSize printablePixels();
     int resolution();
 
-    // Sets the screen size of the printable area: printer pixels / printer dpi * 96, rounded.
+    // The printable area in template pixels (96 dots per inch), rounded.
     QSize printableScreenPixels();
 
 private:
     Printer();
-    void applyDevMode();
     DevMode m_mode;
     std::unique_ptr<QPrinter> m_printer;
     QString m_current;
@@ -84,7 +85,8 @@ private:
 // True when at least one printer is listed (always, with the PDF printer).
 bool PrinterAvailable();
 
-// The device mode of the current printer, locked until UnlockPrinterDevMode. Never null here;
+// The device mode of the current printer, locked until UnlockPrinterDevMode, which sets the Qt
+// printer from it. Never null here;
 // the failure of the lock raises core::InvalidOperation "Could Not Initialize TdeviceMode
 // Structure".
 DevMode *LockPrinterDevMode();

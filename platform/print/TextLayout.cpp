@@ -183,10 +183,11 @@ void drawText(QPainter &painter, const QRect &rect, const QString &text, const L
     FontEntry &e = entryFor(font);
     const auto lines = breakText(text, font, rect.width());
     const int lh = lineHeight(font);
-    // The em box of a line spans the line height; the baseline sits 0.88 em below its top.
-    const int ascent = int(font.pixelSize() * 0.88 + 0.5);
+    // The em box of a line spans the line height; the baseline sits 0.86 em below its top, and
+    // Latin descenders may reach two pixels below the rectangle.
+    const int ascent = int(font.pixelSize() * 0.86 + 0.5);
     painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setClipRect(rect.adjusted(0, 0, 0, 2), Qt::IntersectClip);
     painter.setFont(e.font);
     painter.setPen(color);
     int y = rect.top();

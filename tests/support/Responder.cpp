@@ -173,7 +173,16 @@ std::optional<QColor> Responder::colorDialog(QWidget *, const QColor &)
     return a->colorAnswer;
 }
 
-bool Responder::printerDialog(const ui::PrinterRequest &)
+Responder &Responder::printerScript(std::function<bool(QPrinter *)> script)
+{
+    Answer a;
+    a.kind = Shown::Printer;
+    a.printerScript = std::move(script);
+    m_answers.push_back(std::move(a));
+    return *this;
+}
+
+bool Responder::printerDialog(const ui::PrinterRequest &request)
 {
     Shown s;
     s.kind = Shown::Printer;
@@ -183,6 +192,8 @@ bool Responder::printerDialog(const ui::PrinterRequest &)
         ADD_FAILURE() << "unexpected printer dialog";
         return false;
     }
+    if (a->printerScript)
+        return a->printerScript(request.printer);
     return a->result != 0;
 }
 

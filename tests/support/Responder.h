@@ -38,6 +38,8 @@ public:
     Responder &cancelFile();                                     // any file/folder dialog cancelled
     Responder &color(std::optional<QColor> c);
     Responder &printer(bool accepted);
+    // A printer dialog whose script changes the printer as the user would and answers.
+    Responder &printerScript(std::function<bool(QPrinter *)> script);
     // A modal form: the script gets the form (already shown, non-modally) and returns its result.
     Responder &form(std::function<int(QDialog *)> script);
 
@@ -65,6 +67,7 @@ private:
         bool folderOnly = false;
         std::optional<QColor> colorAnswer;
         std::function<int(QDialog *)> script;
+        std::function<bool(QPrinter *)> printerScript;
     };
     std::optional<Answer> take(Shown::Kind kind, const QString &what);
 
