@@ -36,6 +36,18 @@ void TReportRunTime::generalError()
     FreeRegistrations();
 }
 
+bool TReportRunTime::bindAndCheckPrinter()
+{
+    if (m_dataSets.isEmpty())
+        for (const QString &line : m_setData)
+            ParseSetDataLine(line, false, true);
+    if (print::PrinterAvailable())
+        return true;
+    ui::messageBox(OwnerWindow, QStringLiteral("未安装打印机"), QStringLiteral("警告"), ui::MessageIcon::Warning);
+    FreeRegistrations();
+    return false;
+}
+
 void TReportRunTime::applyPaperToPrinter()
 {
     print::DevMode *mode = print::LockPrinterDevMode();
@@ -72,14 +84,8 @@ void TReportRunTime::PrintReport(bool direct)
         }
     } unlock;
     try {
-        if (m_dataSets.isEmpty())
-            for (const QString &line : m_setData)
-                ParseSetDataLine(line, false, true);
-        if (!print::PrinterAvailable()) {
-            ui::messageBox(OwnerWindow, QStringLiteral("未安装打印机"), QStringLiteral("警告"), ui::MessageIcon::Warning);
-            FreeRegistrations();
+        if (!bindAndCheckPrinter())
             return;
-        }
         const int n = BuildPages(false, 0);
         BuildPages(true, n);
         // The preview that is open shows the pages just built (the old ones are gone).
@@ -206,14 +212,8 @@ void TReportRunTime::PreviewReport(bool paperLook)
     m_rowNo = 1;
     bool locked = false;
     try {
-        if (m_dataSets.isEmpty())
-            for (const QString &line : m_setData)
-                ParseSetDataLine(line, false, true);
-        if (!print::PrinterAvailable()) {
-            ui::messageBox(OwnerWindow, QStringLiteral("未安装打印机"), QStringLiteral("警告"), ui::MessageIcon::Warning);
-            FreeRegistrations();
+        if (!bindAndCheckPrinter())
             return;
-        }
         if (!m_notice)
             m_notice = ui::createForm<TREPmessform>(OwnerWindow.data());
         buildAll(true);

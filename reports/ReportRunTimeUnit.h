@@ -136,6 +136,8 @@ private:
     enum class Kind { File, Stream };
     bool loadTemplate(const QByteArray &bytes, qint64 position, Kind kind);
     void applyPaperToPrinter();
+    // Runs the script when nothing is bound; false (after its message) without a printer.
+    bool bindAndCheckPrinter();
     bool buildAll(bool notice);
     TReportLine *makePageLine(TReportLine *templateLine, db::Query *detail, bool blank);
     void freePageLine(TReportLine *line);
