@@ -36,6 +36,8 @@ void TReportRunTime::generalError()
     FreeRegistrations();
 }
 
+TPreviewForm *TReportRunTime::PreviewFormOf() const { return m_previewForm; }
+
 bool TReportRunTime::bindAndCheckPrinter()
 {
     if (m_dataSets.isEmpty())

@@ -128,7 +128,7 @@ public:
     void PreviewReport(bool paperLook);
     bool PageSetupAndRebuild();
     bool ShowMarginDialog(const QString &fileName);
-    TPreviewForm *PreviewFormOf() const { return m_previewForm; }
+    TPreviewForm *PreviewFormOf() const;
     bool Previewing() const { return m_previewing; }
     TREPmessform *NoticeForm() const { return m_notice; }
 
