@@ -106,6 +106,9 @@ void Socket::waitForData()
 {
     if (!m_socket)
         throw ConnectionError(ConnectionError::NotConnected, QStringLiteral("Not connected."));
+    // Callers wait only for more than is buffered. While the GUI thread passes through the event
+    // loop, the loop itself may read what the peer sent and see it close; those bytes count.
+    const qint64 buffered = m_socket->bytesAvailable();
     QElapsedTimer timer;
     timer.start();
     for (;;) {
@@ -114,11 +117,15 @@ void Socket::waitForData()
             throw ConnectionError(ConnectionError::TimedOut, QStringLiteral("Read timed out."));
         if (m_socket->waitForReadyRead(m_pump ? qMin(left, PumpSlice) : left))
             return;
-        // Callers wait only for more than is buffered: a closed peer sends no more.
+        if (m_socket->bytesAvailable() > buffered)
+            return;
+        // A closed peer sends no more.
         if (m_socket->error() != QAbstractSocket::SocketTimeoutError
             || m_socket->state() != QAbstractSocket::ConnectedState)
             throw ConnectionError(ConnectionError::Lost, QStringLiteral("Connection closed gracefully."));
         pump();
+        if (m_socket->bytesAvailable() > buffered)
+            return;
     }
 }
 

@@ -111,6 +111,38 @@ TEST(Socket, WaitingOnTheGuiThreadKeepsEventsFlowing)
     EXPECT_GE(ticks, 5);
 }
 
+TEST(Socket, AReplyReadByTheEventLoopBeforeThePeerClosedIsNotLost)
+{
+    // The server answers and closes while the GUI thread is inside the event loop between two
+    // waits: the loop takes the reply into the socket's buffer and sees the close. The waiting
+    // read must still return the reply.
+    std::atomic<bool> answer{false};
+    std::atomic<bool> answered{false};
+    net::TcpServer server([&](net::Socket &s) {
+        while (!answer)
+            QThread::msleep(1);
+        s.writeLine("USE_OK");
+        s.writeLine("DELETE_END");
+        answered = true;
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    net::Socket client;   // on the GUI thread: it passes through the event loop while waiting
+    ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+    QTimer::singleShot(0, [&] {
+        // Runs inside the client's first pass through the event loop.
+        answer = true;
+        QElapsedTimer t;
+        t.start();
+        while (!answered && t.elapsed() < 5000)
+            QThread::msleep(1);
+        while (client.isConnected() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    });
+    EXPECT_EQ(client.readLine(), "USE_OK");
+    EXPECT_EQ(client.readLine(), "DELETE_END");
+    EXPECT_EQ(failure([&] { client.readLine(); }), ConnectionError::Lost);
+}
+
 TEST(TcpServer, ThreadPerConnectionAndStopBreaksOpenConnections)
 {
     std::atomic<int> inside{0};
