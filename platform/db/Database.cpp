@@ -3,6 +3,7 @@
 #include "platform/db/AliasStore.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
+#include "platform/db/ResultStream.h"
 #include "platform/db/Sql.h"
 #include "platform/text/Gbk.h"
 
@@ -21,6 +22,7 @@
 #include <QSqlResult>
 #include <QHash>
 #include <atomic>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace db {
@@ -41,33 +43,6 @@ QMutex &registryLock()
 }
 
 std::atomic<int> connectionCounter{0};
-
-// Width of a text in GBK bytes, for the width checks of text columns.
-void sqliteGbkWidth(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const char *utf8 = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-    const int bytes = sqlite3_value_bytes(argv[0]);
-    sqlite3_result_int64(ctx, text::gbkWidth(QString::fromUtf8(utf8, bytes)));
-}
-
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(v.constData());
-    return nullptr;
-}
-
-void registerSqliteFunctions(const QSqlDatabase &db)
-{
-    if (sqlite3 *h = sqliteHandle(db))
-        sqlite3_create_function_v2(h, "gbk_width", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   sqliteGbkWidth, nullptr, nullptr, nullptr);
-}
 
 QMap<QString, QString> paramMap(const QStringList &lines)
 {
@@ -186,7 +161,7 @@ void Database::openSqlite(const QMap<QString, QString> &p)
             QSqlDatabase::removeDatabase(m_connectionName);
             throw core::EngineError({core::engine::entry(core::engine::CannotOpen, e.text())}, e.text());
         }
-        registerSqliteFunctions(db);
+        registerSqliteFunctions(sqliteHandle(db));
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -249,9 +224,12 @@ void Database::close()
 {
     if (!m_connected) return;
     const QList<Query *> queries = m_queries;
-    for (Query *q : queries)
+    for (Query *q : queries) {
         if (q->active()) q->close();
+        else q->releaseResult();
+    }
     m_streaming = nullptr;
+    closeSideConnections();
     m_cache->entries.clear();
     {
         QSqlDatabase db = rawConnection();
@@ -301,8 +279,9 @@ void Database::rollback()
 {
     checkConnected();
     if (!m_inTransaction) return;
-    // SQLite aborts pending reads on rollback: let open results read their rows first
-    for (Query *q : m_queries) q->fetchAllRows();
+    // SQLite aborts pending reads on rollback: let the result on this connection read its
+    // rows first (the lists on connections of their own are not touched by it)
+    finishStreaming();
     m_inTransaction = false;
     m_releasePending = false;
     execRaw(QStringLiteral("ROLLBACK"));
@@ -455,6 +434,7 @@ int Database::execute(const QString &sqlText, const QVariantMap &params)
     if (head == QLatin1String("CREATE") || head == QLatin1String("ALTER ") || head == QLatin1String("DROP T")
         || head.startsWith(QLatin1String("DROP")))
         schemaChanged();   // prepared statements and widths may name what changes
+    beforeExclusiveStatement(sqlText);
     const Translation t = db::translate(sqlText, m_backend);
     if (t.kind != Translation::Statement) return runDatabaseCommand(t, params);
     QSqlQuery q(connection());
@@ -604,7 +584,7 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
                 db.setDatabaseName(file);
                 ok = db.open();
                 if (ok) {
-                    registerSqliteFunctions(db);   // the width checks of the schema call it
+                    registerSqliteFunctions(sqliteHandle(db));   // the width checks of the schema call it
                     QSqlQuery bq(db);
                     ok = bq.exec(sql);
                     if (!ok) error = bq.lastError().text();
@@ -639,7 +619,7 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
     return 0;
 }
 
-void Database::prepareSqliteConnection(const QSqlDatabase &connection) { registerSqliteFunctions(connection); }
+void Database::prepareSqliteConnection(const QSqlDatabase &connection) { registerSqliteFunctions(sqliteHandle(connection)); }
 
 void Database::releasePendingSavepoint()
 {
@@ -755,14 +735,151 @@ void Database::unregisterQuery(Query *q)
     if (m_streaming == q) m_streaming = nullptr;
 }
 
-void Database::setStreamingQuery(Query *q) { m_streaming = q; }
-
 void Database::finishStreaming()
 {
     if (!m_streaming) return;
     Query *q = m_streaming;
     m_streaming = nullptr;
     q->fetchAllRows();
+}
+
+// ---------------------------------------------------------------- results of datasets
+
+struct Database::SideConnection {
+    sqlite3 *lite = nullptr;
+    PGconn *pg = nullptr;
+    Query *user = nullptr;   // the dataset whose rows are still being read here
+    quint64 taken = 0;       // when it was taken (the oldest user gives it up first)
+};
+
+namespace {
+quint64 nextTake()
+{
+    static quint64 counter = 0;
+    return ++counter;
+}
+} // namespace
+
+Database::SideConnection *Database::takeSideConnection(Query *owner)
+{
+    for (SideConnection *c : std::as_const(m_side))
+        if (!c->user) {
+            c->user = owner;
+            c->taken = nextTake();
+            return c;
+        }
+    if (m_side.size() >= MaxSideConnections) {
+        SideConnection *oldest = m_side.first();
+        for (SideConnection *c : std::as_const(m_side))
+            if (c->taken < oldest->taken) oldest = c;
+        if (Query *user = oldest->user) user->fetchAllRows();   // its stream ends and lets go
+        oldest->user = owner;
+        oldest->taken = nextTake();
+        return oldest;
+    }
+    auto c = std::make_unique<SideConnection>();
+    if (m_backend == Backend::SQLite) c->lite = openSqliteConnection(m_connectedDatabase);
+    else c->pg = openPostgresConnection(rawConnection());
+    c->user = owner;
+    c->taken = nextTake();
+    m_side.append(c.get());
+    return c.release();
+}
+
+void Database::releaseSideConnection(SideConnection *c)
+{
+    c->user = nullptr;
+}
+
+void Database::closeSideConnections()
+{
+    for (SideConnection *c : std::as_const(m_side)) {
+        if (c->lite) closeSqliteConnection(c->lite);
+        if (c->pg) closePostgresConnection(c->pg);
+        delete c;
+    }
+    m_side.clear();
+}
+
+void Database::beforeExclusiveStatement(const QString &sqlText)
+{
+    if (m_backend != Backend::PostgreSQL) return;   // SQLite's readers never hold writers back
+    const QString head = sqlText.trimmed().left(8).toUpper();
+    if (!head.startsWith(QLatin1String("ALTER")) && !head.startsWith(QLatin1String("DROP"))
+        && !head.startsWith(QLatin1String("TRUNCATE")))
+        return;
+    for (SideConnection *c : std::as_const(m_side))
+        if (Query *user = c->user) user->fetchAllRows();
+}
+
+std::unique_ptr<ResultStream> Database::openResult(Query *owner, const QString &translated,
+                                                   const std::function<QVariant(const QString &)> &value,
+                                                   bool literal, const QStringList *only)
+{
+    checkConnected();
+    QStringList order;
+    const QString sql = literal ? translated
+                        : only  ? positionalParameters(translated, &order, *only)
+                                : positionalParameters(translated, &order);
+    QVariantList values;
+    values.reserve(order.size());
+    for (const QString &name : std::as_const(order)) values.append(bindValue(value(name)));
+    auto open = [&](sqlite3 *lite, PGconn *pg) {
+        if (m_backend == Backend::SQLite) {
+            if (!lite) throw core::DatabaseError(QStringLiteral("The SQLite connection has no handle"));
+            return openSqliteStream(lite, sql, values);
+        }
+        if (!pg) throw core::DatabaseError(QStringLiteral("The PostgreSQL connection has no handle"));
+        return openPostgresStream(pg, sql, values);
+    };
+
+    if (!m_inTransaction && !m_isMaster) {
+        // a connection of its own: statements go on here while the rows are read there
+        SideConnection *c = takeSideConnection(owner);
+        std::unique_ptr<ResultStream> stream;
+        try {
+            stream = open(c->lite, c->pg);
+        } catch (...) {
+            releaseSideConnection(c);
+            throw;
+        }
+        if (stream->done()) releaseSideConnection(c);
+        else stream->onDone = [this, c](bool) { releaseSideConnection(c); };
+        return stream;
+    }
+
+    // this connection, which the result then has to itself until it is read
+    finishStreaming();
+    releasePendingSavepoint();
+    const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL && m_statementSavepoints;
+    if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
+    const QSqlDatabase db = rawConnection();
+    std::unique_ptr<ResultStream> stream;
+    try {
+        stream = open(sqliteHandle(db), postgresHandle(db));
+    } catch (...) {
+        if (savepoint) QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
+        throw;
+    }
+    auto ended = [this, owner, savepoint](bool clean) {
+        if (m_streaming == owner) m_streaming = nullptr;
+        if (!savepoint) return;
+        if (clean) {
+            m_releasePending = true;   // released before the next statement
+        } else {
+            // closed early or failed: the cancel must not cost the transaction
+            QSqlQuery q(rawConnection());
+            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
+            q.exec(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+        }
+    };
+    if (stream->done()) {
+        ended(true);
+    } else {
+        m_streaming = owner;
+        stream->onDone = ended;
+    }
+    return stream;
 }
 
 } // namespace db

@@ -104,16 +104,37 @@ public:
     void registerQuery(Query *q);
     void unregisterQuery(Query *q);
 
-    // Lazy fetch: the query whose result still streams from the connection. Before any other
-    // statement runs on the connection it fetches the rest of its rows.
-    void setStreamingQuery(Query *q);
+    // Lazy fetch. Outside a transaction a dataset reads its rows on a connection of its own
+    // beside this one (see openResult), so statements run at once while a long list stays open
+    // and every reopened list sees what others committed. Inside a transaction, and on master,
+    // the rows come from this connection: the dataset still reading them is the streaming
+    // query, and before any other statement runs here it fetches the rest of its rows.
     Query *streamingQuery() const { return m_streaming; }
     void finishStreaming();
+    // The most connections of that kind a database keeps beside its own.
+    static constexpr int MaxSideConnections = 4;
 
 signals:
     void connectedChanged(bool connected);
 
 private:
+    // The result of a dataset's SELECT (translated, :NAME parameters given by `value`; with
+    // `literal` colons are literal, with `only` just those names are parameters).
+    std::unique_ptr<class ResultStream> openResult(Query *owner, const QString &translated,
+                                                   const std::function<QVariant(const QString &)> &value,
+                                                   bool literal, const QStringList *only);
+    // Connections of our own to the same database for the rows of open datasets. A dataset
+    // still reading its rows holds one; at most MaxSideConnections are open, and when all are
+    // held the dataset that opened first reads its rows to the end and gives its connection up.
+    struct SideConnection;
+    QList<SideConnection *> m_side;
+    SideConnection *takeSideConnection(Query *owner);
+    void releaseSideConnection(SideConnection *c);
+    void closeSideConnections();
+    // Statements that need the tables to themselves: on PostgreSQL the open lists hold a lock
+    // that would make them wait for ever, so the lists read their rows to the end first.
+    void beforeExclusiveStatement(const QString &sqlText);
+
     void openSqlite(const QMap<QString, QString> &p);
     void openPostgres(const QMap<QString, QString> &p);
     int runDatabaseCommand(const struct Translation &t, const QVariantMap &params);

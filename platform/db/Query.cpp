@@ -2,299 +2,20 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Errors.h"
+#include "platform/db/ResultStream.h"
+#include "platform/db/RowStore.h"
 #include "platform/db/Sql.h"
 #include "platform/db/UpdateSql.h"
 
-#include <QRegularExpression>
 #include <QHash>
 #include <QSet>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QSqlResult>
-#include <QStringEncoder>
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 namespace db {
 
 QVariant coerceToFieldType(const QVariant &v, FieldType type, const QString &fieldName);
 
 namespace {
-
-quint64 nextRowId()
-{
-    static std::atomic<quint64> id{0};
-    return ++id;
-}
-
-// The values of one row in one block: an offset per value, then per value a tag byte and its
-// payload. Texts are kept as UTF-8 (as SQLite hands them over), numbers in place; values of
-// other types (date-times above all) live in the query's pool and the row keeps their index.
-// A fetched row of archive-like data costs a few times its data instead of a QVariant (and a
-// string block) per value. Copies share the block; rows are read and written by one thread.
-class PackedValues {
-public:
-    enum Tag : quint8 {
-        tInvalid, tNull /* + metatype id */, tNullString, tString /* + length + UTF-8 */, tStringNull,
-        tInt32, tInt64, tDouble, tBool, tBytes /* + length + bytes */, tBytesNull, tPooled /* + index */
-    };
-    PackedValues() = default;
-    PackedValues(const PackedValues &o) : m(o.m) { if (m) ++m->ref; }
-    PackedValues(PackedValues &&o) noexcept : m(o.m) { o.m = nullptr; }
-    PackedValues &operator=(const PackedValues &o)
-    {
-        PackedValues t(o);
-        std::swap(m, t.m);
-        return *this;
-    }
-    PackedValues &operator=(PackedValues &&o) noexcept
-    {
-        std::swap(m, o.m);
-        return *this;
-    }
-    ~PackedValues() { release(); }
-    int size() const { return m ? m->count : 0; }
-    bool isEmpty() const { return size() == 0; }
-    void clear() { release(); }
-
-    // The value at `c` (an invalid QVariant outside the row), pooled values from `pool`.
-    QVariant value(int c, const QList<QVariant> &pool) const
-    {
-        if (!m || c < 0 || c >= m->count) return {};
-        const uchar *p = at(c);
-        switch (*p++) {
-        case tNull: return QVariant(QMetaType(int(read<qint32>(p))));
-        case tNullString: return QVariant(QMetaType::fromType<QString>());
-        case tString: { const qsizetype n = length(p); return QString::fromUtf8(reinterpret_cast<const char *>(p), n); }
-        case tStringNull: return QString();
-        case tInt32: return read<qint32>(p);
-        case tInt64: return qlonglong(read<qint64>(p));
-        case tDouble: return read<double>(p);
-        case tBool: return *p != 0;
-        case tBytes: { const qsizetype n = length(p); return QByteArray(reinterpret_cast<const char *>(p), n); }
-        case tBytesNull: return QByteArray();
-        case tPooled: return pool.value(read<quint32>(p));
-        default: return {};
-        }
-    }
-    bool isNullAt(int c) const
-    {
-        if (!m || c < 0 || c >= m->count) return true;
-        const quint8 t = *at(c);
-        return t == tInvalid || t == tNull || t == tNullString;
-    }
-
-    // Builds a row value by value (one builder is reused for every row).
-    class Builder {
-    public:
-        void begin() { m_buf.clear(); m_offsets.clear(); }
-        void invalid() { tag(tInvalid); }
-        void nullOf(int typeId)
-        {
-            if (typeId == QMetaType::QString) { tag(tNullString); return; }
-            tag(tNull);
-            put<qint32>(typeId);
-        }
-        void text(const char *utf8, qsizetype n) { tag(tString); putLength(n); putBytes(utf8, n); }
-        void text(QStringView s)
-        {
-            tag(tString);
-            const qsizetype room = 3 * s.size();   // UTF-8 needs at most 3 bytes per UTF-16 unit
-            const bool wideLength = room >= 255;
-            const qsizetype lengthAt = m_buf.size();
-            const qsizetype head = wideLength ? 5 : 1;
-            m_buf.resize(lengthAt + head + room);
-            char *start = m_buf.data() + lengthAt + head;
-            const qsizetype n = m_encoder.appendToBuffer(start, s) - start;
-            if (wideLength) {
-                m_buf[lengthAt] = char(uchar(255));
-                const quint32 v = quint32(n);
-                std::memcpy(m_buf.data() + lengthAt + 1, &v, 4);
-            } else {
-                m_buf[lengthAt] = char(uchar(n));
-            }
-            m_buf.resize(lengthAt + head + n);
-        }
-        void int32(qint32 v) { tag(tInt32); put(v); }
-        void int64(qint64 v) { tag(tInt64); put(v); }
-        void real(double v) { tag(tDouble); put(v); }
-        void boolean(bool v) { tag(tBool); m_buf.append(char(v ? 1 : 0)); }
-        void bytes(const char *b, qsizetype n) { tag(tBytes); putLength(n); putBytes(b, n); }
-        void nullBytes() { tag(tBytesNull); }
-        void nullString() { tag(tStringNull); }
-        void pooled(quint32 index) { tag(tPooled); put(index); }
-        // Any value; values of other types go to the pool.
-        void variant(const QVariant &v, QList<QVariant> &pool)
-        {
-            if (!v.isValid()) { invalid(); return; }
-            const int id = v.typeId();
-            if (v.isNull()) { nullOf(id); return; }
-            switch (id) {
-            case QMetaType::QString: {
-                const QString &s = *static_cast<const QString *>(v.constData());
-                if (s.isNull()) nullString();
-                else text(QStringView(s));
-                return;
-            }
-            case QMetaType::Int: int32(*static_cast<const int *>(v.constData())); return;
-            case QMetaType::LongLong: int64(*static_cast<const qlonglong *>(v.constData())); return;
-            case QMetaType::Double: real(*static_cast<const double *>(v.constData())); return;
-            case QMetaType::Bool: boolean(*static_cast<const bool *>(v.constData())); return;
-            case QMetaType::QByteArray: {
-                const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
-                if (b.isNull()) nullBytes();
-                else bytes(b.constData(), b.size());
-                return;
-            }
-            default:
-                pooled(quint32(pool.size()));
-                pool.append(v);
-            }
-        }
-        PackedValues finish()
-        {
-            PackedValues r;
-            const int count = int(m_offsets.size());
-            const bool wide = m_buf.size() > 0xFFFF;
-            const size_t offsetBytes = size_t(count) * (wide ? 4 : 2);
-            void *raw = std::malloc(sizeof(Block) + offsetBytes + size_t(m_buf.size()));
-            if (!raw) throw std::bad_alloc();
-            Block *b = static_cast<Block *>(raw);
-            b->ref = 1;
-            b->count = count;
-            b->wide = wide;
-            uchar *offsets = reinterpret_cast<uchar *>(b + 1);
-            for (int i = 0; i < count; ++i) {
-                if (wide) { const quint32 o = m_offsets[i]; std::memcpy(offsets + 4 * i, &o, 4); }
-                else { const quint16 o = quint16(m_offsets[i]); std::memcpy(offsets + 2 * i, &o, 2); }
-            }
-            if (!m_buf.isEmpty()) std::memcpy(offsets + offsetBytes, m_buf.constData(), size_t(m_buf.size()));
-            r.m = b;
-            return r;
-        }
-
-    private:
-        void tag(quint8 t)
-        {
-            m_offsets.append(quint32(m_buf.size()));
-            m_buf.append(char(t));
-        }
-        template <typename T> void put(T v) { m_buf.append(reinterpret_cast<const char *>(&v), sizeof v); }
-        void putBytes(const char *b, qsizetype n) { if (n > 0) m_buf.append(b, n); }
-        void putLength(qsizetype n)
-        {
-            if (n < 255) { m_buf.append(char(uchar(n))); return; }
-            m_buf.append(char(uchar(255)));
-            put(quint32(n));
-        }
-        QByteArray m_buf;
-        QList<quint32> m_offsets;
-        QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
-    };
-
-private:
-    struct Block {
-        int ref;
-        int count;
-        bool wide;   // offsets of 4 bytes (else 2)
-    };
-    const uchar *at(int c) const
-    {
-        const uchar *offsets = reinterpret_cast<const uchar *>(m + 1);
-        quint32 o;
-        if (m->wide) std::memcpy(&o, offsets + 4 * c, 4);
-        else { quint16 s; std::memcpy(&s, offsets + 2 * c, 2); o = s; }
-        return offsets + size_t(m->count) * (m->wide ? 4 : 2) + o;
-    }
-    template <typename T> static T read(const uchar *p)
-    {
-        T v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    static qsizetype length(const uchar *&p)
-    {
-        if (*p < 255) return *p++;
-        ++p;
-        const quint32 n = read<quint32>(p);
-        p += 4;
-        return n;
-    }
-    void release()
-    {
-        if (m && --m->ref == 0) std::free(m);
-        m = nullptr;
-    }
-    Block *m = nullptr;
-};
-
-struct Row {
-    PackedValues values;     // current values (cached changes included)
-    PackedValues original;   // values in the database when a cached change began; empty: none
-    quint64 id = 0;
-    int position = 0;           // deleted rows: where they stood
-    UpdateStatus status = usUnmodified;
-    bool applied = false;       // the cached change has been written by applyUpdates
-};
-
-} // namespace
-} // namespace db
-// Rows move by memcpy when the row list grows (a million rows are moved a few times).
-Q_DECLARE_TYPEINFO(db::Row, Q_RELOCATABLE_TYPE);
-namespace db {
-namespace {
-
-struct Column {
-    QString name;
-    FieldType type = ftString;
-    int size = 0;
-};
-
-FieldType typeFromDeclared(const QString &declIn, int *size)
-{
-    const QString decl = declIn.toUpper();
-    *size = 0;
-    static const QRegularExpression len(QStringLiteral("\\((\\d+)"));
-    if (decl.contains(QLatin1String("CHAR"))) {
-        const auto m = len.match(decl);
-        if (m.hasMatch()) *size = m.captured(1).toInt();
-        return ftString;
-    }
-    if (decl.startsWith(QLatin1String("TEXT")) || decl.startsWith(QLatin1String("CLOB"))) return ftMemo;
-    if (decl.startsWith(QLatin1String("DATETIME")) || decl.startsWith(QLatin1String("TIMESTAMP"))) return ftDateTime;
-    if (decl == QLatin1String("DATE")) return ftDate;
-    if (decl.startsWith(QLatin1String("SMALLINT")) || decl == QLatin1String("BIT") || decl.startsWith(QLatin1String("TINYINT"))) return ftSmallint;
-    if (decl.startsWith(QLatin1String("BIGINT"))) return ftLargeint;
-    if (decl.contains(QLatin1String("INT"))) return ftInteger;
-    if (decl.startsWith(QLatin1String("MONEY"))) return ftCurrency;
-    if (decl.startsWith(QLatin1String("NUMERIC")) || decl.startsWith(QLatin1String("DECIMAL"))) return ftBCD;
-    if (decl.startsWith(QLatin1String("FLOAT")) || decl.startsWith(QLatin1String("REAL")) || decl.startsWith(QLatin1String("DOUBLE"))) return ftFloat;
-    if (decl.startsWith(QLatin1String("BLOB")) || decl.startsWith(QLatin1String("IMAGE"))) return ftBlob;
-    if (decl.startsWith(QLatin1String("BOOL"))) return ftBoolean;
-    return ftUnknown;
-}
-
-FieldType typeFromMeta(const QSqlField &f)
-{
-    switch (f.metaType().id()) {
-    case QMetaType::Int: case QMetaType::UInt: return ftInteger;
-    case QMetaType::Short: case QMetaType::UShort: return ftSmallint;
-    case QMetaType::LongLong: case QMetaType::ULongLong: return ftLargeint;
-    case QMetaType::Double: case QMetaType::Float: return ftFloat;
-    case QMetaType::Bool: return ftBoolean;
-    case QMetaType::QDate: return ftDate;
-    case QMetaType::QDateTime: return ftDateTime;
-    case QMetaType::QTime: return ftTime;
-    case QMetaType::QByteArray: return ftBlob;
-    default: return ftString;
-    }
-}
 
 bool sameValue(const QVariant &a, const QVariant &b, bool caseInsensitive, bool partial)
 {
@@ -337,42 +58,21 @@ struct Query::Impl {
     DataSetState state = dsInactive;
     QList<Field *> fields;
     bool persistentFields = false;
-    QList<Column> columns;
+    QList<ResultColumn> columns;
 
     QList<Row> rows;
     QList<Row> deleted;
     int cur = -1;
     bool bof = true, eof = true;
-    std::unique_ptr<QSqlQuery> cursor;
+    std::unique_ptr<ResultStream> stream;   // the open result while rows remain to be read
     bool fetchedAll = true;
-    QList<bool> isDateColumn;   // SQLite keeps date-times as text
-    // SQLite: the statement of the open result, stepped directly once the first row is read
-    sqlite3_stmt *stmt = nullptr;
-    bool firstRowRead = false;
-    PackedValues::Builder builder;
-    QList<QVariant> pool;                 // values the rows keep by index (see PackedValues)
-    QHash<QByteArray, int> dateIndex;     // date-time text -> pool index (-1: no date)
-    QList<QByteArray> lastDateText;       // per column, the last date-time text and its index
-    QList<int> lastDateIndex;
-    QList<int> lastPooledDate;            // per column, the pool index of the last date-time value
+    RowBuilder store;                      // packs the rows and keeps their pooled values
     mutable QVariant scratch;             // currentValuePointer of a packed value
 
     QList<QVariant> buffer;           // edit / insert values
-    PackedValues pack(const QList<QVariant> &values)
-    {
-        builder.begin();
-        for (const QVariant &v : values) builder.variant(v, pool);
-        return builder.finish();
-    }
-    QList<QVariant> unpack(const PackedValues &values) const
-    {
-        QList<QVariant> r;
-        const int n = values.size();
-        r.reserve(n);
-        for (int i = 0; i < n; ++i) r.append(values.value(i, pool));
-        return r;
-    }
-    QVariant valueOf(const PackedValues &values, int c) const { return values.value(c, pool); }
+    PackedValues pack(const QList<QVariant> &values) { return store.pack(values); }
+    QList<QVariant> unpack(const PackedValues &values) const { return store.unpack(values); }
+    QVariant valueOf(const PackedValues &values, int c) const { return store.value(values, c); }
     bool modified = false;
     int insertedAt = -1;              // index of the placeholder row while inserting
     int beforeInsert = -1;
@@ -422,113 +122,26 @@ struct Query::Impl {
 
     bool fetchOne()
     {
-        if (fetchedAll || !cursor) return false;
-        const int n = int(columns.size());
-        builder.begin();
-        if (stmt && firstRowRead) {
-            // SQLite after the first row: step the statement ourselves and keep the texts as
-            // SQLite gives them (the values are those QSqlQuery would make, without the copies)
-            if (sqlite3_step(stmt) != SQLITE_ROW) {
-                finishCursor(false);
-                countChanged();
-                return false;
-            }
-            for (int i = 0; i < n; ++i) {
-                switch (sqlite3_column_type(stmt, i)) {
-                case SQLITE_INTEGER: builder.int64(sqlite3_column_int64(stmt, i)); break;
-                case SQLITE_FLOAT: builder.real(sqlite3_column_double(stmt, i)); break;
-                case SQLITE_NULL:
-                    // a date-time column's null reads as no value at all, as its texts are read
-                    if (isDateColumn[i]) builder.invalid();
-                    else builder.nullOf(QMetaType::QString);
-                    break;
-                case SQLITE_BLOB: {
-                    const char *b = static_cast<const char *>(sqlite3_column_blob(stmt, i));
-                    const int len = sqlite3_column_bytes(stmt, i);
-                    if (b) builder.bytes(b, len);
-                    else builder.nullBytes();
-                    break;
-                }
-                default: {
-                    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-                    const int len = sqlite3_column_bytes(stmt, i);
-                    if (!t) builder.text("", 0);
-                    else if (isDateColumn[i]) packDateText(i, t, len);
-                    else builder.text(t, len);
-                }
-                }
-            }
-        } else {
-            if (!cursor->next()) {
-                finishCursor(false);
-                countChanged();
-                return false;
-            }
-            firstRowRead = true;
-            for (int i = 0; i < n; ++i) {
-                const QVariant v = cursor->value(i);
-                // SQLite keeps date-times as text: read them once, as the field type says
-                if (isDateColumn[i] && v.typeId() == QMetaType::QString) {
-                    const QByteArray t = v.toString().toUtf8();
-                    packDateText(i, t.constData(), t.size());
-                } else if (isDateColumn[i] && v.typeId() == QMetaType::QDateTime && !v.isNull()) {
-                    packDateTime(i, v);
-                } else {
-                    builder.variant(v, pool);
-                }
-            }
+        if (fetchedAll || !stream) return false;
+        store.begin();
+        bool got;
+        try {
+            got = stream->next(store);
+        } catch (...) {
+            finishCursor();
+            countChanged();
+            throw;
+        }
+        if (!got) {
+            finishCursor();
+            countChanged();
+            return false;
         }
         Row r;
         r.id = nextRowId();
-        r.values = builder.finish();
+        r.values = store.finish();
         rows.append(std::move(r));
         return true;
-    }
-    // Date-times of a column repeat from row to row: a run of equal ones shares one pooled value.
-    void packDateTime(int column, const QVariant &v)
-    {
-        const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
-        const int last = lastPooledDate[column];
-        if (last >= 0) {
-            const QDateTime &p = *static_cast<const QDateTime *>(pool.at(last).constData());
-            if (p.timeSpec() == dt.timeSpec() && p == dt) {
-                builder.pooled(quint32(last));
-                return;
-            }
-        }
-        const Qt::TimeSpec spec = dt.timeSpec();
-        lastPooledDate[column] = spec == Qt::LocalTime || spec == Qt::UTC ? int(pool.size()) : -1;
-        builder.variant(v, pool);
-    }
-    // A date-time column's text: the date-time it reads as, made once per distinct text (local
-    // date-times are costly to make; the same texts come again and again), or the text itself
-    // when it is no date.
-    void packDateText(int column, const char *text, qsizetype n)
-    {
-        const QByteArrayView key(text, n);
-        int index;
-        if (lastDateIndex[column] >= -1 && QByteArrayView(lastDateText[column]) == key) {
-            index = lastDateIndex[column];
-        } else {
-            auto it = dateIndex.constFind(key.toByteArray());
-            if (it != dateIndex.cend()) {
-                index = *it;
-            } else {
-                QVariant v = QString::fromUtf8(text, n);
-                index = -1;
-                try {
-                    v = coerceToFieldType(v, columns[column].type, columns[column].name);
-                    index = int(pool.size());
-                    pool.append(v);
-                } catch (const core::ConvertError &) {}
-                if (dateIndex.size() > 20000) dateIndex.clear();
-                dateIndex.insert(key.toByteArray(), index);
-            }
-            lastDateText[column] = key.toByteArray();
-            lastDateIndex[column] = index;
-        }
-        if (index >= 0) builder.pooled(quint32(index));
-        else builder.text(text, n);
     }
     // Fetches until `index` exists (or the result ends).
     bool fetchTo(int index)
@@ -544,28 +157,11 @@ struct Query::Impl {
         while (fetchOne()) {}
         if (rows.size() != before) countChanged();
     }
-    void finishCursor(bool cancel)
+    // Ends the open result: rows not read yet are given up (the backend stops sending them).
+    void finishCursor()
     {
-        if (!cursor) { fetchedAll = true; return; }
-        if (cancel && !fetchedAll && usedDatabase && usedDatabase->backend() == Backend::PostgreSQL
-            && !usedDatabase->inTransaction()) {
-            // stop the server sending rows nobody will read
-            const QVariant h = usedDatabase->rawConnection().driver()->handle();
-            if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0) {
-                PGconn *conn = *static_cast<PGconn *const *>(h.constData());
-                if (PGcancel *c = PQgetCancel(conn)) {
-                    char err[256];
-                    PQcancel(c, err, sizeof err);
-                    PQfreeCancel(c);
-                }
-            }
-        }
-        stmt = nullptr;
-        firstRowRead = false;
-        cursor->finish();
-        cursor.reset();
+        stream.reset();
         fetchedAll = true;
-        if (usedDatabase && usedDatabase->streamingQuery() == q) usedDatabase->setStreamingQuery(nullptr);
     }
 
     // ------------------------------------------------------------ values
@@ -613,11 +209,8 @@ struct Query::Impl {
     {
         rows.clear();
         deleted.clear();
-        pool.clear();
-        dateIndex.clear();
+        store.clear();
         generatedSql.clear();
-        for (int &i : lastDateIndex) i = -2;
-        for (int &i : lastPooledDate) i = -1;
         cur = -1;
         bof = eof = true;
         buffer.clear();
@@ -670,7 +263,7 @@ Query::Query(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(this))
 
 Query::~Query()
 {
-    try { if (d->cursor) d->finishCursor(true); } catch (...) {}
+    try { d->finishCursor(); } catch (...) {}
     if (d->usedDatabase) d->usedDatabase->unregisterQuery(this);
     const QList<DataSetListener *> ls = d->listeners;
     for (DataSetListener *l : ls) l->dataSetDestroyed(*this);
@@ -728,10 +321,6 @@ void Query::open()
         const Translation t = db::translate(text, db->backend());
         if (t.kind != Translation::Statement)
             throw core::DatabaseError(QStringLiteral("The statement does not return a result set"));
-        QString sqlText = t.sql;
-        if (!d->paramCheck) {
-            // colons are literal: hide them from the placeholder scan
-        }
         // PostgreSQL keeps text widths in the width checks: read them before the result streams
         QHash<QString, int> widths;
         if (db->backend() == Backend::PostgreSQL)
@@ -740,70 +329,32 @@ void Query::open()
                 for (auto it = w.cbegin(); it != w.cend(); ++it)
                     if (!widths.contains(it.key())) widths.insert(it.key(), it.value());
             }
-        d->cursor = std::make_unique<QSqlQuery>(db->connection());
         const Params &params = d->params;
         const bool pc = d->paramCheck;
         if (!pc) {
             // colons are literal, except for parameters that were created by hand
             const QStringList names = d->params.names();
-            db->run(*d->cursor, sqlText, [&](const QString &n) { return params.paramByName(n).boundValue(); }, true,
-                    names.isEmpty(), &names);
+            d->stream = db->openResult(this, t.sql, [&](const QString &n) { return params.paramByName(n).boundValue(); },
+                                       names.isEmpty(), &names);
         } else {
-            db->run(*d->cursor, sqlText, [&](const QString &n) { return paramValue(params, pc, n); }, true);
+            d->stream = db->openResult(this, t.sql, [&](const QString &n) { return paramValue(params, pc, n); }, false,
+                                       nullptr);
         }
-        if (!d->cursor->isSelect()) throw core::DatabaseError(QStringLiteral("The statement does not return a result set"));
+        d->columns = d->stream->columns();
+        if (d->columns.isEmpty()) throw core::DatabaseError(QStringLiteral("The statement does not return a result set"));
         d->fetchedAll = false;
-        // columns
-        const QSqlRecord rec = d->cursor->record();
-        d->columns.clear();
-        sqlite3_stmt *stmt = nullptr;
-        if (db->backend() == Backend::SQLite) {
-            const QVariant h = d->cursor->result()->handle();
-            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
-        }
-        QStringList spelled;
-        if (db->backend() == Backend::PostgreSQL) spelled = identifiers(text);
-        QMap<QString, int> pgWidths;
-        for (int i = 0; i < rec.count(); ++i) {
-            Column c;
-            const QSqlField f = rec.field(i);
-            c.name = f.name();
-            if (db->backend() == Backend::PostgreSQL) {
+        if (db->backend() == Backend::PostgreSQL) {
+            // the server folds names to lower case: give them the spelling of the statement
+            const QStringList spelled = identifiers(text);
+            for (ResultColumn &c : d->columns) {
                 QString spelling;
                 for (const QString &s : spelled)
                     if (s.compare(c.name, Qt::CaseInsensitive) == 0) { spelling = s; break; }
                 c.name = spelling.isEmpty() ? c.name.toUpper() : spelling;
-                c.type = typeFromMeta(f);
-                if (f.metaType().id() == QMetaType::Int && f.length() == 2) c.type = ftSmallint;
                 if (c.type == ftString) c.size = widths.value(c.name.toUpper());
-            } else {
-                FieldType ft = ftUnknown;
-                if (stmt) {
-                    const char *decl = sqlite3_column_decltype(stmt, i);
-                    if (decl) ft = typeFromDeclared(QString::fromUtf8(decl), &c.size);
-                }
-                if (ft == ftUnknown) ft = typeFromMeta(f);
-                if (ft == ftString && f.metaType().id() == QMetaType::QString && !stmt) ft = ftString;
-                c.type = ft;
-            }
-            d->columns.append(c);
-        }
-        if (db->backend() == Backend::PostgreSQL) {
-            // text widths live in the width checks of the table
-            const QString table = singleTable(text);
-            if (!table.isEmpty()) {
-                // the result is still streaming: read the widths on a second look-up after the rows
-                // are known would block, so ask before fetching
-                Q_UNUSED(pgWidths);
             }
         }
-        d->isDateColumn.clear();
-        for (const Column &c : d->columns) d->isDateColumn.append(c.type == ftDateTime || c.type == ftDate);
-        d->lastDateText = QList<QByteArray>(d->columns.size());
-        d->lastDateIndex = QList<int>(d->columns.size(), -2);
-        d->lastPooledDate = QList<int>(d->columns.size(), -1);
-        d->stmt = stmt;
-        d->firstRowRead = false;
+        d->store.setColumns(d->columns);
         // fields
         if (d->persistentFields || (d->refreshing && !d->fields.isEmpty())) {
             for (Field *f : d->fields) {
@@ -825,9 +376,8 @@ void Query::open()
         }
         d->clearRows();
         d->fetchTo(0);
-        if (!d->fetchedAll) db->setStreamingQuery(this);   // one open result reads from the connection at a time
     } catch (...) {
-        if (d->cursor) d->finishCursor(true);
+        d->finishCursor();
         d->clearRows();
         if (!d->persistentFields) { qDeleteAll(d->fields); d->fields.clear(); }
         d->state = dsInactive;
@@ -845,13 +395,13 @@ void Query::open()
 }
 
 void Query::fetchAllRows() { d->fetchAll(); }
+void Query::releaseResult() { d->finishCursor(); }
 
 void Query::databaseDestroyed(Database *db)
 {
     if (d->usedDatabase == db) {
-        d->stmt = nullptr;
-        d->firstRowRead = false;
-        d->cursor.reset();
+        if (d->stream) d->stream->onDone = nullptr;   // its connection went with the database
+        d->stream.reset();
         d->fetchedAll = true;
         d->usedDatabase = nullptr;
         d->clearRows();
@@ -869,7 +419,7 @@ void Query::close()
         if (d->insertedAt >= 0) d->rows.removeAt(d->insertedAt);
         d->insertedAt = -1;
     }
-    d->finishCursor(true);
+    d->finishCursor();
     d->clearRows();
     if (!d->persistentFields && !d->refreshing) { qDeleteAll(d->fields); d->fields.clear(); }
     d->modified = false;
@@ -895,6 +445,7 @@ void Query::execSql()
         const QString head = text.trimmed().left(6).toUpper();
         if (head == QLatin1String("CREATE") || head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("DROP")))
             db->schemaChanged();
+        db->beforeExclusiveStatement(text);
         QSqlQuery q(db->connection());
         const QStringList names = d->params.names();
         db->run(q, t.sql, [&](const QString &n) { return d->params.paramByName(n).boundValue(); }, true, names.isEmpty(),

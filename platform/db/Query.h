@@ -47,9 +47,10 @@
 //   scroll:  BeforeScroll, AfterScroll                     apply errors: OnUpdateError
 //
 // Rows are fetched as navigation needs them; recordCount(), last() and locate() fetch the rest.
-// The open result streams from the connection; one result streams at a time per database, and
-// any other statement on that database first fetches the rest of it (so that the connection
-// sees other users' changes and can write; PostgreSQL cannot run two statements at once).
+// Outside a transaction the open result is read on a connection of its own, so that statements
+// run at once beside a long open list and a reopened list sees other users' commits; inside a
+// transaction it is read on the database's connection, and any other statement first fetches
+// the rest of it (see Database::openResult).
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/DataSetListener.h"
@@ -234,6 +235,7 @@ signals:
 private:
     void startInsert(bool atEnd);
     void fetchAllRows();                          // the database needs the connection
+    void releaseResult();                         // the database closes: rows left are given up
     void databaseDestroyed(Database *db);
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -1,0 +1,649 @@
+#include "platform/db/ResultStream.h"
+
+#include "platform/db/Errors.h"
+#include "platform/text/Gbk.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <charconv>
+#include <cstring>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+// ---------------------------------------------------------------- column types
+
+FieldType typeFromDeclared(const QString &declIn, int *size)
+{
+    const QString decl = declIn.toUpper();
+    *size = 0;
+    static const QRegularExpression len(QStringLiteral("\\((\\d+)"));
+    if (decl.contains(QLatin1String("CHAR"))) {
+        const auto m = len.match(decl);
+        if (m.hasMatch()) *size = m.captured(1).toInt();
+        return ftString;
+    }
+    if (decl.startsWith(QLatin1String("TEXT")) || decl.startsWith(QLatin1String("CLOB"))) return ftMemo;
+    if (decl.startsWith(QLatin1String("DATETIME")) || decl.startsWith(QLatin1String("TIMESTAMP"))) return ftDateTime;
+    if (decl == QLatin1String("DATE")) return ftDate;
+    if (decl.startsWith(QLatin1String("SMALLINT")) || decl == QLatin1String("BIT") || decl.startsWith(QLatin1String("TINYINT"))) return ftSmallint;
+    if (decl.startsWith(QLatin1String("BIGINT"))) return ftLargeint;
+    if (decl.contains(QLatin1String("INT"))) return ftInteger;
+    if (decl.startsWith(QLatin1String("MONEY"))) return ftCurrency;
+    if (decl.startsWith(QLatin1String("NUMERIC")) || decl.startsWith(QLatin1String("DECIMAL"))) return ftBCD;
+    if (decl.startsWith(QLatin1String("FLOAT")) || decl.startsWith(QLatin1String("REAL")) || decl.startsWith(QLatin1String("DOUBLE"))) return ftFloat;
+    if (decl.startsWith(QLatin1String("BLOB")) || decl.startsWith(QLatin1String("IMAGE"))) return ftBlob;
+    if (decl.startsWith(QLatin1String("BOOL"))) return ftBoolean;
+    return ftUnknown;
+}
+
+// PostgreSQL type oids of the built-in types that are not read as text.
+enum PgOid : Oid {
+    oidBool = 16, oidBytea = 17, oidInt8 = 20, oidInt2 = 21, oidInt4 = 23, oidRegproc = 24, oidOid = 26,
+    oidXid = 28, oidCid = 29, oidFloat4 = 700, oidFloat8 = 701, oidDate = 1082, oidTime = 1083,
+    oidTimestamp = 1114, oidTimestampTz = 1184, oidTimeTz = 1266, oidNumeric = 1700
+};
+
+enum class PgKind { Text, Bool, Int, BigInt, Real, Date, Bytes };
+
+PgKind pgKind(Oid type)
+{
+    switch (type) {
+    case oidBool: return PgKind::Bool;
+    case oidInt2: case oidInt4: case oidOid: case oidRegproc: case oidXid: case oidCid: return PgKind::Int;
+    case oidInt8: return PgKind::BigInt;
+    case oidFloat4: case oidFloat8: case oidNumeric: return PgKind::Real;
+    case oidDate: case oidTimestamp: case oidTimestampTz: return PgKind::Date;
+    case oidBytea: return PgKind::Bytes;
+    default: return PgKind::Text;
+    }
+}
+
+FieldType pgFieldType(Oid type)
+{
+    switch (type) {
+    case oidBool: return ftBoolean;
+    case oidInt2: return ftSmallint;
+    case oidInt4: case oidOid: case oidRegproc: case oidXid: case oidCid: return ftInteger;
+    case oidInt8: return ftLargeint;
+    case oidFloat4: case oidFloat8: case oidNumeric: return ftFloat;
+    case oidDate: return ftDate;
+    case oidTime: case oidTimeTz: return ftTime;
+    case oidTimestamp: case oidTimestampTz: return ftDateTime;
+    case oidBytea: return ftBlob;
+    default: return ftString;
+    }
+}
+
+// The variant type of a null of that kind, as the values of the column have it.
+int pgNullType(Oid type)
+{
+    switch (pgKind(type)) {
+    case PgKind::Bool: return QMetaType::Bool;
+    case PgKind::Int: return QMetaType::Int;
+    case PgKind::BigInt: return QMetaType::LongLong;
+    case PgKind::Real: return QMetaType::Double;
+    case PgKind::Date: return QMetaType::QDateTime;
+    case PgKind::Bytes: return QMetaType::QByteArray;
+    default: return QMetaType::QString;
+    }
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// ---------------------------------------------------------------- errors
+
+[[noreturn]] void raiseSqlite(sqlite3 *handle, const char *what)
+{
+    const int code = sqlite3_errcode(handle) & 0xFF;
+    raiseEngineError(QSqlError(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(handle)),
+                               QSqlError::StatementError, QString::number(code)),
+                     Backend::SQLite);
+}
+
+[[noreturn]] void raisePostgres(PGconn *connection, const PGresult *result)
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char *message = result ? PQresultErrorMessage(result) : PQerrorMessage(connection);
+    QString text = QString::fromUtf8(message && *message ? message : PQerrorMessage(connection));
+    const QString sqlState = state ? QString::fromLatin1(state) : QString();
+    if (!sqlState.isEmpty()) text += QStringLiteral("(%1)").arg(sqlState);
+    raiseEngineError(QSqlError(QStringLiteral("QPSQL: Unable to create query"), text, QSqlError::StatementError, sqlState),
+                     Backend::PostgreSQL);
+}
+
+// ---------------------------------------------------------------- SQLite
+
+class SqliteStream : public ResultStream {
+public:
+    SqliteStream(sqlite3 *handle, const QString &sql, const QVariantList &values) : m_handle(handle)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK || !m_stmt) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            raiseSqlite(handle, "Unable to execute statement");
+        }
+        try {
+            bind(values);
+            step();
+        } catch (...) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            throw;
+        }
+        const int n = sqlite3_column_count(m_stmt);
+        for (int i = 0; i < n; ++i) {
+            ResultColumn c;
+            c.name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+            FieldType type = ftUnknown;
+            if (const char *decl = sqlite3_column_decltype(m_stmt, i))
+                type = typeFromDeclared(QString::fromUtf8(decl), &c.size);
+            if (type == ftUnknown) {
+                // an expression: its type is that of its first value
+                switch (m_row ? sqlite3_column_type(m_stmt, i) : SQLITE_TEXT) {
+                case SQLITE_INTEGER: type = ftLargeint; break;
+                case SQLITE_FLOAT: type = ftFloat; break;
+                case SQLITE_BLOB: type = ftBlob; break;
+                default: type = ftString;
+                }
+            }
+            c.type = type;
+            m_columns.append(c);
+        }
+        if (!m_row) end(true);
+    }
+    ~SqliteStream() override { end(false); }
+
+    bool next(RowBuilder &row) override
+    {
+        if (!m_stmt) return false;
+        if (!m_row) {
+            try {
+                step();
+            } catch (...) {
+                end(false);
+                throw;
+            }
+            if (!m_row) {
+                end(true);
+                return false;
+            }
+        }
+        m_row = false;
+        const int n = int(m_columns.size());
+        PackedValues::Builder &b = row.values();
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(m_stmt, i)) {
+            case SQLITE_INTEGER: b.int64(sqlite3_column_int64(m_stmt, i)); break;
+            case SQLITE_FLOAT: b.real(sqlite3_column_double(m_stmt, i)); break;
+            case SQLITE_NULL:
+                // a date-time column's null reads as no value at all, as its texts are read
+                if (row.isDateColumn(i)) b.invalid();
+                else b.nullOf(QMetaType::QString);
+                break;
+            case SQLITE_BLOB: {
+                const char *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
+                const int len = sqlite3_column_bytes(m_stmt, i);
+                if (data) b.bytes(data, len);
+                else b.nullBytes();
+                break;
+            }
+            default: {
+                const char *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+                const int len = sqlite3_column_bytes(m_stmt, i);
+                if (!t) b.text("", 0);
+                else if (row.isDateColumn(i)) row.dateText(i, t, len);
+                else b.text(t, len);
+            }
+            }
+        }
+        return true;
+    }
+
+private:
+    void bind(const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &v = values[i];
+            const int at = i + 1;
+            int rc;
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(m_stmt, at);
+            } else {
+                switch (v.typeId()) {
+                case QMetaType::QByteArray: {
+                    const QByteArray b = v.toByteArray();
+                    rc = sqlite3_bind_blob64(m_stmt, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                case QMetaType::Int: case QMetaType::Bool: case QMetaType::Short: case QMetaType::UShort:
+                    rc = sqlite3_bind_int(m_stmt, at, v.toInt());
+                    break;
+                case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+                    rc = sqlite3_bind_int64(m_stmt, at, v.toLongLong());
+                    break;
+                case QMetaType::Double: case QMetaType::Float:
+                    rc = sqlite3_bind_double(m_stmt, at, v.toDouble());
+                    break;
+                default: {
+                    const QByteArray t = v.toString().toUtf8();
+                    rc = sqlite3_bind_text64(m_stmt, at, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                }
+                }
+            }
+            if (rc != SQLITE_OK) raiseSqlite(m_handle, "Unable to bind parameters");
+        }
+    }
+    void step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) { m_row = true; return; }
+        m_row = false;
+        if (rc != SQLITE_DONE) raiseSqlite(m_handle, "Unable to fetch row");
+        m_atEnd = true;
+    }
+    void end(bool clean)
+    {
+        if (m_stmt) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+        }
+        finished(clean && m_atEnd);
+    }
+
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_row = false;     // a stepped row waits to be read
+    bool m_atEnd = false;
+};
+
+// ---------------------------------------------------------------- PostgreSQL
+
+// The text form of a parameter; the type is given where the value's kind fixes it, as a literal
+// of that kind would, and left to the server for texts (so that they take the column's type).
+struct PgParams {
+    QList<QByteArray> data;
+    QList<Oid> types;
+    QList<int> formats;
+    bool textsTyped = false;   // texts given as text (where the server cannot tell their type)
+    void add(const QVariant &v)
+    {
+        Oid type = 0;
+        int format = 0;
+        QByteArray bytes;
+        bool isNull = v.isNull();
+        if (!isNull) {
+            switch (v.typeId()) {
+            case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Bool:
+                type = oidInt4; bytes = QByteArray::number(v.toInt()); break;
+            case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+                type = oidInt8; bytes = QByteArray::number(v.toLongLong()); break;
+            case QMetaType::Double: case QMetaType::Float:
+                type = oidNumeric; bytes = QByteArray::number(v.toDouble(), 'g', 17); break;
+            case QMetaType::QDateTime:
+                type = oidTimestamp;
+                bytes = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+                break;
+            case QMetaType::QDate:
+                type = oidTimestamp; bytes = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1(); break;
+            case QMetaType::QByteArray:
+                type = oidBytea; format = 1; bytes = v.toByteArray(); break;
+            default:
+                bytes = v.toString().toUtf8();
+                stringAt.append(int(data.size()));
+            }
+            if (bytes.isNull()) bytes = QByteArray("", 0);
+        }
+        data.append(isNull ? QByteArray() : bytes);
+        types.append(type);
+        formats.append(format);
+    }
+    QList<int> stringAt;
+    void typeTexts()
+    {
+        for (int i : stringAt) types[i] = 25;   // text
+        textsTyped = true;
+    }
+};
+
+// The statement with each '?' (outside quotes and comments) as $1, $2, ...
+QByteArray numbered(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? sql.size() - 1 : end;
+            out += QStringView(sql).mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == QLatin1Char('-') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            const qsizetype stop = end < 0 ? sql.size() - 1 : end;
+            out += QStringView(sql).mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == QLatin1Char('/') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            const qsizetype stop = end < 0 ? sql.size() - 1 : end + 1;
+            out += QStringView(sql).mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out.toUtf8();
+}
+
+class PostgresStream : public ResultStream {
+public:
+    PostgresStream(PGconn *connection, const QString &sql, const QVariantList &values) : m_conn(connection)
+    {
+        PgParams params;
+        for (const QVariant &v : values) params.add(v);
+        const QByteArray text = values.isEmpty() ? sql.toUtf8() : numbered(sql);
+        PGresult *first = start(text, params);
+        if (!first && !params.stringAt.isEmpty()) {
+            // texts whose type the statement does not tell (a parameter in the select list)
+            PGresult *failed = m_failed;
+            m_failed = nullptr;
+            if (failed && QByteArray(PQresultErrorField(failed, PG_DIAG_SQLSTATE)) == "42P18") {
+                PQclear(failed);
+                params.typeTexts();
+                first = start(text, params);
+            } else {
+                m_failed = failed;
+            }
+        }
+        if (!first) {
+            PGresult *failed = m_failed;
+            m_failed = nullptr;
+            try {
+                raisePostgres(m_conn, failed);
+            } catch (...) {
+                PQclear(failed);
+                throw;
+            }
+        }
+        const int n = PQnfields(first);
+        for (int i = 0; i < n; ++i) {
+            ResultColumn c;
+            c.name = QString::fromUtf8(PQfname(first, i));
+            const Oid type = PQftype(first, i);
+            c.type = pgFieldType(type);
+            m_kinds.append(pgKind(type));
+            m_nullTypes.append(pgNullType(type));
+            m_columns.append(c);
+        }
+        if (PQresultStatus(first) == PGRES_SINGLE_TUPLE) {
+            m_pending = first;
+        } else {
+            PQclear(first);   // no rows
+            drain();
+            end(true);
+        }
+    }
+    ~PostgresStream() override
+    {
+        if (m_pending) PQclear(m_pending);
+        m_pending = nullptr;
+        if (!done()) {
+            // stop the server sending rows nobody will read; what is on its way is thrown away
+            if (PGcancel *c = PQgetCancel(m_conn)) {
+                char error[256];
+                PQcancel(c, error, int(sizeof error));
+                PQfreeCancel(c);
+            }
+            drain();
+            end(false);
+        }
+    }
+
+    bool next(RowBuilder &row) override
+    {
+        if (done()) return false;
+        PGresult *r = m_pending;
+        m_pending = nullptr;
+        if (!r) r = PQgetResult(m_conn);
+        if (!r) {
+            end(true);
+            return false;
+        }
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_SINGLE_TUPLE) {
+            if (status == PGRES_TUPLES_OK) {
+                PQclear(r);
+                drain();
+                end(true);
+                return false;
+            }
+            drain();
+            end(false);
+            try {
+                raisePostgres(m_conn, r);
+            } catch (...) {
+                PQclear(r);
+                throw;
+            }
+        }
+        pack(r, row);
+        PQclear(r);
+        return true;
+    }
+
+private:
+    // Sends the statement and reads its first result: the first row, or the end of a result
+    // without rows. nullptr when it failed (the error result is kept in m_failed).
+    PGresult *start(const QByteArray &text, const PgParams &params)
+    {
+        int sent;
+        if (params.data.isEmpty()) {
+            sent = PQsendQuery(m_conn, text.constData());
+        } else {
+            const int n = int(params.data.size());
+            QList<const char *> pointers(n);
+            QList<int> lengths(n);
+            for (int i = 0; i < n; ++i) {
+                pointers[i] = params.data[i].isNull() ? nullptr : params.data[i].constData();
+                lengths[i] = int(params.data[i].size());
+            }
+            sent = PQsendQueryParams(m_conn, text.constData(), n, params.types.constData(), pointers.constData(),
+                                     lengths.constData(), params.formats.constData(), 0);
+        }
+        if (!sent) {
+            m_failed = nullptr;
+            return nullptr;
+        }
+        PQsetSingleRowMode(m_conn);
+        PGresult *r = PQgetResult(m_conn);
+        const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) return r;
+        drain();
+        m_failed = r;
+        return nullptr;
+    }
+    void drain()
+    {
+        while (PGresult *r = PQgetResult(m_conn)) PQclear(r);
+    }
+    void end(bool clean) { finished(clean); }
+
+    void pack(PGresult *r, RowBuilder &row)
+    {
+        PackedValues::Builder &b = row.values();
+        const int n = int(m_kinds.size());
+        for (int i = 0; i < n; ++i) {
+            if (PQgetisnull(r, 0, i)) {
+                if (m_kinds[i] == PgKind::Date) b.invalid();
+                else b.nullOf(m_nullTypes[i]);
+                continue;
+            }
+            const char *v = PQgetvalue(r, 0, i);
+            const int len = PQgetlength(r, 0, i);
+            switch (m_kinds[i]) {
+            case PgKind::Bool: b.boolean(len > 0 && v[0] == 't'); break;
+            case PgKind::Int:
+            case PgKind::BigInt: {
+                qint64 x = 0;
+                const auto res = std::from_chars(v, v + len, x);
+                if (res.ec != std::errc() || res.ptr != v + len) { b.text(v, len); break; }
+                if (m_kinds[i] == PgKind::Int && x >= INT32_MIN && x <= INT32_MAX) b.int32(qint32(x));
+                else b.int64(x);
+                break;
+            }
+            case PgKind::Real: {
+                double x = 0;
+                const auto res = std::from_chars(v, v + len, x);
+                if (res.ec == std::errc() && res.ptr == v + len) b.real(x);
+                else {
+                    bool ok = false;
+                    x = QByteArray::fromRawData(v, len).toDouble(&ok);
+                    if (ok) b.real(x);
+                    else b.text(v, len);
+                }
+                break;
+            }
+            case PgKind::Date: row.dateText(i, v, len); break;
+            case PgKind::Bytes:
+                if (len >= 2 && v[0] == '\\' && v[1] == 'x') {
+                    const qsizetype bytes = (len - 2) / 2;
+                    b.bytesInPlace(bytes, [&](char *out) {
+                        for (qsizetype k = 0; k < bytes; ++k)
+                            out[k] = char((hexDigit(v[2 + 2 * k]) << 4) | hexDigit(v[3 + 2 * k]));
+                    });
+                } else {
+                    size_t bytes = 0;
+                    unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &bytes);
+                    b.bytes(reinterpret_cast<const char *>(raw), qsizetype(bytes));
+                    PQfreemem(raw);
+                }
+                break;
+            default: b.text(v, len);
+            }
+        }
+    }
+
+    PGconn *m_conn;
+    PGresult *m_pending = nullptr;   // the first row, read while the columns were learnt
+    PGresult *m_failed = nullptr;
+    QList<PgKind> m_kinds;
+    QList<int> m_nullTypes;
+};
+
+// Width of a text in GBK bytes, for the width checks of text columns.
+void sqliteGbkWidth(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char *utf8 = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    sqlite3_result_int64(ctx, text::gbkWidth(QString::fromUtf8(utf8, bytes)));
+}
+
+// The type name of a driver handle. Qt names the pointer type after the struct the typedef
+// stands for on some compilers ("pg_conn*") and after the typedef on others ("PGconn*").
+bool handleNamed(const QVariant &handle, std::initializer_list<const char *> names)
+{
+    if (!handle.isValid()) return false;
+    for (const char *name : names)
+        if (qstrcmp(handle.typeName(), name) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<ResultStream> openSqliteStream(sqlite3 *handle, const QString &sql, const QVariantList &values)
+{
+    return std::make_unique<SqliteStream>(handle, sql, values);
+}
+
+std::unique_ptr<ResultStream> openPostgresStream(PGconn *connection, const QString &sql, const QVariantList &values)
+{
+    return std::make_unique<PostgresStream>(connection, sql, values);
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &connection)
+{
+    if (!connection.isValid() || !connection.driver()) return nullptr;
+    const QVariant h = connection.driver()->handle();
+    if (handleNamed(h, {"sqlite3*"})) return *static_cast<sqlite3 *const *>(h.constData());
+    return nullptr;
+}
+
+PGconn *postgresHandle(const QSqlDatabase &connection)
+{
+    if (!connection.isValid() || !connection.driver()) return nullptr;
+    const QVariant h = connection.driver()->handle();
+    if (handleNamed(h, {"PGconn*", "pg_conn*"})) return *static_cast<PGconn *const *>(h.constData());
+    return nullptr;
+}
+
+void registerSqliteFunctions(sqlite3 *handle)
+{
+    if (handle)
+        sqlite3_create_function_v2(handle, "gbk_width", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqliteGbkWidth,
+                                   nullptr, nullptr, nullptr);
+}
+
+sqlite3 *openSqliteConnection(const QString &file)
+{
+    sqlite3 *handle = nullptr;
+    const QByteArray path = file.toUtf8();
+    if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : "out of memory");
+        sqlite3_close_v2(handle);
+        raiseEngineError(core::engine::CannotOpen, message);
+    }
+    sqlite3_busy_timeout(handle, 15000);
+    registerSqliteFunctions(handle);
+    sqlite3_exec(handle, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    return handle;
+}
+
+void closeSqliteConnection(sqlite3 *handle)
+{
+    sqlite3_close_v2(handle);
+}
+
+PGconn *openPostgresConnection(const QSqlDatabase &like)
+{
+    const QByteArray host = like.hostName().toUtf8(), port = QByteArray::number(like.port()),
+                     name = like.databaseName().toUtf8(), user = like.userName().toUtf8(),
+                     password = like.password().toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", "options",
+                          nullptr};
+    const char *values[] = {host.constData(), port.constData(), name.constData(), user.constData(),
+                            password.isEmpty() ? nullptr : password.constData(), "10", "UTF8",
+                            "-c DateStyle=ISO,MDY -c client_min_messages=warning", nullptr};
+    PGconn *connection = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(connection) != CONNECTION_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+        PQfinish(connection);
+        raiseEngineError(core::engine::CannotOpen, message);
+    }
+    return connection;
+}
+
+void closePostgresConnection(PGconn *connection)
+{
+    PQfinish(connection);
+}
+
+} // namespace db

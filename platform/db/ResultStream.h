@@ -1,0 +1,73 @@
+#pragma once
+// The open result of a dataset (internal to platform/db): rows read straight from the backend's
+// own library into the row store, each value converted once (texts stay UTF-8, numbers are
+// parsed once, date-times are made once per distinct text).
+//
+// SQLite: a statement stepped on its connection. PostgreSQL: a statement in single-row mode.
+// Closing a stream before its end stops the backend's work: SQLite drops the statement,
+// PostgreSQL sends a cancel and throws away the rows that were already on their way, so that
+// closing costs what was in transit, not the rows left.
+
+#include "platform/db/RowStore.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+typedef struct pg_conn PGconn;
+
+namespace db {
+
+class ResultStream {
+public:
+    virtual ~ResultStream() = default;
+    const QList<ResultColumn> &columns() const { return m_columns; }
+    // Reads the next row into `row`; false at the end of the result. Raises the mapped engine
+    // error when the backend fails (the stream is done then as well).
+    virtual bool next(RowBuilder &row) = 0;
+    bool done() const { return m_done; }
+
+    // Called once when the stream is done: `clean` when it was read to its end without an error
+    // (else it was closed early or failed). The owner hands its connection back here.
+    std::function<void(bool clean)> onDone;
+
+protected:
+    void finished(bool clean)
+    {
+        if (m_done) return;
+        m_done = true;
+        if (onDone) {
+            auto f = std::move(onDone);
+            onDone = nullptr;
+            f(clean);
+        }
+    }
+    QList<ResultColumn> m_columns;
+
+private:
+    bool m_done = false;
+};
+
+// Opens a SELECT (placeholders '?', values in their order, already in the form the backend
+// stores). Raises the mapped engine error when the statement cannot run.
+std::unique_ptr<ResultStream> openSqliteStream(sqlite3 *handle, const QString &sql, const QVariantList &values);
+std::unique_ptr<ResultStream> openPostgresStream(PGconn *connection, const QString &sql, const QVariantList &values);
+
+// The native handles of Qt connections (nullptr when the connection is not of that backend).
+sqlite3 *sqliteHandle(const QSqlDatabase &connection);
+PGconn *postgresHandle(const QSqlDatabase &connection);
+
+// Connections of our own beside the Qt one, to the same database (see Database). Raise
+// core::EngineError (CannotOpen) when they cannot connect.
+sqlite3 *openSqliteConnection(const QString &file);
+void closeSqliteConnection(sqlite3 *handle);
+PGconn *openPostgresConnection(const QSqlDatabase &like);
+void closePostgresConnection(PGconn *connection);
+
+// The width function of the schema's checks, on a SQLite connection.
+void registerSqliteFunctions(sqlite3 *handle);
+
+} // namespace db

@@ -1,0 +1,294 @@
+#include "platform/db/RowStore.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace db {
+
+QVariant coerceToFieldType(const QVariant &v, FieldType type, const QString &fieldName);
+
+namespace {
+
+template <typename T> T read(const uchar *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+qsizetype length(const uchar *&p)
+{
+    if (*p < 255) return *p++;
+    ++p;
+    const quint32 n = read<quint32>(p);
+    p += 4;
+    return n;
+}
+
+// The stored and transmitted form "yyyy-MM-dd[( |T)HH:mm[:ss[.f...]]][zone]", read without the
+// general parser. The zone (Z, +HH, +HH:MM) that a zoned value carries makes it local time.
+bool parseIsoBytes(const char *s, qsizetype n, QDateTime *out)
+{
+    auto digits = [&](qsizetype at, int count, int *value) {
+        if (at + count > n) return false;
+        int v = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            v = v * 10 + (s[i] - '0');
+        }
+        *value = v;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (n < 10 || !digits(0, 4, &y) || s[4] != '-' || !digits(5, 2, &mo) || s[7] != '-' || !digits(8, 2, &d))
+        return false;
+    qsizetype i = 10;
+    if (i < n && (s[i] == ' ' || s[i] == 'T')) {
+        if (!digits(11, 2, &h) || i + 3 >= n || s[13] != ':' || !digits(14, 2, &mi)) return false;
+        i = 16;
+        if (i < n && s[i] == ':') {
+            if (!digits(17, 2, &sec)) return false;
+            i = 19;
+            if (i < n && s[i] == '.') {
+                int places = 0;
+                for (++i; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++places)
+                    if (places < 3) ms = ms * 10 + (s[i] - '0');
+                if (places == 0) return false;
+                for (int k = places; k < 3; ++k) ms *= 10;
+            }
+        }
+    }
+    int offset = 0;
+    bool zoned = false;
+    if (i < n) {
+        if (s[i] == 'Z' && i + 1 == n) {
+            zoned = true;
+        } else if (s[i] == '+' || s[i] == '-') {
+            int oh = 0, om = 0;
+            if (!digits(i + 1, 2, &oh)) return false;
+            qsizetype j = i + 3;
+            if (j < n && s[j] == ':') ++j;
+            if (j < n && !digits(j, 2, &om)) return false;
+            if (j < n) j += 2;
+            if (j != n) return false;
+            offset = (oh * 3600 + om * 60) * (s[i] == '-' ? -1 : 1);
+            zoned = true;
+        } else {
+            return false;
+        }
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid()) return false;
+    *out = zoned ? QDateTime(date, time, Qt::OffsetFromUTC, offset).toLocalTime() : QDateTime(date, time);
+    return true;
+}
+
+#ifdef Q_OS_UNIX
+// Local date-times are made by the C library, which reads the zone file anew for every
+// conversion while TZ is unset (a look at the file each time, for each value of a list). Naming
+// the system's own zone file gives the same rules, read once. Set before main, while the
+// process has a single thread.
+const bool zoneNamed = [] {
+    if (qEnvironmentVariableIsSet("TZ") || !QFile::exists(QStringLiteral("/etc/localtime"))) return false;
+    qputenv("TZ", ":/etc/localtime");
+    return true;
+}();
+#endif
+
+} // namespace
+
+quint64 nextRowId()
+{
+    static std::atomic<quint64> id{0};
+    return ++id;
+}
+
+// ---------------------------------------------------------------- PackedValues
+
+QVariant PackedValues::value(int c, const QList<QVariant> &pool) const
+{
+    if (!m || c < 0 || c >= m->count) return {};
+    const uchar *p = at(c);
+    switch (*p++) {
+    case tNull: return QVariant(QMetaType(int(read<qint32>(p))));
+    case tNullString: return QVariant(QMetaType::fromType<QString>());
+    case tString: { const qsizetype n = length(p); return QString::fromUtf8(reinterpret_cast<const char *>(p), n); }
+    case tStringNull: return QString();
+    case tInt32: return read<qint32>(p);
+    case tInt64: return qlonglong(read<qint64>(p));
+    case tDouble: return read<double>(p);
+    case tBool: return *p != 0;
+    case tBytes: { const qsizetype n = length(p); return QByteArray(reinterpret_cast<const char *>(p), n); }
+    case tBytesNull: return QByteArray();
+    case tPooled: return pool.value(read<quint32>(p));
+    default: return {};
+    }
+}
+
+const uchar *PackedValues::at(int c) const
+{
+    const uchar *offsets = reinterpret_cast<const uchar *>(m + 1);
+    quint32 o;
+    if (m->wide) std::memcpy(&o, offsets + 4 * c, 4);
+    else { quint16 s; std::memcpy(&s, offsets + 2 * c, 2); o = s; }
+    return offsets + size_t(m->count) * (m->wide ? 4 : 2) + o;
+}
+
+void PackedValues::release()
+{
+    if (m && --m->ref == 0) std::free(m);
+    m = nullptr;
+}
+
+void PackedValues::Builder::nullOf(int typeId)
+{
+    if (typeId == QMetaType::QString) { tag(tNullString); return; }
+    tag(tNull);
+    put<qint32>(typeId);
+}
+
+void PackedValues::Builder::text(QStringView s)
+{
+    tag(tString);
+    const qsizetype room = 3 * s.size();   // UTF-8 needs at most 3 bytes per UTF-16 unit
+    const bool wideLength = room >= 255;
+    const qsizetype lengthAt = m_buf.size();
+    const qsizetype head = wideLength ? 5 : 1;
+    m_buf.resize(lengthAt + head + room);
+    char *start = m_buf.data() + lengthAt + head;
+    const qsizetype n = m_encoder.appendToBuffer(start, s) - start;
+    if (wideLength) {
+        m_buf[lengthAt] = char(uchar(255));
+        const quint32 v = quint32(n);
+        std::memcpy(m_buf.data() + lengthAt + 1, &v, 4);
+    } else {
+        m_buf[lengthAt] = char(uchar(n));
+    }
+    m_buf.resize(lengthAt + head + n);
+}
+
+void PackedValues::Builder::variant(const QVariant &v, QList<QVariant> &pool)
+{
+    if (!v.isValid()) { invalid(); return; }
+    const int id = v.typeId();
+    if (v.isNull()) { nullOf(id); return; }
+    switch (id) {
+    case QMetaType::QString: {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        if (s.isNull()) nullString();
+        else text(QStringView(s));
+        return;
+    }
+    case QMetaType::Int: int32(*static_cast<const int *>(v.constData())); return;
+    case QMetaType::LongLong: int64(*static_cast<const qlonglong *>(v.constData())); return;
+    case QMetaType::Double: real(*static_cast<const double *>(v.constData())); return;
+    case QMetaType::Bool: boolean(*static_cast<const bool *>(v.constData())); return;
+    case QMetaType::QByteArray: {
+        const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+        if (b.isNull()) nullBytes();
+        else bytes(b.constData(), b.size());
+        return;
+    }
+    default:
+        pooled(quint32(pool.size()));
+        pool.append(v);
+    }
+}
+
+PackedValues PackedValues::Builder::finish()
+{
+    PackedValues r;
+    const int count = int(m_offsets.size());
+    const bool wide = m_buf.size() > 0xFFFF;
+    const size_t offsetBytes = size_t(count) * (wide ? 4 : 2);
+    void *raw = std::malloc(sizeof(Block) + offsetBytes + size_t(m_buf.size()));
+    if (!raw) throw std::bad_alloc();
+    Block *b = static_cast<Block *>(raw);
+    b->ref = 1;
+    b->count = count;
+    b->wide = wide;
+    uchar *offsets = reinterpret_cast<uchar *>(b + 1);
+    for (int i = 0; i < count; ++i) {
+        if (wide) { const quint32 o = m_offsets[i]; std::memcpy(offsets + 4 * i, &o, 4); }
+        else { const quint16 o = quint16(m_offsets[i]); std::memcpy(offsets + 2 * i, &o, 2); }
+    }
+    if (!m_buf.isEmpty()) std::memcpy(offsets + offsetBytes, m_buf.constData(), size_t(m_buf.size()));
+    r.m = b;
+    return r;
+}
+
+// ---------------------------------------------------------------- RowBuilder
+
+void RowBuilder::setColumns(const QList<ResultColumn> &columns)
+{
+    m_columns = columns;
+    m_isDate.clear();
+    for (const ResultColumn &c : columns) m_isDate.append(c.type == ftDateTime || c.type == ftDate);
+    m_lastDateText = QList<QByteArray>(columns.size());
+    m_lastDateIndex = QList<int>(columns.size(), -2);
+}
+
+void RowBuilder::clear()
+{
+    m_pool.clear();
+    m_dateIndex.clear();
+    for (int &i : m_lastDateIndex) i = -2;
+}
+
+void RowBuilder::dateText(int column, const char *text, qsizetype n)
+{
+    const QByteArrayView key(text, n);
+    int index;
+    if (m_lastDateIndex[column] >= -1 && QByteArrayView(m_lastDateText[column]) == key) {
+        index = m_lastDateIndex[column];
+    } else {
+        auto it = m_dateIndex.constFind(key.toByteArray());
+        if (it != m_dateIndex.cend()) {
+            index = *it;
+        } else {
+            QDateTime dt;
+            index = -1;
+            if (parseIsoBytes(text, n, &dt)) {
+                index = int(m_pool.size());
+                m_pool.append(dt);
+            } else {
+                try {
+                    const QVariant v = coerceToFieldType(QString::fromUtf8(text, n), m_columns[column].type,
+                                                         m_columns[column].name);
+                    index = int(m_pool.size());
+                    m_pool.append(v);
+                } catch (const core::ConvertError &) {}
+            }
+            if (m_dateIndex.size() > 20000) m_dateIndex.clear();
+            m_dateIndex.insert(key.toByteArray(), index);
+        }
+        m_lastDateText[column] = key.toByteArray();
+        m_lastDateIndex[column] = index;
+    }
+    if (index >= 0) m_row.pooled(quint32(index));
+    else m_row.text(text, n);
+}
+
+PackedValues RowBuilder::pack(const QList<QVariant> &values)
+{
+    m_row.begin();
+    for (const QVariant &v : values) m_row.variant(v, m_pool);
+    return m_row.finish();
+}
+
+QList<QVariant> RowBuilder::unpack(const PackedValues &values) const
+{
+    QList<QVariant> r;
+    const int n = values.size();
+    r.reserve(n);
+    for (int i = 0; i < n; ++i) r.append(values.value(i, m_pool));
+    return r;
+}
+
+} // namespace db

@@ -1,0 +1,166 @@
+#pragma once
+// The rows of a dataset (internal to platform/db): each fetched row is one packed block, and a
+// RowBuilder makes those blocks from what a result hands over.
+//
+// A block holds an offset per value, then per value a tag byte and its payload. Texts are kept
+// as UTF-8 (as both backends hand them over), numbers in place; values of other types
+// (date-times above all) live in the builder's pool and the row keeps their index. A fetched row
+// of archive-like data costs a few times its data instead of a QVariant (and a string block) per
+// value. Copies share the block; rows are read and written by one thread.
+
+#include "platform/db/Types.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QStringEncoder>
+#include <QVariant>
+#include <new>
+
+namespace db {
+
+class PackedValues {
+public:
+    enum Tag : quint8 {
+        tInvalid, tNull /* + metatype id */, tNullString, tString /* + length + UTF-8 */, tStringNull,
+        tInt32, tInt64, tDouble, tBool, tBytes /* + length + bytes */, tBytesNull, tPooled /* + index */
+    };
+    PackedValues() = default;
+    PackedValues(const PackedValues &o) : m(o.m) { if (m) ++m->ref; }
+    PackedValues(PackedValues &&o) noexcept : m(o.m) { o.m = nullptr; }
+    PackedValues &operator=(const PackedValues &o)
+    {
+        PackedValues t(o);
+        std::swap(m, t.m);
+        return *this;
+    }
+    PackedValues &operator=(PackedValues &&o) noexcept
+    {
+        std::swap(m, o.m);
+        return *this;
+    }
+    ~PackedValues() { release(); }
+    int size() const { return m ? m->count : 0; }
+    bool isEmpty() const { return size() == 0; }
+    void clear() { release(); }
+
+    // The value at `c` (an invalid QVariant outside the row), pooled values from `pool`.
+    QVariant value(int c, const QList<QVariant> &pool) const;
+
+    // Builds a row value by value (one builder is reused for every row).
+    class Builder {
+    public:
+        void begin() { m_buf.clear(); m_offsets.clear(); }
+        void invalid() { tag(tInvalid); }
+        void nullOf(int typeId);
+        void text(const char *utf8, qsizetype n) { tag(tString); putLength(n); putBytes(utf8, n); }
+        void text(QStringView s);
+        void int32(qint32 v) { tag(tInt32); put(v); }
+        void int64(qint64 v) { tag(tInt64); put(v); }
+        void real(double v) { tag(tDouble); put(v); }
+        void boolean(bool v) { tag(tBool); m_buf.append(char(v ? 1 : 0)); }
+        void bytes(const char *b, qsizetype n) { tag(tBytes); putLength(n); putBytes(b, n); }
+        // Bytes written by `fill` into the n bytes it is given (decoded straight into the row).
+        template <typename Fill> void bytesInPlace(qsizetype n, Fill fill)
+        {
+            tag(tBytes);
+            putLength(n);
+            const qsizetype at = m_buf.size();
+            m_buf.resize(at + n);
+            fill(m_buf.data() + at);
+        }
+        void nullBytes() { tag(tBytesNull); }
+        void nullString() { tag(tStringNull); }
+        void pooled(quint32 index) { tag(tPooled); put(index); }
+        // Any value; values of other types go to the pool.
+        void variant(const QVariant &v, QList<QVariant> &pool);
+        PackedValues finish();
+
+    private:
+        void tag(quint8 t)
+        {
+            m_offsets.append(quint32(m_buf.size()));
+            m_buf.append(char(t));
+        }
+        template <typename T> void put(T v) { m_buf.append(reinterpret_cast<const char *>(&v), sizeof v); }
+        void putBytes(const char *b, qsizetype n) { if (n > 0) m_buf.append(b, n); }
+        void putLength(qsizetype n)
+        {
+            if (n < 255) { m_buf.append(char(uchar(n))); return; }
+            m_buf.append(char(uchar(255)));
+            put(quint32(n));
+        }
+        QByteArray m_buf;
+        QList<quint32> m_offsets;
+        QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    };
+
+private:
+    struct Block {
+        int ref;
+        int count;
+        bool wide;   // offsets of 4 bytes (else 2)
+    };
+    const uchar *at(int c) const;
+    void release();
+    Block *m = nullptr;
+};
+
+// A row of the dataset with what cached updates need to know of it.
+struct Row {
+    PackedValues values;     // current values (cached changes included)
+    PackedValues original;   // values in the database when a cached change began; empty: none
+    quint64 id = 0;
+    int position = 0;           // deleted rows: where they stood
+    UpdateStatus status = usUnmodified;
+    bool applied = false;       // the cached change has been written by applyUpdates
+};
+
+// A new row identity (bookmarks stay valid while their row exists).
+quint64 nextRowId();
+
+// What a result says of one of its columns.
+struct ResultColumn {
+    QString name;
+    FieldType type = ftString;
+    int size = 0;
+};
+
+// Makes the packed rows of one result and keeps the pool their values refer to. Readers hand
+// over each value once, in the form the backend gave it: texts as UTF-8, numbers as numbers.
+// Date-time columns come as text and are made date-times once per distinct text (making a local
+// date-time costs far more than a look-up, and the same dates come again and again).
+class RowBuilder {
+public:
+    // A new result: its columns say which are date-times. The pool is kept (the rows of a
+    // reopened result start afresh through clear()).
+    void setColumns(const QList<ResultColumn> &columns);
+    void clear();   // forgets every pooled value
+
+    void begin() { m_row.begin(); }
+    PackedValues finish() { return m_row.finish(); }
+    PackedValues::Builder &values() { return m_row; }
+    // Text of a date-time column: pooled as the date-time it reads as, or kept as text when it
+    // is no date-time.
+    void dateText(int column, const char *text, qsizetype n);
+    bool isDateColumn(int column) const { return m_isDate.value(column); }
+
+    // The edit buffer, packed and unpacked.
+    PackedValues pack(const QList<QVariant> &values);
+    QList<QVariant> unpack(const PackedValues &values) const;
+    QVariant value(const PackedValues &values, int c) const { return values.value(c, m_pool); }
+
+private:
+    PackedValues::Builder m_row;
+    QList<QVariant> m_pool;               // values the rows keep by index
+    QList<ResultColumn> m_columns;
+    QList<bool> m_isDate;
+    QHash<QByteArray, int> m_dateIndex;   // date-time text -> pool index (-1: no date)
+    QList<QByteArray> m_lastDateText;     // per column, the last date-time text and its index
+    QList<int> m_lastDateIndex;
+};
+
+} // namespace db
+
+// Rows move by memcpy when the row list grows (a million rows are moved a few times).
+Q_DECLARE_TYPEINFO(db::Row, Q_RELOCATABLE_TYPE);

@@ -1,0 +1,184 @@
+// A long list stays open while other statements run: lookups, writes, other lists and schema
+// changes neither read it to the end nor wait for it; it reads on afterwards, a reopened list
+// sees what others committed, and closing it early stops the backend at once. Both backends.
+#include "DbTestBase.h"
+
+#include "platform/db/Errors.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+constexpr int Rows = 20000;
+
+class OpenListTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        exec("CREATE TABLE ZQ_LIST (ID INT NOT NULL, NAME VARCHAR(30) NULL, CONSTRAINT PK_ZQ_LIST PRIMARY KEY (ID))");
+        native(sqlite() ? QString("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                  "INSERT INTO ZQ_LIST SELECT x, 'name ' || x FROM c").arg(Rows)
+                        : QString("INSERT INTO zq_list SELECT x, 'name ' || x FROM generate_series(1, %1) x").arg(Rows));
+    }
+    // A statement in the backend's own SQL, on the fixture's connection.
+    void native(const QString &sql)
+    {
+        QSqlQuery q(database().connection());
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
+    // A result of as many rows as anybody could wish for, made as it is read.
+    QString endless() const
+    {
+        return sqlite() ? "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c"
+                        : "SELECT generate_series(1, 2000000000) AS x";
+    }
+    std::unique_ptr<db::Query> openList(int read = 10)
+    {
+        auto list = query("SELECT ID, NAME FROM ZQ_LIST ORDER BY ID");
+        list->open();
+        for (int i = 1; i < read; ++i) list->next();
+        return list;
+    }
+};
+
+TEST_P(OpenListTest, StatementsRunBesideAnOpenListThatReadsOnAfterwards)
+{
+    auto list = openList();
+    ASSERT_EQ(list->fieldByName("ID").asInteger(), 10);
+    const int loaded = list->loadedRecordCount();
+    ASSERT_LT(loaded, 100);
+
+    // a lookup, a write, another list and a statement of a dataset, all while the list is open
+    EXPECT_EQ(database().queryValue("SELECT NAME FROM ZQ_LIST WHERE ID = :ID", {{"ID", 15000}}).toString(), "name 15000");
+    EXPECT_EQ(database().execute("UPDATE ZQ_LIST SET NAME = 'changed' WHERE ID = :ID", {{"ID", 19000}}), 1);
+    EXPECT_EQ(rows("SELECT NAME FROM ZQ_LIST WHERE ID = 19000"), QStringList{"changed"});
+    auto insert = query("INSERT INTO ZQ_LIST (ID, NAME) VALUES (:ID, 'new')");
+    insert->paramByName("ID").setAsInteger(Rows + 1);
+    insert->execSql();
+    EXPECT_EQ(insert->rowsAffected(), 1);
+    EXPECT_EQ(list->loadedRecordCount(), loaded) << "the list was read ahead for the statements";
+
+    // the list reads on where it was; it shows the rows as they were when it opened
+    for (int i = 0; i < 100; ++i) list->next();
+    EXPECT_EQ(list->fieldByName("ID").asInteger(), 110);
+    EXPECT_EQ(list->fieldByName("NAME").asString(), "name 110");
+    EXPECT_EQ(list->recordCount(), Rows);
+    ASSERT_TRUE(list->locate("ID", 19000));
+    EXPECT_EQ(list->fieldByName("NAME").asString(), "name 19000");
+
+    // reopened, it sees the commits
+    list->close();
+    list->open();
+    EXPECT_EQ(list->recordCount(), Rows + 1);
+    ASSERT_TRUE(list->locate("ID", 19000));
+    EXPECT_EQ(list->fieldByName("NAME").asString(), "changed");
+}
+
+TEST_P(OpenListTest, AListOpenedBesideAnotherSeesOtherUsersCommits)
+{
+    auto first = openList();
+    auto other = fixture->connectAgain("OtherDesk");
+    other->execute("UPDATE ZQ_LIST SET NAME = 'other desk' WHERE ID = 5");
+    other->execute("INSERT INTO ZQ_LIST (ID, NAME) VALUES (:ID, 'other new')", {{"ID", Rows + 1}});
+
+    auto second = openList(5);
+    EXPECT_EQ(second->fieldByName("NAME").asString(), "other desk");
+    EXPECT_EQ(second->lookup("ID", Rows + 1, "NAME").toString(), "other new");
+    // the first list keeps what it read, and both read on
+    EXPECT_EQ(first->fieldByName("ID").asInteger(), 10);
+    first->next();
+    EXPECT_EQ(first->fieldByName("ID").asInteger(), 11);
+    EXPECT_EQ(first->recordCount(), Rows);
+    EXPECT_EQ(second->recordCount(), Rows + 1);
+}
+
+TEST_P(OpenListTest, MoreOpenListsThanConnectionsAndSchemaChangesBesideThem)
+{
+    std::vector<std::unique_ptr<db::Query>> lists;
+    for (int i = 0; i < db::Database::MaxSideConnections + 2; ++i) lists.push_back(openList(3));
+    // the lists opened first have read their rows to give their connections up; all still work
+    for (auto &l : lists) {
+        EXPECT_EQ(l->fieldByName("ID").asInteger(), 3);
+        l->next();
+        EXPECT_EQ(l->fieldByName("ID").asInteger(), 4);
+    }
+    EXPECT_TRUE(lists[0]->allRecordsLoaded());
+    EXPECT_FALSE(lists.back()->allRecordsLoaded());
+
+    // a schema change of the listed table neither waits for the open lists nor loses their rows
+    database().execute("ALTER TABLE ZQ_LIST ADD NOTE VARCHAR(10) NULL");
+    database().execute("UPDATE ZQ_LIST SET NOTE = 'n' WHERE ID = 1");
+    for (auto &l : lists) EXPECT_EQ(l->recordCount(), Rows);
+    EXPECT_EQ(rows("SELECT NOTE FROM ZQ_LIST WHERE ID = 1"), QStringList{"n"});
+}
+
+TEST_P(OpenListTest, InsideATransactionAListSeesItsOwnChanges)
+{
+    database().startTransaction();
+    database().execute("UPDATE ZQ_LIST SET NAME = 'mine' WHERE ID = 2");
+    auto list = openList(2);
+    EXPECT_EQ(list->fieldByName("NAME").asString(), "mine");
+    // the next statement reads the list to its end first; the transaction goes on
+    EXPECT_EQ(database().queryValue("SELECT COUNT(*) FROM ZQ_LIST").toInt(), Rows);
+    EXPECT_TRUE(list->allRecordsLoaded());
+    database().rollback();
+    list->refresh();
+    EXPECT_EQ(list->fieldByName("NAME").asString(), "name 2");
+}
+
+// Closing a result that has rows left stops the backend producing them: closing an endless
+// result returns, and the connection is usable at once, inside a transaction as well.
+TEST_P(OpenListTest, ClosingAPartlyReadResultStopsItAndTheNextStatementWorks)
+{
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+        if (inTransaction) {
+            database().startTransaction();
+            database().execute("UPDATE ZQ_LIST SET NAME = 'kept' WHERE ID = 1");
+        }
+        auto endlessList = query(endless());
+        endlessList->setParamCheck(false);
+        endlessList->open();
+        for (int i = 0; i < 50; ++i) endlessList->next();
+        EXPECT_EQ(endlessList->fieldByName("x").asInteger(), 51);
+        endlessList->close();
+        EXPECT_EQ(database().queryValue("SELECT NAME FROM ZQ_LIST WHERE ID = 1").toString(),
+                  inTransaction ? "kept" : "name 1");
+        // the same with the dataset destroyed while it is still reading
+        auto dropped = query(endless());
+        dropped->setParamCheck(false);
+        dropped->open();
+        dropped->next();
+        dropped.reset();
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM ZQ_LIST"), QStringList{QString::number(Rows)});
+        if (inTransaction) {
+            database().commit();
+            EXPECT_EQ(rows("SELECT NAME FROM ZQ_LIST WHERE ID = 1"), QStringList{"kept"});
+        }
+    }
+}
+
+// A failure while the rows are read is reported, and leaves the connection usable.
+TEST_P(OpenListTest, AFailureWhileReadingIsReported)
+{
+    // the division fails at the row with ID 2000, long after the first rows were read
+    auto list = query("SELECT ID, 1 / (2000 - ID) AS R FROM ZQ_LIST ORDER BY ID");
+    list->open();
+    if (sqlite()) {
+        // SQLite divides by zero without complaint: its value is null
+        ASSERT_TRUE(list->locate("ID", 2000));
+        EXPECT_TRUE(list->fieldByName("R").isNull());
+        return;
+    }
+    EXPECT_THROW(list->last(), core::EngineError);
+    EXPECT_TRUE(list->allRecordsLoaded());
+    EXPECT_LT(list->loadedRecordCount(), 2000);
+    EXPECT_EQ(database().queryValue("SELECT COUNT(*) FROM ZQ_LIST").toInt(), Rows);
+}
+
+INSTANTIATE_DB_SUITE(OpenListTest);
+
+} // namespace
