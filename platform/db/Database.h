@@ -17,6 +17,10 @@
 // poisons later ones: inside an explicit transaction on PostgreSQL each statement runs under a
 // savepoint, so a failure (such as the CREATE TABLE probe) rolls back that statement only.
 //
+// The rows of a dataset (db::Query) are read through sqlite3 and libpq directly, outside a
+// transaction on a connection of their own (see openResult), so that statements run at once
+// beside a long open list.
+//
 // Every open Database is registered under its database name; Query finds it by that name.
 
 #include "platform/db/Types.h"

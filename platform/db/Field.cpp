@@ -189,9 +189,8 @@ QVariant Field::value() const
 {
     if (!m_dataSet) return {};
     if (m_kind == fkData) {
-        QVariant v = m_dataSet->currentValue(*this);
-        if (v.isNull()) return {};
-        if (v.typeId() == storageType(m_type)) return v;   // already in the field's type
+        QVariant v;
+        if (m_dataSet->currentValueAs(*this, storageType(m_type), &v)) return v;   // already in the field's type
         return coerceToFieldType(v, m_type, m_name);
     }
     return coerceToFieldType(m_dataSet->currentValue(*this), m_type, m_name);

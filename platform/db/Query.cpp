@@ -1420,6 +1420,19 @@ QVariant Query::currentValue(const Field &f) const
     return d->currentAt(f.columnIndex());
 }
 
+bool Query::currentValueAs(const Field &f, int wanted, QVariant *out) const
+{
+    const int c = f.columnIndex();
+    if (f.fieldKind() == fkData && c >= 0 && !d->applyRow && d->state == dsBrowse && d->cur >= 0 && d->cur < d->rows.size())
+        return d->store.valueAs(d->rows[d->cur].values, c, wanted, out);
+    *out = currentValue(f);
+    if (out->isNull()) {
+        *out = QVariant();
+        return true;
+    }
+    return out->typeId() == wanted;
+}
+
 const QVariant *Query::currentValuePointer(const Field &f) const
 {
     if (f.fieldKind() != fkData) return nullptr;

@@ -218,6 +218,10 @@ public:
 
     // ---- for Field and UpdateSql (internal)
     QVariant currentValue(const Field &f) const;
+    // The current value of a data field for a reader that wants the variant type `wanted`:
+    // true when `out` is final (null as an invalid QVariant, or of that type), false when it
+    // still needs converting.
+    bool currentValueAs(const Field &f, int wanted, QVariant *out) const;
     QVariant currentOldValue(const Field &f) const;
     // The stored value of a data field of the current record, without a copy (nullptr: none).
     const QVariant *currentValuePointer(const Field &f) const;

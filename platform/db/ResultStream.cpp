@@ -481,6 +481,7 @@ private:
     {
         while (PGresult *r = PQgetResult(m_conn)) PQclear(r);
     }
+
     void end(bool clean) { finished(clean); }
 
     void pack(PGresult *r, RowBuilder &row)
@@ -606,7 +607,8 @@ sqlite3 *openSqliteConnection(const QString &file)
 {
     sqlite3 *handle = nullptr;
     const QByteArray path = file.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // one thread uses the connection: no lock around every call
+    if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : "out of memory");
         sqlite3_close_v2(handle);
         raiseEngineError(core::engine::CannotOpen, message);

@@ -21,6 +21,14 @@ template <typename T> T read(const uchar *p)
     return v;
 }
 
+// A text value straight into its variant (a QString handed over to QVariant would be copied).
+QVariant textVariant(const uchar *p, qsizetype n)
+{
+    QVariant v(QMetaType::fromType<QString>());
+    *static_cast<QString *>(v.data()) = QString::fromUtf8(reinterpret_cast<const char *>(p), n);
+    return v;
+}
+
 qsizetype length(const uchar *&p)
 {
     if (*p < 255) return *p++;
@@ -118,7 +126,7 @@ QVariant PackedValues::value(int c, const QList<QVariant> &pool) const
     switch (*p++) {
     case tNull: return QVariant(QMetaType(int(read<qint32>(p))));
     case tNullString: return QVariant(QMetaType::fromType<QString>());
-    case tString: { const qsizetype n = length(p); return QString::fromUtf8(reinterpret_cast<const char *>(p), n); }
+    case tString: { const qsizetype n = length(p); return textVariant(p, n); }
     case tStringNull: return QString();
     case tInt32: return read<qint32>(p);
     case tInt64: return qlonglong(read<qint64>(p));
@@ -129,6 +137,42 @@ QVariant PackedValues::value(int c, const QList<QVariant> &pool) const
     case tPooled: return pool.value(read<quint32>(p));
     default: return {};
     }
+}
+
+bool PackedValues::valueAs(int c, const QList<QVariant> &pool, int wanted, QVariant *out) const
+{
+    if (!m || c < 0 || c >= m->count) {
+        *out = QVariant();
+        return true;
+    }
+    const uchar *p = at(c);
+    const quint8 t = *p++;
+    switch (t) {
+    case tInvalid: case tNull: case tNullString:
+        *out = QVariant();
+        return true;
+    case tString:
+        if (wanted == QMetaType::QString) {
+            const qsizetype n = length(p);
+            *out = textVariant(p, n);
+            return true;
+        }
+        break;
+    case tInt32:
+        if (wanted == QMetaType::Int) { *out = read<qint32>(p); return true; }
+        break;
+    case tDouble:
+        if (wanted == QMetaType::Double) { *out = read<double>(p); return true; }
+        break;
+    case tPooled: {
+        const QVariant &v = pool.at(read<quint32>(p));
+        *out = v;
+        return v.typeId() == wanted;
+    }
+    default: break;
+    }
+    *out = value(c, pool);
+    return out->typeId() == wanted;
 }
 
 const uchar *PackedValues::at(int c) const
@@ -158,9 +202,9 @@ void PackedValues::Builder::text(QStringView s)
     tag(tString);
     const qsizetype room = 3 * s.size();   // UTF-8 needs at most 3 bytes per UTF-16 unit
     const bool wideLength = room >= 255;
-    const qsizetype lengthAt = m_buf.size();
+    const qsizetype lengthAt = m_len;
     const qsizetype head = wideLength ? 5 : 1;
-    m_buf.resize(lengthAt + head + room);
+    this->room(head + room);
     char *start = m_buf.data() + lengthAt + head;
     const qsizetype n = m_encoder.appendToBuffer(start, s) - start;
     if (wideLength) {
@@ -170,7 +214,7 @@ void PackedValues::Builder::text(QStringView s)
     } else {
         m_buf[lengthAt] = char(uchar(n));
     }
-    m_buf.resize(lengthAt + head + n);
+    m_len = lengthAt + head + n;
 }
 
 void PackedValues::Builder::variant(const QVariant &v, QList<QVariant> &pool)
@@ -204,21 +248,25 @@ void PackedValues::Builder::variant(const QVariant &v, QList<QVariant> &pool)
 PackedValues PackedValues::Builder::finish()
 {
     PackedValues r;
-    const int count = int(m_offsets.size());
-    const bool wide = m_buf.size() > 0xFFFF;
+    const int count = m_count;
+    const bool wide = m_len > 0xFFFF;
     const size_t offsetBytes = size_t(count) * (wide ? 4 : 2);
-    void *raw = std::malloc(sizeof(Block) + offsetBytes + size_t(m_buf.size()));
+    void *raw = std::malloc(sizeof(Block) + offsetBytes + size_t(m_len));
     if (!raw) throw std::bad_alloc();
     Block *b = static_cast<Block *>(raw);
     b->ref = 1;
     b->count = count;
     b->wide = wide;
     uchar *offsets = reinterpret_cast<uchar *>(b + 1);
-    for (int i = 0; i < count; ++i) {
-        if (wide) { const quint32 o = m_offsets[i]; std::memcpy(offsets + 4 * i, &o, 4); }
-        else { const quint16 o = quint16(m_offsets[i]); std::memcpy(offsets + 2 * i, &o, 2); }
+    if (wide) {
+        std::memcpy(offsets, m_offsets.data(), offsetBytes);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const quint16 o = quint16(m_offsets[i]);
+            std::memcpy(offsets + 2 * i, &o, 2);
+        }
     }
-    if (!m_buf.isEmpty()) std::memcpy(offsets + offsetBytes, m_buf.constData(), size_t(m_buf.size()));
+    if (m_len > 0) std::memcpy(offsets + offsetBytes, m_buf.data(), size_t(m_len));
     r.m = b;
     return r;
 }

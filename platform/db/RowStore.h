@@ -15,7 +15,10 @@
 #include <QList>
 #include <QStringEncoder>
 #include <QVariant>
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <vector>
 
 namespace db {
 
@@ -46,11 +49,15 @@ public:
 
     // The value at `c` (an invalid QVariant outside the row), pooled values from `pool`.
     QVariant value(int c, const QList<QVariant> &pool) const;
+    // The same for a reader that wants the variant type `wanted`: true when `out` is final (a
+    // null as an invalid QVariant, or a value of that type); false when it still needs
+    // converting (`out` holds the value as stored).
+    bool valueAs(int c, const QList<QVariant> &pool, int wanted, QVariant *out) const;
 
     // Builds a row value by value (one builder is reused for every row).
     class Builder {
     public:
-        void begin() { m_buf.clear(); m_offsets.clear(); }
+        void begin() { m_len = 0; m_count = 0; }
         void invalid() { tag(tInvalid); }
         void nullOf(int typeId);
         void text(const char *utf8, qsizetype n) { tag(tString); putLength(n); putBytes(utf8, n); }
@@ -58,16 +65,14 @@ public:
         void int32(qint32 v) { tag(tInt32); put(v); }
         void int64(qint64 v) { tag(tInt64); put(v); }
         void real(double v) { tag(tDouble); put(v); }
-        void boolean(bool v) { tag(tBool); m_buf.append(char(v ? 1 : 0)); }
+        void boolean(bool v) { tag(tBool); *room(1) = char(v ? 1 : 0); }
         void bytes(const char *b, qsizetype n) { tag(tBytes); putLength(n); putBytes(b, n); }
         // Bytes written by `fill` into the n bytes it is given (decoded straight into the row).
         template <typename Fill> void bytesInPlace(qsizetype n, Fill fill)
         {
             tag(tBytes);
             putLength(n);
-            const qsizetype at = m_buf.size();
-            m_buf.resize(at + n);
-            fill(m_buf.data() + at);
+            fill(room(n));
         }
         void nullBytes() { tag(tBytesNull); }
         void nullString() { tag(tStringNull); }
@@ -77,21 +82,31 @@ public:
         PackedValues finish();
 
     private:
+        char *room(qsizetype n)
+        {
+            if (m_len + n > qsizetype(m_buf.size())) m_buf.resize(std::max(2 * m_buf.size(), size_t(m_len + n) + 256));
+            char *p = m_buf.data() + m_len;
+            m_len += n;
+            return p;
+        }
         void tag(quint8 t)
         {
-            m_offsets.append(quint32(m_buf.size()));
-            m_buf.append(char(t));
+            if (m_count == int(m_offsets.size())) m_offsets.resize(2 * m_offsets.size() + 16);
+            m_offsets[m_count++] = quint32(m_len);
+            *room(1) = char(t);
         }
-        template <typename T> void put(T v) { m_buf.append(reinterpret_cast<const char *>(&v), sizeof v); }
-        void putBytes(const char *b, qsizetype n) { if (n > 0) m_buf.append(b, n); }
+        template <typename T> void put(T v) { std::memcpy(room(sizeof v), &v, sizeof v); }
+        void putBytes(const char *b, qsizetype n) { if (n > 0) std::memcpy(room(n), b, size_t(n)); }
         void putLength(qsizetype n)
         {
-            if (n < 255) { m_buf.append(char(uchar(n))); return; }
-            m_buf.append(char(uchar(255)));
+            if (n < 255) { *room(1) = char(uchar(n)); return; }
+            *room(1) = char(uchar(255));
             put(quint32(n));
         }
-        QByteArray m_buf;
-        QList<quint32> m_offsets;
+        std::vector<char> m_buf;         // the values of the row being built
+        qsizetype m_len = 0;
+        std::vector<quint32> m_offsets;  // where each value starts
+        int m_count = 0;
         QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     };
 
@@ -149,6 +164,10 @@ public:
     PackedValues pack(const QList<QVariant> &values);
     QList<QVariant> unpack(const PackedValues &values) const;
     QVariant value(const PackedValues &values, int c) const { return values.value(c, m_pool); }
+    bool valueAs(const PackedValues &values, int c, int wanted, QVariant *out) const
+    {
+        return values.valueAs(c, m_pool, wanted, out);
+    }
 
 private:
     PackedValues::Builder m_row;
