@@ -43,6 +43,8 @@ int roundEven(double v) { return int(std::nearbyint(v)); }
 
 const QString kArchiveGroup = QStringLiteral("档案管理");
 const QString kSystemGroup = QStringLiteral("系统管理");
+// The hint of a picture shortcut whose window this version does not have yet.
+const QString kShortcutMissingHint = QStringLiteral("此功能的窗口尚未提供");
 
 ui::MenuItem *separator(ui::MenuItem *parent)
 {
@@ -288,8 +290,6 @@ void TMainForm::buildShortcuts()
         ui::setBounds(image, s.left, s.top, s.size, s.size);
         image->setPicture(FramePicture(s.picture, s.size));
         image->setStretch(true);
-        image->setToolTip(QStringLiteral("用鼠标左键双击图标"));
-        image->setCursor(Qt::PointingHandCursor);
         ui::MenuItem *item = s.item;
         image->OnDblClick = [this, item](QObject *) { ShortcutDblClick(item); };
         *s.image = image;
@@ -323,6 +323,10 @@ void TMainForm::ShortcutDblClick(ui::MenuItem *item)
 void TMainForm::resizeEvent(QResizeEvent *e)
 {
     ui::Form::resizeEvent(e);
+    if (created()) {
+        MainClientHeight = height();
+        MainClientWidth = width();
+    }
     layoutClient();
 }
 
@@ -385,48 +389,67 @@ void TMainForm::enableWiredCommands()
         {Image3, N35}, {Image20, N24}, {Image8, EXCEL1}};
     for (const auto &[image, item] : pictures) {
         image->setEnabled(item->isEnabled());
-        // A shortcut whose window is not there yet looks as disabled as its menu item.
+        // A shortcut whose window is not there yet looks as disabled as its menu item and says so.
         if (!item->isEnabled()) {
             auto *effect = new QGraphicsOpacityEffect(image);
             effect->setOpacity(0.35);
             image->setGraphicsEffect(effect);
+            image->setToolTip(kShortcutMissingHint);
+            image->setCursor(Qt::ArrowCursor);
         } else {
             image->setGraphicsEffect(nullptr);
+            image->setToolTip(QStringLiteral("用鼠标左键双击图标"));
+            image->setCursor(Qt::PointingHandCursor);
         }
     }
 }
 
 void TMainForm::FormCreate(QObject *)
 {
-    // 1. Geometry.
-    const QSize screen = ui::screenSize();
-    setGeometry(-4, -4, screen.width() + 9, screen.height() - 25);
-    MainClientHeight = height();
-    MainClientWidth = width();
-    // 2.
+    SizeToScreen();
     updateStatusBar();
-    // 3.
     TempDirectory = GetTempDirectory();
-    // 4., 5.
     ZQMain->DataBaseName = DossaroSQLDataBase;
     ApplyProgramDateSettings();
-    // 6.
     if (DM && DM->MainDatabase && !DM->MainDatabase->connected())
         DM->MainDatabase->open();
-    // 7. Stray table files: only our own temporary folder holds any.
+    // Stray table files: only our own temporary folder holds any.
     if (!TempDirectory.isEmpty())
         DeleteTableFiles(TempDirectory);
-    // 8.
-    ZQMain->DataBaseName = DossaroSQLDataBase;
+    // The child-window registry, which also ends a second running copy.
     if (!ZQMain->Start()) {
         m_startedOk = false;
         return;
     }
     ui::setMainWindow(this);
-    // 9.
+    ReadCaptionTerms();
+    ServerAddress = HostToIp(ServerName.trimmed()).trimmed();
+    UpgradeSchema();
+    ReadReminderSettings();
+    updateStatusBar();
+    ApplyLook();
+    ReadComputerId();
+    LoadNumberingMode();
+
+    enableWiredCommands();
+}
+
+void TMainForm::SizeToScreen()
+{
+    // The window takes the screen's work area, its frame and title included: the window system
+    // keeps it maximised there. Until it is shown its client takes the whole area; the large child
+    // windows size themselves by the client size, which follows every later resize.
+    setGeometry(ui::workArea());
+    setWindowStateKind(ui::WindowState::Maximized);
+    MainClientHeight = height();
+    MainClientWidth = width();
+}
+
+void TMainForm::ReadCaptionTerms()
+{
     CompanyName = QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE"));
     setCaption(CompanyName + QStringLiteral("virizevid"));
-    // 10.
+    // The word for detail records follows the name of program (1, 3).
     DetailTitleName = ReadProgramName(1, 3, QStringLiteral("查询管理"));
     if (DetailTitleName.isEmpty())
         DetailTitleName = QStringLiteral("档案明细资料");
@@ -437,65 +460,62 @@ void TMainForm::FormCreate(QObject *)
     Label2->setCaption(t + QStringLiteral("电子文档查询管理"));
     ToolButton5->setToolTip(t + QStringLiteral("查询管理"));
     DetailQueryProgramName = t + QStringLiteral("查询管理");
-    // 11.
     DetailFileProgramName = ReadProgramName(1, 5, QStringLiteral("电子文档查询")) + QStringLiteral("电子文档查询");
-    // 12.
     ArchiveIdCaption = QStringLiteral("档案编号");
     ArchiveNameCaption = QStringLiteral("档案名称");
-    // 13.
-    ServerAddress = HostToIp(ServerName.trimmed()).trimmed();
-    // 14.
+}
+
+void TMainForm::UpgradeSchema()
+{
+    // Each creation fails harmlessly on a database that has the table already.
     ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("SYS_NEW_ID_TABLE")));
-    // 15.
+    ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_INTO_ARCHIVE_DETAIL_FIELD_TABLE")));
+    // Only a database made by an older version lacks the server table; it also lacks the
+    // programs, the lend names and the staging table of that version.
+    if (!ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_ARCHIVE_SERVER_TABLE"))))
+        return;
+    const QString programs = QStringLiteral(
+        "INSERT INTO SYS_PROGRAM_TABLE (COMPOSE_ID, PROGRAM_ID, PROGRAM_NAME, ADD_RIGHT, BROWSE_RIGHT, "
+        "PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT, EDIT_RIGHT) VALUES (:G, :P, :N, :A, :B, :PR, :V, :C, :E)");
+    const QString yes = QStringLiteral("是"), no = QStringLiteral("否");
+    ExecSql(DossaroSQLDataBase, programs,
+            {{QStringLiteral("G"), 1}, {QStringLiteral("P"), 8}, {QStringLiteral("N"), QStringLiteral("档案电子文档查询管理")},
+             {QStringLiteral("A"), no}, {QStringLiteral("B"), yes}, {QStringLiteral("PR"), yes},
+             {QStringLiteral("V"), no}, {QStringLiteral("C"), no}, {QStringLiteral("E"), yes}});
+    ExecSql(DossaroSQLDataBase, programs,
+            {{QStringLiteral("G"), 1}, {QStringLiteral("P"), 9}, {QStringLiteral("N"), QStringLiteral("档案明细电子文档查询")},
+             {QStringLiteral("A"), no}, {QStringLiteral("B"), yes}, {QStringLiteral("PR"), yes},
+             {QStringLiteral("V"), no}, {QStringLiteral("C"), no}, {QStringLiteral("E"), yes}});
+    ExecSql(DossaroSQLDataBase,
+            QStringLiteral("INSERT INTO SYS_PROGRAM_TABLE (COMPOSE_ID, PROGRAM_ID, PROGRAM_NAME, ADD_RIGHT, "
+                           "BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT) VALUES (:G, :P, :N, :A, :B, :PR, :V)"),
+            {{QStringLiteral("G"), 1}, {QStringLiteral("P"), 6}, {QStringLiteral("N"), QStringLiteral("档案借阅管理")},
+             {QStringLiteral("A"), yes}, {QStringLiteral("B"), yes}, {QStringLiteral("PR"), yes},
+             {QStringLiteral("V"), no}});
+    ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_LEND_NAME_TABLE")));
+    ExecSql(DossaroSQLDataBase, QStringLiteral("DROP TABLE ZQ_TARCHIVE_MASTER_TABLE"));
+    ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_TARCHIVE_MASTER_TABLE")));
+    ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_TARCHIVE_MASTER_TABLE_INDEX")));
+}
+
+void TMainForm::ReadReminderSettings()
+{
     ReminderField = ReadTextSetting(QStringLiteral("提醒字段")).trimmed();
     if (ReminderField == QStringLiteral("否"))
         ReminderField.clear();
     if (!ReminderField.isEmpty())
         ReminderDays = roundEven(StrToMoney(ReadTextSetting(QStringLiteral("提醒天数"))));
-    // 16.
-    ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_INTO_ARCHIVE_DETAIL_FIELD_TABLE")));
-    // 17. Only a database made by an older version lacks the server table.
-    if (ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_ARCHIVE_SERVER_TABLE")))) {
-        const QString programs = QStringLiteral(
-            "INSERT INTO SYS_PROGRAM_TABLE (COMPOSE_ID, PROGRAM_ID, PROGRAM_NAME, ADD_RIGHT, BROWSE_RIGHT, "
-            "PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT, EDIT_RIGHT) VALUES (:G, :P, :N, :A, :B, :PR, :V, :C, :E)");
-        const QString yes = QStringLiteral("是"), no = QStringLiteral("否");
-        ExecSql(DossaroSQLDataBase, programs,
-                {{QStringLiteral("G"), 1}, {QStringLiteral("P"), 8}, {QStringLiteral("N"), QStringLiteral("档案电子文档查询管理")},
-                 {QStringLiteral("A"), no}, {QStringLiteral("B"), yes}, {QStringLiteral("PR"), yes},
-                 {QStringLiteral("V"), no}, {QStringLiteral("C"), no}, {QStringLiteral("E"), yes}});
-        ExecSql(DossaroSQLDataBase, programs,
-                {{QStringLiteral("G"), 1}, {QStringLiteral("P"), 9}, {QStringLiteral("N"), QStringLiteral("档案明细电子文档查询")},
-                 {QStringLiteral("A"), no}, {QStringLiteral("B"), yes}, {QStringLiteral("PR"), yes},
-                 {QStringLiteral("V"), no}, {QStringLiteral("C"), no}, {QStringLiteral("E"), yes}});
-        ExecSql(DossaroSQLDataBase,
-                QStringLiteral("INSERT INTO SYS_PROGRAM_TABLE (COMPOSE_ID, PROGRAM_ID, PROGRAM_NAME, ADD_RIGHT, "
-                               "BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT) VALUES (:G, :P, :N, :A, :B, :PR, :V)"),
-                {{QStringLiteral("G"), 1}, {QStringLiteral("P"), 6}, {QStringLiteral("N"), QStringLiteral("档案借阅管理")},
-                 {QStringLiteral("A"), yes}, {QStringLiteral("B"), yes}, {QStringLiteral("PR"), yes},
-                 {QStringLiteral("V"), no}});
-        ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_LEND_NAME_TABLE")));
-        ExecSql(DossaroSQLDataBase, QStringLiteral("DROP TABLE ZQ_TARCHIVE_MASTER_TABLE"));
-        ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_TARCHIVE_MASTER_TABLE")));
-        ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_TARCHIVE_MASTER_TABLE_INDEX")));
-    }
-    // 18.
-    updateStatusBar();
-    // 19.
+}
+
+void TMainForm::ApplyLook()
+{
     QString picture;
     ZQMain->GetImageFile(picture);
     if (!picture.isEmpty() && Image1->loadFromFile(picture))
         Image1->setVisible(true);
-    // 20.
     const QString colour = ReadRegIntValue(QStringLiteral("ZQArchivesColor"));
     if (!colour.isEmpty())
         Panel1->setColor(ui::Color(colour.toLongLong()));
-    // 21.
-    ReadComputerId();
-    // 22.
-    LoadNumberingMode();
-
-    enableWiredCommands();
 }
 
 void TMainForm::ReadComputerId()

@@ -115,6 +115,13 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The steps of FormCreate.
+    void SizeToScreen();
+    void ReadCaptionTerms();
+    void UpgradeSchema();
+    void ReadReminderSettings();
+    void ApplyLook();
+
     void buildMenu();
     void buildToolBar();
     void buildShortcuts();

@@ -273,6 +273,10 @@ bool RestoreDatabase(db::Database &database)
         return false;
     ui::FileRequest request;
     request.kind = ui::FileRequest::Open;
+    // Backups are looked for where they are written.
+    const QString backupFolder = ReadRegValue(kBackupDirValue);
+    if (IsDirectory(backupFolder))
+        request.directory = backupFolder;
     const ui::FileAnswer answer = ui::interaction().fileDialog(request);
     if (!answer.accepted || answer.file().isEmpty())
         return false;

@@ -13,11 +13,23 @@
 #include "platform/ui/Services.h"
 
 #include <QDate>
+#include <cstdio>
 
 TDM *DM = nullptr;
 
 namespace {
 QString g_archiveDatabase;
+QString g_lastConnectionError;
+}
+
+void NoteConnectionError(const QString &driverText) { g_lastConnectionError = driverText; }
+
+void LogConnectionFailure()
+{
+    const QString why = g_lastConnectionError.trimmed();
+    std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("不能连接数据库：")
+                                                + (why.isEmpty() ? QStringLiteral("（没有错误信息）") : why)));
+    std::fflush(stderr);
 }
 
 QString ArchiveDatabaseName()
@@ -51,7 +63,8 @@ bool tryConnect(db::Database &database, const QStringList &params, bool waitCurs
             database.open();
         }
         return true;
-    } catch (const core::Error &) {
+    } catch (const core::Error &e) {
+        NoteConnectionError(e.message());
         return false;
     }
 }
@@ -131,6 +144,7 @@ void TDM::DataModuleDestroy()
 
 void TDM::ConnectionFailure()
 {
+    LogConnectionFailure();
     plainBox(QStringLiteral("不能连接数据库，程序不能运行，请检查数据库连接参数设置是否正确"));
     EditConnectionSettings();
     DatabaseFailed = true;

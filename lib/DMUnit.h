@@ -56,6 +56,11 @@ QStringList ArchiveBlock();    // with ServerAddress
 // The first step of the road: the database's alias is left alone when it exists, else created
 // with the embedded default; false (after a warning) when it can be neither found nor created.
 bool EnsureDatabaseAlias(const db::Database &database);
+// A connection road remembers the database driver's own text of its last failed connection
+// attempt; when the road gives up, LogConnectionFailure writes it to standard error (the program's
+// log), so that a user or an administrator can see why: the message box only says that it failed.
+void NoteConnectionError(const QString &driverText);
+void LogConnectionFailure();
 // Splits a server name into its host and the part kept after a resolved address: "\\instance",
 // or ":port" for a server reached by host and port.
 void SplitServerName(const QString &serverName, QString &host, QString &suffix);

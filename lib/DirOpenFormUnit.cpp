@@ -27,7 +27,7 @@ bool TOpenDirDialog::Execute()
     request.kind = ui::FileRequest::Folder;
     request.owner = Owner;
     request.caption = caption();
-    request.directory = m_dir;
+    request.directory = m_dir.isEmpty() ? InitialDir : m_dir;
     const ui::FileAnswer answer = ui::interaction().fileDialog(request);
     // A folder must be chosen: an empty answer counts as not chosen.
     if (!answer.accepted || answer.file().trimmed().isEmpty())

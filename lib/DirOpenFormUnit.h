@@ -16,6 +16,8 @@ public:
     TLanguage Language = TLanguage::GB;
     TDialogType DialogType = TDialogType::Open;
     QWidget *Owner = nullptr;     // the window the dialog stays above
+    // Where the dialog starts when no folder was chosen with it yet (empty: the user's home).
+    QString InitialDir;
 
     // True when a folder was chosen.
     bool Execute();

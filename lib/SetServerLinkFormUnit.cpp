@@ -15,12 +15,14 @@ TSetServerLinkForm::TSetServerLinkForm(QWidget *owner) : ui::Form(owner)
     Panel1 = new ui::Panel(this);
     ui::setName(Panel1, QStringLiteral("Panel1"));
     ui::setBounds(Panel1, 0, 0, 354, 120);
+    // The notes name the databases this system runs on: the embedded one needs no server, a
+    // shared one is a PostgreSQL server.
     const QStringList notes = {
-        QStringLiteral("网络版软件需要安装微软的SQL SERVER 数据库软件。"),
-        QStringLiteral("服务器名称---安装SQL SERVER 数据库的电脑名称或IP地址。"),
-        QStringLiteral("数据库用户名称---SQL SERVER 数据库用户名，默认是：sa"),
-        QStringLiteral("用户口令---SQL SERVER 数据库用户口令。"),
-        QStringLiteral("其它客户端电脑要安装SQL SERVER 客户端，参数设置完全相同")};
+        QStringLiteral("网络版软件需要安装PostgreSQL 数据库软件，单机版不需要。"),
+        QStringLiteral("服务器名称---安装PostgreSQL 数据库的电脑名称或IP地址。"),
+        QStringLiteral("数据库用户名称---PostgreSQL 数据库用户名，默认是：postgres"),
+        QStringLiteral("用户口令---PostgreSQL 数据库用户口令。"),
+        QStringLiteral("其它客户端电脑的参数设置完全相同")};
     for (int i = 0; i < notes.size(); ++i) {
         auto *label = new ui::Label(Panel1, notes[i]);
         ui::setName(label, QStringLiteral("Label%1").arg(i + 1));

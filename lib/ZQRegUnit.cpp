@@ -197,6 +197,8 @@ QString ReadBackupDir(const QString &valueName, bool ask)
     }
     if (pick) {
         TOpenDirDialog dialog;
+        if (IsDirectory(stored))
+            dialog.InitialDir = stored;   // another folder is picked from the stored one
         if (dialog.Execute()) {
             result = dialog.GetDirName();
             key.writeString(valueName, result);

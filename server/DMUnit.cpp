@@ -7,6 +7,7 @@
 #include "lib/ZQFun.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
+#include "platform/settings/MachineSettings.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Interaction.h"
 
@@ -28,7 +29,8 @@ bool tryConnect(db::Database &database, const QStringList &params)
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         database.open();
-    } catch (const core::Error &) {
+    } catch (const core::Error &e) {
+        NoteConnectionError(e.message());
     }
     QApplication::restoreOverrideCursor();
     return database.connected();
@@ -63,6 +65,7 @@ void TDM::DataModuleDestroy()
 
 void TDM::connectionFailure()
 {
+    LogConnectionFailure();
     ui::messageBox(nullptr, QStringLiteral("不能连接数据库，程序不能运行，请检查数据库连接参数设置是否正确"),
                    QStringLiteral("提示信息"), ui::MessageIcon::Warning, ui::mbOK);
     EditConnectionSettings();
@@ -149,6 +152,9 @@ bool TDM::CheckFileServerSettings()
     if (FileServerDir.isEmpty()) {
         MessageWarn(QStringLiteral("必须设置电子文件存放位置"));
         TOpenDirDialog dialog;
+        // The storage folder is offered beside the program's other data.
+        if (settings::makePrivateFolder(settings::dataFolder()))
+            dialog.InitialDir = settings::dataFolder();
         if (dialog.Execute())
             FileServerDir = dialog.GetDirName();
     }

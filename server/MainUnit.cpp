@@ -9,6 +9,7 @@
 #include "server/SqlDepotDatabase.h"
 #include "server/ZQTrayIconUnit.h"
 
+#include <QSystemTrayIcon>
 #include <QApplication>
 #include <QStyle>
 
@@ -34,7 +35,7 @@ TMainForm::TMainForm(QWidget *owner, std::unique_ptr<DepotDatabase> database)
     ui::setBounds(Memo1, 8, 8, 414, 124);   // the panel's caption (the database state) shows below it
     Memo1->setReadOnly(true);
 
-    Label1 = new ui::Label(Panel1, QStringLiteral("服务器电脑需要打开TCP协议的1433端口(SQL数据库连接用)和9225"));
+    Label1 = new ui::Label(Panel1, QStringLiteral("服务器电脑需要打开TCP协议的5432端口(PostgreSQL数据库连接用)和9225"));
     ui::setName(Label1, QStringLiteral("Label1"));
     ui::setBounds(Label1, 8, 176, 414, 20);
     Label2 = new ui::Label(Panel1, QStringLiteral("端口(文件传输连接用)"));
@@ -61,6 +62,7 @@ TMainForm::TMainForm(QWidget *owner, std::unique_ptr<DepotDatabase> database)
 
     ZQTrayIcon1 = new ZQTrayIcon(this);
     ZQTrayIcon1->setObjectName(QStringLiteral("ZQTrayIcon"));
+    TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     ZQTrayIcon1->SetHint(QStringLiteral("Zeqo电子化档案系统文件服务器"));
     ZQTrayIcon1->SetIcon(QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon));
     ZQTrayIcon1->SetPopupMenu(PopupMenu);
@@ -144,6 +146,7 @@ void TMainForm::SpeedButton1Click(QObject *)
         return;
     TOpenDirDialog dialog;
     dialog.Owner = this;
+    dialog.InitialDir = FileServerDir;
     if (!dialog.Execute())
         return;
     const QString dir = dialog.GetDirName();
@@ -161,6 +164,11 @@ void TMainForm::SpeedButton1Click(QObject *)
 
 void TMainForm::SpeedButton3Click(QObject *)
 {
+    // Without a tray a hidden window could not be brought back: it is minimised instead.
+    if (!TrayAvailable || !TrayAvailable()) {
+        showMinimized();
+        return;
+    }
     ZQTrayIcon1->SetIconVisible(true);
     hide();
 }

@@ -31,6 +31,8 @@ public:
     ui::SpeedButton *SpeedButton3;
     ui::SpeedButton *SpeedButton4;
     ZQTrayIcon *ZQTrayIcon1;
+    // Whether the desktop shows tray icons (tests replace it).
+    std::function<bool()> TrayAvailable;
     ui::PopupMenu *PopupMenu;
     ui::MenuItem *N20;
     ui::Timer *Timer;

@@ -14,17 +14,7 @@ AliasStore::AliasStore(QString filePath) : m_path(filePath.isEmpty() ? defaultPa
 
 QString AliasStore::defaultPath() { return settings::settingsFolder() + QStringLiteral("/aliases.conf"); }
 
-QString AliasStore::defaultDatabaseFolder()
-{
-    QString base = qEnvironmentVariable("DOSSARO_DATA_DIR");
-    if (base.isEmpty()) {
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (base.isEmpty())
-            base = QDir::homePath() + QStringLiteral("/.local/share");
-        base += QStringLiteral("/dossaro");
-    }
-    return base + QStringLiteral("/databases");
-}
+QString AliasStore::defaultDatabaseFolder() { return settings::dataFolder() + QStringLiteral("/databases"); }
 
 AliasDefinition AliasStore::embeddedDefault(const QString &name)
 {

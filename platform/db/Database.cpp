@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/ResultStream.h"
 #include "platform/db/Sql.h"
+#include "platform/settings/MachineSettings.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -59,6 +60,13 @@ QString rtrimBlanks(QString s)
 {
     while (s.endsWith(QLatin1Char(' '))) s.chop(1);
     return s;
+}
+
+// A database file and its write-ahead files are readable by their owner only.
+void makePrivateDatabaseFiles(const QString &file)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        settings::makePrivateFile(file + suffix);
 }
 
 } // namespace
@@ -140,7 +148,9 @@ void Database::openSqlite(const QMap<QString, QString> &p)
 {
     m_databaseFolder = p.value(QStringLiteral("PATH"));
     if (m_databaseFolder.isEmpty()) m_databaseFolder = AliasStore::defaultDatabaseFolder();
-    QDir().mkpath(m_databaseFolder);
+    // The database files hold the users' password hashes: they and their folders are the owner's only.
+    if (m_databaseFolder == AliasStore::defaultDatabaseFolder()) settings::makePrivateFolder(settings::dataFolder());
+    settings::makePrivateFolder(m_databaseFolder);
     const QString dbName = p.value(QStringLiteral("DATABASE NAME")).trimmed();
     QString file = QStringLiteral(":memory:");
     if (!m_isMaster) {
@@ -150,6 +160,7 @@ void Database::openSqlite(const QMap<QString, QString> &p)
             raiseEngineError(core::engine::CannotOpen,
                              QStringLiteral("Unable to open database '%1': no such database").arg(dbName));
         }
+        makePrivateDatabaseFiles(file);
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
@@ -543,6 +554,7 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
             db.setDatabaseName(file);
             ok = db.open();
             if (ok) {
+                makePrivateDatabaseFiles(file);
                 QSqlQuery q(db);
                 ok = q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
                 if (!ok) error = q.lastError().text();
@@ -611,7 +623,7 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
         QFile::remove(file);
         if (!QFile::copy(target, file))
             raiseEngineError(core::engine::General, QStringLiteral("Cannot restore the database '%1'").arg(t.databaseName));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+        makePrivateDatabaseFiles(file);
         return 0;
     }
     default: break;

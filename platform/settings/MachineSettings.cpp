@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -83,8 +84,7 @@ bool readStore(Store &store, QString &error)
 
 bool writeStore(const Store &store, QString &error)
 {
-    QDir().mkpath(settingsFolder());
-    QFile::setPermissions(settingsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    makePrivateFolder(settingsFolder());
     QSaveFile f(storePath());
     if (!f.open(QIODevice::WriteOnly)) {
         error = f.errorString();
@@ -125,6 +125,31 @@ QString settingsFolder()
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/dossaro");
+}
+
+QString dataFolder()
+{
+    const QByteArray env = qgetenv("DOSSARO_DATA_DIR");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/dossaro");
+}
+
+bool makePrivateFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
+void makePrivateFile(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 bool RegistryKey::open(const QString &keyPath, bool create)

@@ -16,6 +16,17 @@ namespace settings {
 // The folder that holds the machine settings and the connection aliases.
 QString settingsFolder();
 
+// The folder of the program's data: the embedded databases (they hold the users' password
+// hashes) and, unless another is chosen, the file server's storage folder. DOSSARO_DATA_DIR when
+// set, else $XDG_DATA_HOME/dossaro.
+QString dataFolder();
+
+// Creates the folder (with its parents) when it is missing and makes it accessible to its owner
+// only (mode 0700). False when it cannot be created.
+bool makePrivateFolder(const QString &path);
+// Makes the file readable and writable by its owner only (mode 0600), when it exists.
+void makePrivateFile(const QString &path);
+
 class RegistryKey {
 public:
     RegistryKey() = default;

@@ -2,6 +2,8 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstdio>
 
 namespace ui {
@@ -45,7 +47,16 @@ bool guarded(QObject *sender, const std::function<void()> &fn)
     return false;
 }
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Every text of the system is Chinese, so the toolkit's own dialogs and buttons (file and
+    // folder dialogs, the printer dialog) speak Chinese too, whatever the desktop's language.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qt_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
+}
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {

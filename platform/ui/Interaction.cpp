@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -61,7 +62,10 @@ public:
     FileAnswer fileDialog(const FileRequest &r) override
     {
         FileAnswer a;
-        QFileDialog dialog(r.owner, r.caption, r.directory, r.filter);
+        // A dialog with no folder of its own starts in the user's home, never in the folder the
+        // program happened to be started from.
+        const QString start = r.directory.isEmpty() ? QDir::homePath() : r.directory;
+        QFileDialog dialog(r.owner, r.caption, start, r.filter);
         switch (r.kind) {
         case FileRequest::Open:
             dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -47,7 +47,7 @@ struct FileRequest {
     Kind kind = Open;
     QWidget *owner = nullptr;
     QString caption;
-    QString directory;
+    QString directory;          // where the dialog starts; empty: the user's home
     QString fileName;
     QString filter;             // Qt filter syntax: "图片文件 (*.bmp *.jpg);;所有文件 (*)"
     QString defaultSuffix;

@@ -31,6 +31,12 @@ QSize screenSize()
     return s ? s->geometry().size() : QSize(1024, 768);
 }
 
+QRect workArea()
+{
+    QScreen *s = QApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(QPoint(0, 0), screenSize());
+}
+
 void processMessages() { QApplication::processEvents(QEventLoop::AllEvents); }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Small platform services the windows call.
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,8 @@ public:
 };
 
 QSize screenSize();
+// The part of the screen that windows may take: the screen less the desktop's panels.
+QRect workArea();
 void processMessages();
 
 // The program's title (the single-instance key reads it). Window titles are exactly their

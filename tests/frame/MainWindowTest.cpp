@@ -31,9 +31,11 @@ TEST(MainWindow, LayoutMenuAndPictures)
     ui::setApplicationTitle(QStringLiteral("档案管理系统"));
     TMainForm *main = ui::createForm<TMainForm>(nullptr);
     ASSERT_TRUE(main->StartedOk());
-    const QSize screen = ui::screenSize();
-    EXPECT_EQ(main->geometry(), QRect(-4, -4, screen.width() + 9, screen.height() - 25));
-    EXPECT_EQ(MainClientWidth, screen.width() + 9);
+    // The window fits the screen's work area: maximised there, and no larger before it is shown.
+    EXPECT_EQ(main->geometry(), ui::workArea());
+    EXPECT_EQ(main->windowStateKind(), ui::WindowState::Maximized);
+    EXPECT_EQ(MainClientWidth, ui::workArea().width());
+    EXPECT_EQ(MainClientHeight, ui::workArea().height());
     EXPECT_EQ(main->ZQStatusBar->panelText(0), MainStatusText);
     EXPECT_EQ(main->ZQStatusBar->panelText(1), QDate::currentDate().toString(QStringLiteral("yyyy'年'MM'月'dd'日'")));
     // The detail term follows program (1, 3).
@@ -51,6 +53,7 @@ TEST(MainWindow, LayoutMenuAndPictures)
     main->show();
     pump(20);
     EXPECT_EQ(main->caption(), QStringLiteral("第一档案室virizevid"));
+    EXPECT_EQ(MainClientWidth, main->width());   // the client size follows the window
     const QRect show = main->PanelShow->rect();
     EXPECT_EQ(main->PanelArchives->pos(),
               QPoint(int(std::nearbyint((show.width() - 800) / 2.0)), int(std::nearbyint((show.height() - 580) / 2.0))));

@@ -150,6 +150,7 @@ TEST_P(ClientStart, FreshDatabaseSetUpThenLogonsAndReminders)
         EXPECT_FALSE(main->N13->isEnabled());
         EXPECT_FALSE(main->USERMENU->isEnabled());
         EXPECT_FALSE(main->ToolButton2->isEnabled());
+        EXPECT_EQ(main->Image13->toolTip(), QStringLiteral("此功能的窗口尚未提供"));
         EXPECT_TRUE(main->N28->isEnabled());
         EXPECT_TRUE(main->N5->isEnabled());
         EXPECT_FALSE(main->N3->isVisible());
@@ -232,6 +233,7 @@ TEST_P(ClientStart, FreshDatabaseSetUpThenLogonsAndReminders)
     EXPECT_EQ(CurrentUserId, QStringLiteral("A01"));
     EXPECT_TRUE(main->N13->isEnabled());
     EXPECT_TRUE(main->N24->isEnabled());
+    EXPECT_EQ(main->Image13->toolTip(), QStringLiteral("用鼠标左键双击图标"));
     EXPECT_EQ(ComputerId, QStringLiteral("1"));   // the same computer keeps its number
     EXPECT_EQ(ReminderField, QStringLiteral("DATE_FIELD1"));
 

@@ -11,6 +11,7 @@
 #include "tests/support/Responder.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace dmtest;
@@ -194,6 +195,15 @@ TEST_P(ConnectionRoad, MissingDatabaseAnsweredYesIsCreatedWithItsSchema)
     EXPECT_EQ(DM->MainDatabase->queryValue(QStringLiteral("SELECT COUNT(*) FROM SYS_PROGRAM_TABLE")).toInt(), 12);
     EXPECT_EQ(CurrentDate.size(), 10);
     EXPECT_TRUE(responder.allAnswered());   // and no date warning on this path
+    if (GetParam() == db::Backend::SQLite) {
+        // The database holds the password hashes: it and its folder are the owner's only.
+        const QFileInfo file(DM->MainDatabase->connectedDatabase());
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                            | QFile::WriteOther | QFile::ExeOther;
+        EXPECT_EQ(file.permissions() & others, 0) << file.filePath().toStdString();
+        EXPECT_EQ(QFileInfo(file.absolutePath()).permissions() & others, 0);
+        EXPECT_TRUE(file.permissions() & QFile::WriteOwner);
+    }
 }
 
 TEST_P(ConnectionRoad, MissingDatabaseAnsweredNoEndsAfterTheFailureBoxAndTheDialog)
@@ -201,9 +211,15 @@ TEST_P(ConnectionRoad, MissingDatabaseAnsweredNoEndsAfterTheFailureBoxAndTheDial
     dropArchive();
     testsupport::Responder responder;
     responder.message(ui::mrNo, kCreateQuestion).message(ui::mrOk, kCannotConnect).form(closeDialog);
+    testing::internal::CaptureStderr();
     new TDM();
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_TRUE(DatabaseFailed);
     EXPECT_FALSE(archiveExists());
+    // The log says why: the driver's own text about the missing database.
+    const QString archive = ArchiveDatabaseName();
+    EXPECT_TRUE(log.contains(QStringLiteral("不能连接数据库：")) && log.contains(archive, Qt::CaseInsensitive))
+        << log.toStdString();
 }
 
 TEST_P(ConnectionRoad, ExistingDatabaseIsOpenedWithoutQuestions)

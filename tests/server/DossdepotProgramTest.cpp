@@ -261,6 +261,14 @@ TEST(DossdepotWindow, TrayAndWindow)
 {
     depot::TMainForm *form = ui::createForm<depot::TMainForm>(nullptr, std::make_unique<FakeDatabase>());
     form->show();
+    // Without a tray the window is minimised, never hidden beyond reach.
+    form->TrayAvailable = [] { return false; };
+    form->SpeedButton3Click(nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_FALSE(form->ZQTrayIcon1->IconVisible());
+    form->showNormal();
+    form->TrayAvailable = [] { return true; };
     form->SpeedButton3Click(nullptr);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->ZQTrayIcon1->IconVisible());

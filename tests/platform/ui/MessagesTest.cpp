@@ -158,6 +158,10 @@ TEST(Services, SmallPlatformServices)
     EXPECT_EQ(applicationTitle(), QStringLiteral("档案管理系统"));
     // The toolkit appends a display name that was set to every window title.
     EXPECT_NE(QGuiApplication::applicationDisplayName(), QStringLiteral("档案管理系统"));
+    // The toolkit's own dialogs speak Chinese.
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    EXPECT_EQ(workArea().intersected(QRect(QPoint(0, 0), screenSize())), workArea());
     {
         WaitCursor wait;
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
