@@ -12,7 +12,7 @@
 
 namespace {
 
-// Rounding of the original's Round: halves to the even neighbour.
+// Halves round to the even neighbour.
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
 struct JpegError {

@@ -3,8 +3,8 @@
 // focus colour, filter typed keys by their edit type, and handle the input method on entry; and
 // the edit with a button inside its right edge.
 //
-// Keys are handled as character codes, as the old key-press step saw them: a key that the filter
-// rejects is not swallowed but turned into code 15 (Ctrl+O), which inserts nothing and is still
+// Keys are handled as the character codes the key-press step sees: a key that the filter rejects
+// is not swallowed but turned into code 15 (Ctrl+O), which inserts nothing and is still
 // passed on to the control's OnKeyPress and up to the form.
 //
 // Input methods on Linux: there is no list of installed input methods paired with keyboard
@@ -44,7 +44,7 @@ int FilterEditKey(TEditTypes type, int key, const QString &text, int selStart, i
 // The system's decimal separator.
 QChar DecimalSeparator();
 
-// A shortcut in the class library's encoding (virtual key in the low byte, 0x2000 Shift,
+// A shortcut in the encoding the menus store (virtual key in the low byte, 0x2000 Shift,
 // 0x4000 Ctrl, 0x8000 Alt) of a Qt key with modifiers; 0 for keys without a virtual-key code.
 int ShortCutOf(int qtKey, Qt::KeyboardModifiers shift);
 constexpr int scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000;

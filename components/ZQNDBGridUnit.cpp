@@ -59,7 +59,7 @@ QList<TMoneyBox> LayoutMoneyBoxes(const QString &digits, bool negative, bool has
     if (n <= 0)
         return boxes;
     const int c = zeroWidth + 4;
-    const int right = cell.x() + cell.width();     // the cell's right edge, as the old grid's
+    const int right = cell.x() + cell.width();     // the cell's right edge
     for (int k = 1; k <= n; ++k) {
         TMoneyBox b;
         b.k = k;

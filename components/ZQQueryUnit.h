@@ -31,7 +31,7 @@ class TZQDBGrid;
 class TZQNDBGrid;
 
 // The table kind stored with a query; it has no effect.
-enum TTableType { ttDefault, ttParadox, ttDBase, ttASCII };
+enum TTableType { ttDefault, ttASCII };
 
 // One part of the condition that finds the current row in its table: the column, the value and
 // how the value is compared.

@@ -89,7 +89,7 @@ void paint(TZQEditFamily *e, QWidget *w, ui::Color focus, ui::Color notFocus, ui
     SetControlColor(w, colour);
 }
 
-// Round half to even, as the class library's Round does.
+// Round half to even.
 int roundEven(double v) { return int(std::nearbyint(v)); }
 
 } // namespace

@@ -290,7 +290,7 @@ bool RestoreDatabase(db::Database &database)
     const QString reasonHead = QStringLiteral("数据库恢复过程发生错误,发生错误的原因可能是：") + QStringLiteral("\r\n")
                                + QStringLiteral("1.有其他人员运行本软件。") + QStringLiteral("\r\n");
 
-    // 4. Master.
+    // The restore runs on the master connection.
     database.close();
     database.setParams(MasterBlock());
     try {
@@ -300,7 +300,6 @@ bool RestoreDatabase(db::Database &database)
         return false;
     }
 
-    // 5. Restore.
     bool restored = false;
     {
         ui::WaitCursor cursor;
@@ -319,7 +318,7 @@ bool RestoreDatabase(db::Database &database)
     CurrentUserId = QStringLiteral("GZQThread.Close");
     IsSystemAdmin = false;
 
-    // 6. The archive database again.
+    // Back on the archive database.
     database.close();
     database.setParams(ArchiveBlock());
     try {

@@ -171,17 +171,17 @@ void TDM::DataModuleCreate()
 {
     db::Database &database = *MainDatabase;
 
-    // 1. The alias: left alone when it exists, else created with the embedded default.
+    // The alias: left alone when it exists, else created with the embedded default.
     if (!EnsureDatabaseAlias(database)) {
         DatabaseFailed = true;
         return;
     }
 
-    // 2. First connect, by the stored name.
+    // First connect, by the stored name.
     if (tryConnect(database, ServerBlock(ServerName))) {
         ServerAddress = ServerName;
     } else {
-        // 3. Retry by the address the host part resolves to, keeping the instance part.
+        // Retry by the address the host part resolves to, keeping the instance part.
         QString host, instance;
         SplitServerName(ServerName, host, instance);
         ServerAddress = HostToIp(host).trimmed();
@@ -196,10 +196,10 @@ void TDM::DataModuleCreate()
         }
     }
 
-    // 4. The archive database.
+    // The archive database.
     database.setKeepConnection(true);
     if (!tryConnect(database, ArchiveBlock())) {
-        // 5. Missing: create it (no date comparison on this path).
+        // Missing: create it (no date comparison on this path).
         if (CreateDatabaseIfMissing(database)) {
             ReadServerDate();
         } else {
@@ -208,7 +208,7 @@ void TDM::DataModuleCreate()
         return;
     }
 
-    // 6. Connected: the server's date rules.
+    // Connected: the server's date rules.
     ReadServerDate();
     const QString local = localDate();
     if (local != CurrentDate)
@@ -287,15 +287,15 @@ bool CreateDatabaseIfMissing(db::Database &database)
 {
     if (database.connected())
         return false;
-    // 1. Master.
+    // Master.
     if (!tryConnect(database, MasterBlock(), false))
         return false;
-    // 2. Probe: the database does not exist and this login may create databases.
+    // Probe: the database does not exist and this login may create databases.
     const QString create = QStringLiteral("create database ") + ArchiveDatabaseName();
     const QString drop = QStringLiteral("drop database ") + ArchiveDatabaseName();
     if (!tryExecute(database, create) || !tryExecute(database, drop))
         return false;
-    // 3. Create it.
+    // Create it.
     bool created = false;
     try {
         created = CreateDatabase(database);
@@ -304,7 +304,7 @@ bool CreateDatabaseIfMissing(db::Database &database)
     }
     if (!created)
         return false;
-    // 4. Open it.
+    // Open it.
     if (!tryConnect(database, ArchiveBlock(), false)) {
         MessageErrorTo(nullptr, QStringLiteral("数据库连接过程发生错误"));
         return false;
@@ -314,22 +314,22 @@ bool CreateDatabaseIfMissing(db::Database &database)
 
 bool CreateDatabase(db::Database &database)
 {
-    // 1. Master (a failure passes to the caller).
+    // Master (a failure passes to the caller).
     database.close();
     database.setParams(MasterBlock());
     database.open();
-    // 2. Ask.
+    // Ask.
     if (!MessageAskTo(nullptr, QStringLiteral("不存在《virizevid》数据库，如果是安装后第一次运行，按[是]按钮就"
                                               "建立数据库，如果不是按[否]按钮")))
         return false;
-    // 3. Create (a failure shows up at the connect below).
+    // Create (a failure shows up at the connect below).
     tryExecute(database, QStringLiteral("create database ") + ArchiveDatabaseName());
-    // 4. Connect to it.
+    // Connect to it.
     if (!tryConnect(database, ArchiveBlock(), false)) {
         MessageErrorTo(nullptr, QStringLiteral("数据库连接过程发生错误"));
         return false;
     }
-    // 5. The schema. Half a schema would be opened as complete at the next start, so a failed
+    // The schema. Half a schema would be opened as complete at the next start, so a failed
     // one takes the new database with it.
     if (CreateSchema(database))
         return true;

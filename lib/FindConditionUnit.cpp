@@ -63,7 +63,7 @@ QString typedComparison(const TFieldsData &field, const TFindConditionInput &in,
 }
 
 // The typed comparison of "T", "LS", "B", "BLS" and "S": the multi builder guards a number
-// column against nulls in the SQL Server dialect.
+// column against nulls in the urSql_Server dialect.
 QString textKindComparison(const TFieldsData &field, const TFindConditionInput &in, TSqlType dialect,
                            TFindBuilder builder, const QString &value)
 {

@@ -1,5 +1,6 @@
 // The creation statements of the schema, built from column lists so that the repeated column
-// groups of the archive tables cannot drift apart.
+// groups of the archive tables cannot drift apart. The number after a statement is its position
+// in the creation order (TSchemaStep::Step), by which the start-up upgrade names it.
 #include "lib/SchemaUnit.h"
 
 #include <QStringList>

@@ -53,7 +53,7 @@ qint32 MainMenuLockCount2 = 0;
 qint32 PopupLockCount = 0;
 qint32 PopupLockCount2 = 0;
 
-// The class library's date settings.
+// The program-wide date settings.
 QString DateSeparator;
 QString ShortDateFormat;
 qint32 TwoDigitYearCenturyWindow = 50;

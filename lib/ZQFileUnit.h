@@ -9,7 +9,7 @@
 #include <QColor>
 #include <QString>
 
-// A Windows colour value, 0x00BBGGRR.
+// A colour value, 0x00BBGGRR (red in the low byte).
 using TColor = quint32;
 inline QColor ColorOf(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
@@ -61,7 +61,7 @@ extern qint32 MainMenuLockCount2;
 extern qint32 PopupLockCount;
 extern qint32 PopupLockCount2;
 
-// The class library's date settings: the separator and short date format that dates are read
+// The program-wide date settings: the separator and short date format that dates are read
 // and shown with, and the two-digit-year window (a two-digit year lands in the hundred years
 // that begin this many years before the current year). The start-up sets "-", "yyyy-mm-dd", 70.
 extern QString DateSeparator;          // "-"

@@ -235,7 +235,7 @@ double QueryNumber(const QString &databaseName, const QString &sql, const SqlPar
 // Null without a row; the value for one field; a QVariantList of the first row otherwise.
 QVariant QueryRow(const QString &databaseName, const QString &sql, const SqlParams &params = {});
 
-// Twins over a connection object (the ADO twins of the original); errors pass to the caller.
+// Twins over a connection object; errors pass to the caller.
 bool ExecAdoSql(db::Database &connection, const QString &sql, const SqlParams &params = {});
 std::unique_ptr<db::Query> OpenAdoSql(db::Database &connection, const QString &sql,
                                       const SqlParams &params = {});
@@ -313,7 +313,7 @@ void DeleteTableFiles(const QString &folder);
 int CheckScreenResolution();
 int IntMax(int a, int b);
 
-// Dates as the class library reads and writes them, by ShortDateFormat, DateSeparator and
+// Dates as the program reads and writes them, by ShortDateFormat, DateSeparator and
 // TwoDigitYearCenturyWindow (ZQFileUnit). StrToDate raises core::ConvertError
 // "'<text>' is not a valid date" for a text that is no date.
 bool TryStrToDate(const QString &text, QDate *date);

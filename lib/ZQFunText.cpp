@@ -187,7 +187,7 @@ QString fixed(double value, int n)
     return s.isEmpty() ? QStringLiteral("0") : s;
 }
 
-// Trim as the old run time did: leading and trailing blanks and control characters.
+// Trims leading and trailing blanks and control characters.
 QString trimControl(const QString &s)
 {
     qsizetype b = 0, e = s.size();

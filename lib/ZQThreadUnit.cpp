@@ -10,7 +10,7 @@
 
 namespace {
 
-// The screen cursor is one value, as on the original platform: setting it replaces the
+// The screen cursor is one value: setting it replaces the
 // previous one, and the normal cursor removes every override.
 void setSqlWaitCursor()
 {

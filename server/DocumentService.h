@@ -1,6 +1,6 @@
 #pragma once
 // The TCP document service: every connection on a thread of its own, its lines handled one
-// after another against the shared TransferStore (IdTCPServer1Execute of the old server).
+// after another against the shared TransferStore.
 
 #include "platform/net/TcpServer.h"
 #include "server/TransferStore.h"

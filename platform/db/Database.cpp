@@ -138,7 +138,7 @@ QString Database::sqliteFile(const QString &name) const
     QDir dir(m_databaseFolder);
     const QString exact = dir.filePath(name);
     if (QFileInfo::exists(exact)) return exact;
-    // database names compare without regard to case, as the server's did
+    // database names compare without regard to case
     for (const QString &f : dir.entryList(QDir::Files))
         if (f.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(f);
     return exact;

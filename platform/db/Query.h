@@ -32,9 +32,9 @@
 // Data-aware controls follow the query through db::DataSetListener (DataSetListener.h); grids
 // read rows without moving the cursor through loadedRecordCount() / rowValue() / fetchRows().
 //
-// Navigation follows the class library: after open bof() is true; next() on the last row sets
+// Navigation: after open bof() is true; next() on the last row sets
 // eof() and stays there; prior() on the first row sets bof(). Moving while editing posts the
-// row first (as the class library did, after updateData of the listeners).
+// row first (after updateData of the listeners).
 //
 // Events are public std::function members: read one to keep it, assign to replace it, and call
 // the kept one from the new one to chain. A Before... handler that raises (core::Abort for a

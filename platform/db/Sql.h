@@ -1,5 +1,5 @@
 #pragma once
-// The system's SQL is written in the original server's dialect; translate() turns it into the
+// The system's SQL is written in its own dialect; translate() turns it into the
 // backend's SQL. It works on tokens (quoted strings, quoted identifiers and comments are kept
 // whole), never on the raw text.
 //
@@ -14,7 +14,7 @@
 // Text columns are made case-insensitive (SQLite: COLLATE NOCASE; PostgreSQL: citext) and get a
 // CHECK on their width in GBK bytes named "<column>_gbk_width", which the error mapping turns
 // into the "value too large" engine error. Trailing blanks: string literals and text parameters
-// lose their trailing blanks, so that '=' ignores them as the original server did.
+// lose their trailing blanks, so that '=' ignores them.
 
 #include "platform/db/Types.h"
 
@@ -47,8 +47,8 @@ QString translateSql(const QString &sql, Backend backend);
 QString quoteLiteral(const QString &value);
 
 // A date written into SQL text so that every backend compares it correctly with stored
-// date-times, also with values that have a time part: '2026-12-21' (midnight, as the original
-// server read '12/21/2026'). A literal 'MM/DD/YYYY' that the system writes itself in a
+// date-times, also with values that have a time part: '2026-12-21' (midnight, which is what
+// '12/21/2026' means in the system's SQL). A literal 'MM/DD/YYYY' that the system writes itself in a
 // comparison is read the same way by the translator.
 QString dateLiteral(const QDate &date);
 QString dateTimeLiteral(const QDateTime &dateTime);

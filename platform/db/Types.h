@@ -10,7 +10,7 @@ namespace db {
 
 enum class Backend { SQLite, PostgreSQL };
 
-// Dataset states, named as the class library named them.
+// Dataset states.
 enum DataSetState : int { dsInactive, dsOpening, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 
 enum FieldType {

@@ -86,7 +86,7 @@ struct CellPaint {
     bool handled = false;       // OnDrawDataCell drew everything itself
 };
 
-// Formats a number by a display format of the class library's kind ("#,##0.00").
+// Formats a number by a display format such as "#,##0.00".
 QString formatFloat(double value, const QString &format);
 
 class GridModel;

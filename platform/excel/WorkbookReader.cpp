@@ -249,7 +249,7 @@ private:
     bool readWorkbook(QString *sheetPath, QString *error)
     {
         if (unzLocateFile(m_zip, "xl/workbook.xml", 2) != UNZ_OK) {
-            // A zip that is no workbook: an encrypted workbook is an OLE file and never gets here.
+            // A zip that is no workbook: an encrypted workbook is a compound-document file and never gets here.
             return fail(error, kUnknown);
         }
         QString firstId;

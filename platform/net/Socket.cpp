@@ -50,7 +50,7 @@ bool Socket::connectTo(const QString &host, quint16 port, int timeoutMs)
 {
     close();
     QTcpSocket *s = socket();
-    // Names resolve to IPv4 first, as the old client did.
+    // Names resolve to IPv4 first: the servers the client reaches listen on IPv4.
     QHostAddress address(host);
     if (address.isNull()) {
         const QHostInfo info = QHostInfo::fromName(host);

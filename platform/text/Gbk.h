@@ -28,8 +28,8 @@ QString cutToGbkBytes(const QString &s, qsizetype maxBytes);
 // Cutting raw GBK bytes to at most maxBytes without leaving half a double-byte character.
 QByteArray cutGbkBytes(const QByteArray &gbk, qsizetype maxBytes);
 
-// Byte-wise upper-casing of ASCII letters, as the old single-byte routines did: every byte
-// 'a'..'z' is raised, including trail bytes of double-byte characters.
+// Byte-wise upper-casing of ASCII letters, as the document protocol compares its words: every
+// byte 'a'..'z' is raised, including trail bytes of double-byte characters.
 QByteArray upperAsciiBytes(const QByteArray &bytes);
 
 } // namespace text

@@ -1,5 +1,5 @@
 #pragma once
-// Colours as the windows give them: Windows BGR integers ($00BBGGRR) and the system colour
+// Colours as the windows give them: BGR integers ($00BBGGRR) and the system colour
 // constants (high bit set, low byte the system colour index). One helper maps both to Qt.
 
 #include <QColor>

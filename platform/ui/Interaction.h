@@ -16,7 +16,7 @@ class QPrinter;
 
 namespace ui {
 
-// Modal results, numbered as the original class library numbered them.
+// Modal results. Their numbers are fixed: windows store and compare them as integers.
 enum ModalResult : int {
     mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
     mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrClose = 11

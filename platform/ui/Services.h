@@ -45,8 +45,8 @@ bool shellOpen(const QString &fileOrUrl);
 // display; it writes a warning and returns false.
 bool changeDisplayMode(int width, int height, int bitsPerPixel);
 
-// Input methods. On Windows a control names the input method to switch to; on Linux the input
-// method belongs to the desktop (IBus, Fcitx) and a program can only enable or disable it per
+// Input methods. A control names the input method to switch to, but the input method
+// belongs to the desktop (IBus, Fcitx) and a program can only enable or disable it per
 // control. So the name is kept per control (for the windows that read it back) and only the mode
 // has an effect: ImeMode::Disable turns input methods off for the control, every other mode
 // leaves them on.

@@ -11,8 +11,8 @@
 
 namespace {
 
-// VCL-style rectangle (right and bottom edges excluded) of a Qt rectangle.
-QString vclRect(const QRect &r)
+// A rectangle as (left,top)-(right,bottom) with the right and bottom edges outside it.
+QString edgeRect(const QRect &r)
 {
     return QStringLiteral("(%1,%2)-(%3,%4)").arg(r.left()).arg(r.top()).arg(r.right() + 1).arg(r.bottom() + 1);
 }
@@ -22,8 +22,8 @@ TEST(ZQPanel, ShadowFaceAndFrameGeometry)
     TZQPanel panel;
     ASSERT_EQ(panel.size(), QSize(185, 41));
     EXPECT_EQ(panel.ShadowWidth(), 2);
-    EXPECT_EQ(vclRect(panel.ShadowRect()), "(2,2)-(185,41)");
-    EXPECT_EQ(vclRect(panel.FaceRect()), "(0,0)-(183,39)");
+    EXPECT_EQ(edgeRect(panel.ShadowRect()), "(2,2)-(185,41)");
+    EXPECT_EQ(edgeRect(panel.FaceRect()), "(0,0)-(183,39)");
 
     panel.SetShadowColor(0x0000FF);   // red
     panel.SetFaceColor(0x00FF00);     // green
@@ -59,7 +59,7 @@ TEST(ZQPanel, ShadowWidthClampAndClientAlignment)
     panel.AlignClient(child);
     EXPECT_EQ(child->geometry(), panel.rect()) << "with no shadow an alClient child fills the panel";
     panel.SetShadowWidth(4);
-    EXPECT_EQ(vclRect(child->geometry()), "(0,0)-(181,37)");
+    EXPECT_EQ(edgeRect(child->geometry()), "(0,0)-(181,37)");
 }
 
 TEST(ZQ3DLabel, AutoSizeByDrawTypeAndAlignment)

@@ -145,7 +145,7 @@ QList<Case> cases()
          "NAME <> 'APPLE'", " 字段 不等于 APPLE", {2, 3, 4, 5}},
         {"T text greater", nameA, input(ge, QStringLiteral("b")), urAccess, multi,
          "A.NAME >= 'b'", " 字段 大于等于 b", {2, 5}},
-        // Typed numbers: re-read as numbers; nulls count as 0 in the multi builder on SQL Server.
+        // Typed numbers: re-read as numbers; nulls count as 0 in the multi builder of the urSql_Server dialect.
         {"T number null guard", amount, input(le, QStringLiteral("0")), urSql_Server, multi,
          "ISNULL(AMOUNT,0) <= 0", " 字段 小于等于 0", {4, 5}},
         {"T number standard", amount, input(le, QStringLiteral("0")), urStandard, multi,
