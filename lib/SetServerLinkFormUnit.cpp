@@ -20,7 +20,7 @@ TSetServerLinkForm::TSetServerLinkForm(QWidget *owner) : ui::Form(owner)
     const QStringList notes = {
         QStringLiteral("网络版软件需要安装PostgreSQL 数据库软件，单机版不需要。"),
         QStringLiteral("服务器名称---安装PostgreSQL 数据库的电脑名称或IP地址。"),
-        QStringLiteral("数据库用户名称---PostgreSQL 数据库用户名，默认是：postgres"),
+        QStringLiteral("数据库用户名称---PostgreSQL用户名，默认是：postgres"),
         QStringLiteral("用户口令---PostgreSQL 数据库用户口令。"),
         QStringLiteral("其它客户端电脑的参数设置完全相同")};
     for (int i = 0; i < notes.size(); ++i) {
