@@ -193,6 +193,7 @@ QString TZQQuery::BuildUniqueWhere(const TCheckData &rule, QVariantList &params,
         comparisons += part.SqlField + QStringLiteral(" = ?");
         params << bound;
     }
+    params << rule.ExtraParams;   // the extra condition comes last, so its values do too
     return rule.SqlHead + comparisons + rule.ExtraCondition;
 }
 

@@ -88,9 +88,10 @@ bool TZQQuery::ExecInsertData(int index, TInsertMode mode)
             MessageWarn(QStringLiteral("没有Day值"));
             return false;
         }
-        const zqquery::CounterStatement s = zqquery::BuildCounterStatement(
+        zqquery::CounterStatement s = zqquery::BuildCounterStatement(
             kind.at(0), SqlType, rule.FieldName, m_tableName, rule.IdPrefix, rule.CounterLength,
             YearMonthText, DayText, rule.CounterScope);
+        s.params << rule.CounterParams;   // the scope is the statement's last condition
         const QString maxText = QueryValue(databaseName(), s.sql, s.params);
         QString value;
         if (s.plainMax) {

@@ -112,7 +112,7 @@ struct TCheckData {
     QString FailMessage;
     QString FillFields;
     QString KeyField;
-    QString ExtraCondition;
+    QString ExtraCondition;           // appended to the check's SQL; may hold "?" markers
     bool AlwaysCheck = false;
     QWidget *FocusTarget = nullptr;   // not owned
     QString SqlHead;                  // empty = check off
@@ -120,6 +120,7 @@ struct TCheckData {
     bool SkipIfEmpty = false;
     bool AskOnly = false;
     bool IsEditing = false;
+    QVariantList ExtraParams;         // the values of ExtraCondition's "?" markers, in order
 };
 
 // One value TZQQuery fills in when a row is inserted.
@@ -132,6 +133,7 @@ struct TInsertData {
     db::Query *SourceDataSet = nullptr;   // not owned
     QString InsertKind;                   // "A", "T", "L", "B", "C", "Y", "M", "D" (any case)
     QString IdPrefix;
+    QVariantList CounterParams;           // the values of CounterScope's "?" markers, in order
 };
 
 // One value TZQQuery stamps on the row every time editing begins.

@@ -344,4 +344,27 @@ TEST_P(RowChecks, ExistenceChecksFillColumnsFromTheFoundRow)
     EXPECT_TRUE(responder.allAnswered());
 }
 
+TEST_P(RowChecks, AScopedDuplicateBindsTheValuesOfItsScope)
+{
+    // Names must be unique within one master; the master ids hold an apostrophe.
+    database->exec("UPDATE T_ITEM SET MASTER_ID = 'M''1'");
+    TCheckData scoped = duplicateOf("ITEM_NAME", "名称重复", " AND MASTER_ID = ?");
+    scoped.KeyParts[0] = TCheckFieldsData{"ITEM_NAME", "ITEM_NAME", {}, {}, "C"};
+    scoped.ExtraParams = {QStringLiteral("M'1")};
+    checks.append(scoped);
+    Responder responder;
+    appendRow("A3", "第一");
+    w->query->fieldByName("MASTER_ID").setAsString("M'1");
+    responder.message(ui::mrOk, "名称重复");
+    EXPECT_TRUE(abortsSilently([&] { w->query->SaveData(); }));
+    w->query->CancelData();
+
+    checks[0].ExtraParams = {QStringLiteral("M'2")};
+    appendRow("A3", "第一");
+    w->query->fieldByName("MASTER_ID").setAsString("M'2");
+    w->query->SaveData();
+    EXPECT_EQ(database->count("T_ITEM", "ITEM_NAME = '第一'"), 2);
+    EXPECT_TRUE(responder.allAnswered());
+}
+
 ZQ_BOTH_BACKENDS(RowChecks);

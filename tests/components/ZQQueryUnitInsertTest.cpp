@@ -105,6 +105,15 @@ TEST_P(InsertRules, CounterScopeAndPlainMaximum)
     EXPECT_EQ(scoped->fieldByName("CODE").asString(), "0006");
     scoped->CancelData();
 
+    // A scope value is bound, never written into the statement.
+    addRow("0003", "O'X", 3);
+    TInsertData bound = counter("C", "", 4, "CODE", "CATEGORY = ?");
+    bound.CounterParams = {QStringLiteral("O'X")};
+    auto boundScope = query({bound});
+    boundScope->AppendData();
+    EXPECT_EQ(boundScope->fieldByName("CODE").asString(), "0004");
+    boundScope->CancelData();
+
     auto plain = query({counter("C", "", 0, "NUM")});
     plain->AppendData();
     EXPECT_EQ(plain->fieldByName("NUM").asInteger(), 42);
@@ -123,10 +132,10 @@ TEST_P(InsertRules, ConstantsFlagsCopiesAndTimeStamps)
     source->sql().setText("SELECT CODE FROM T_SERIAL");
     source->open();
 
-    TInsertData constant{"TEXT_A", "文本", {}, 0, "张三", nullptr, "A", {}};
-    TInsertData flag{"FLAG", "标志", {}, 0, "是", nullptr, "L", {}};
-    TInsertData copy{"CATEGORY", "类别", {}, 0, "CODE", source.get(), "B", {}};
-    TInsertData stamp{"ROW_ID", "记录", {}, 0, {}, nullptr, "T", "C01"};
+    TInsertData constant{"TEXT_A", "文本", {}, 0, "张三", nullptr, "A", {}, {}};
+    TInsertData flag{"FLAG", "标志", {}, 0, "是", nullptr, "L", {}, {}};
+    TInsertData copy{"CATEGORY", "类别", {}, 0, "CODE", source.get(), "B", {}, {}};
+    TInsertData stamp{"ROW_ID", "记录", {}, 0, {}, nullptr, "T", "C01", {}};
     Responder responder;
     for (TSqlType type : {urSql_Server, urStandard}) {
         auto q = query({constant, flag, copy, stamp});
@@ -164,9 +173,9 @@ TEST_P(InsertRules, FailuresTellWhyAndSayTheInsertFailed)
     };
     const std::vector<Failure> failures = {
         {"M leaves no digits for the counter", counter("M", "", 6), false, false, "编号字段需插入的值是空的", db::dsBrowse},
-        {"constant without value", TInsertData{"TEXT_A", "文本", {}, 0, {}, nullptr, "A", {}}, false, false,
+        {"constant without value", TInsertData{"TEXT_A", "文本", {}, 0, {}, nullptr, "A", {}, {}}, false, false,
          "文本字段需插入的值是空的", db::dsBrowse},
-        {"flag without value", TInsertData{"FLAG", "标志", {}, 0, {}, nullptr, "L", {}}, false, false,
+        {"flag without value", TInsertData{"FLAG", "标志", {}, 0, {}, nullptr, "L", {}, {}}, false, false,
          "标志字段需插入的值是空的", db::dsBrowse},
         {"no table name", counter("C", "", 4), true, false, "Query必须有一个表名", db::dsInsert},
         {"D without the day", counter("D", "", 11), false, true, "没有Day值", db::dsInsert},
@@ -192,8 +201,8 @@ TEST_P(InsertRules, FailuresTellWhyAndSayTheInsertFailed)
 TEST_P(InsertRules, SingleColumnModeDrawsOnlyGeneratedValues)
 {
     Responder responder;
-    auto q = query({TInsertData{"CODE", "编号", {}, 0, "固定", nullptr, "A", {}}, counter("C", "", 4),
-                    TInsertData{"TEXT_A", "文本", {}, 0, "张三", nullptr, "A", {}}});
+    auto q = query({TInsertData{"CODE", "编号", {}, 0, "固定", nullptr, "A", {}, {}}, counter("C", "", 4),
+                    TInsertData{"TEXT_A", "文本", {}, 0, "张三", nullptr, "A", {}, {}}});
     q->AppendData();
     EXPECT_EQ(q->fieldByName("CODE").asString(), "0001");   // the counter rule ran after the constant
     q->fieldByName("CODE").setAsString("X");
@@ -220,7 +229,7 @@ TEST_P(InsertRules, ANumberTakenMeanwhileIsDrawnAgainUnlessEditing)
         database->exec("DELETE FROM T_SERIAL");
         addRow("A0120090041");
         checks[0].IsEditing = editing;
-        auto q = query({counter("Y", "A01", 8), TInsertData{"ROW_ID", "记录", {}, 0, "R-NEW", nullptr, "A", {}}});
+        auto q = query({counter("Y", "A01", 8), TInsertData{"ROW_ID", "记录", {}, 0, "R-NEW", nullptr, "A", {}, {}}});
         q->SetCheckData(checks);
         q->AppendData();
         ASSERT_EQ(q->fieldByName("CODE").asString(), "A0120090042");

@@ -22,7 +22,7 @@ public:
         w = std::make_unique<ItemWindow>();
         w->cached();
         w->query->SetTableName("T_ITEM", true);
-        insertRules.append(TInsertData{"STATUS", "状态", {}, 0, "未审核", nullptr, "A", {}});
+        insertRules.append(TInsertData{"STATUS", "状态", {}, 0, "未审核", nullptr, "A", {}, {}});
         editRules.append(TEditData{"EDIT_NAME", {}, "张三"});
         w->query->SetInsertData(insertRules);
         w->query->SetEditData(editRules);
