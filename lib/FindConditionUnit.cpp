@@ -109,7 +109,12 @@ QString FindTextLiteral(const QString &value)
 
 QString FindPatternLiteral(const QString &value)
 {
-    return db::quoteLiteral(QLatin1Char('%') + value + QLatin1Char('%'));
+    // A "%" or "_" the user typed is looked for as itself, not as a wildcard.
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return db::quoteLiteral(QLatin1Char('%') + escaped + QLatin1Char('%')) + QStringLiteral(" ESCAPE '\\'");
 }
 
 QString FindNumberLiteral(const QString &value)

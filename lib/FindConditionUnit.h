@@ -52,7 +52,8 @@ QString FindValueColumn(const TFieldsData &field);
 bool IsFindNumberColumn(const TFieldsData &field);
 
 // The literals. Texts through db::quoteLiteral, dates through db::dateLiteral; a number is the text read by StrToMoney and written
-// back as a plain decimal number.
+// back as a plain decimal number. The pattern of "相似" looks for the value anywhere in the text,
+// its "%" and "_" as themselves (it carries its ESCAPE clause).
 QString FindTextLiteral(const QString &value);
 QString FindPatternLiteral(const QString &value);
 QString FindNumberLiteral(const QString &value);

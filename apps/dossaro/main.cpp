@@ -1,5 +1,6 @@
 // Dossaro: the archive client.
 #include "archive/ArchiveWindows.h"
+#include "display/DisplayWindows.h"
 #include "fieldconfig/FieldconfigWindows.h"
 #include "frame/DossaroMainUnit.h"
 #include "frame/admin/AdminWindows.h"
@@ -13,5 +14,6 @@ int main(int argc, char **argv)
     RegisterAdminWindows();
     RegisterArchiveWindows();
     RegisterFieldconfigWindows();
+    RegisterDisplayWindows();
     return DossaroMain();
 }

@@ -1,0 +1,606 @@
+// The detail list of one archive: first show (seeding, columns, caption line, sort question),
+// navigation over the opener's archives, the buttons by opener, rights and hooks, the delete
+// cascade against a running file server with a failure at each step, batch deletion, and what
+// the print, document, picture and import buttons hand over.
+#include "DisplayFixture.h"
+
+#include "components/ZQ3DLABELUnit.h"
+#include "components/ZQNDBGridUnit.h"
+#include "components/ZQQueryUnit.h"
+#include "display/DisplayHooks.h"
+#include "display/SelectArchivesDetailFormUnit.h"
+#include "frame/PrintEntryUnit.h"
+#include "lib/ChooseUnit.h"
+#include "lib/ZQThreadUnit.h"
+#include "platform/net/TcpServer.h"
+#include "platform/ui/Controls.h"
+#include "server/SqlDepotDatabase.h"
+#include "tests/server/DepotFixture.h"
+
+#include <QSqlQuery>
+#include <QTcpServer>
+
+using namespace displaytest;
+using testsupport::Responder;
+
+namespace {
+
+// A file server over this test's database, on a port of its own, registered as the endpoint.
+struct RunningDepot {
+    explicit RunningDepot(db::Database &database)
+        : connection(database.connection().connectionName()),
+          service(std::make_unique<depot::OwnThreadDatabase>(
+              [name = connection] { return depot::SqlDepotDatabase::cloneOf(name); })),
+          depot(service.get())
+    {
+    }
+    QString connection;
+    std::unique_ptr<depot::DepotDatabase> service;
+    depottest::Depot depot;
+};
+
+class DetailList : public DisplayTest {
+public:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        user("001", "张明", true);
+        IsSystemAdmin = true;
+        archive("A1", "001", "2024-001", "基建合同");
+        archive("A2", "001", "2024-002", "人事档案");
+        archive("A3", "002", "2024-003", "会计凭证");
+        detail("A1", "D11", "0001", "施工合同正本");
+        detail("A1", "D12", "0002", "补充协议");
+        detail("A2", "D21", "0001", "任命书");
+        master = std::make_unique<TZQQuery>();
+        master->setObjectName("Query");
+        master->setDatabaseName(DossaroSQLDataBase);
+        master->sql().setText("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID");
+        master->open();
+        ServerAddress = "127.0.0.1";
+        DisplayHooks() = TDisplayHooks{};
+        RegisterPrintEntry({});
+    }
+    void TearDown() override
+    {
+        if (list)
+            list->free();
+        list = nullptr;
+        DisplayHooks() = TDisplayHooks{};
+        RegisterPrintEntry({});
+        master.reset();
+        DisplayTest::TearDown();
+    }
+    // The endpoint row of the file server the windows read when they are created.
+    void endpoint(quint16 port)
+    {
+        exec("DELETE FROM ZQ_ARCHIVE_SERVER_TABLE");
+        exec("INSERT INTO ZQ_ARCHIVE_SERVER_TABLE (SERVER_ID, SERVER_PORT, SERVER_IP) VALUES ('A001', :P, '127.0.0.1')",
+             {{"P", QString::number(port)}});
+    }
+    // The list as the archive window opens it: every right, the archive query as master.
+    TSelectArchivesDetailForm *open(TUserRights rights = {1, 1, 1, 1, 1, 1, 1, 1})
+    {
+        list = ui::createForm<TSelectArchivesDetailForm>(nullptr);
+        list->Rights = rights;
+        list->MasterDataSet = master.get();
+        list->Query->QyMaster = master.get();
+        list->FileServerClient = &client;
+        list->show();
+        pump();
+        return list;
+    }
+    QStringList shownNumbers()
+    {
+        QStringList out;
+        for (list->Query->first(); !list->Query->eof(); list->Query->next())
+            out << list->Query->fieldByName("DETAIL_ARCHIVE_ID").asString();
+        list->Query->first();
+        return out;
+    }
+    QStringList columnTitles()
+    {
+        QStringList out;
+        for (dbui::Column *c : list->DBGrid->columns())
+            if (c->visible)
+                out << c->title;
+        return out;
+    }
+
+    std::unique_ptr<TZQQuery> master;
+    TSelectArchivesDetailForm *list = nullptr;
+    TFileServerClient client;
+};
+
+QString ask(const QString &question) { return question + QStringLiteral(" ?"); }
+
+// A loopback port nothing listens on.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+TEST_P(DetailList, FirstShowSeedsTheConfigurationAndListsTheArchivesDetails)
+{
+    Responder responder;
+    open();
+    EXPECT_EQ(list->caption(), "档案明细资料显示窗口");
+    EXPECT_EQ(count("SYS_ARCHIVE_DETAIL_FIELD_TABLE"), 3);
+    EXPECT_EQ(shownNumbers(), (QStringList{"0001", "0002"}));
+    EXPECT_EQ(columnTitles(), (QStringList{"资料编号", "资料名称", "备注", "修改人员", "修改日期", "建档人员", "建档日期"}));
+    EXPECT_EQ(list->Label240->Caption(), "档案编号: 2024-001  档案名称: 基建合同");
+    EXPECT_EQ(list->Label240->width(), list->Panel3->width());
+    EXPECT_EQ(list->SortClause, " ORDER BY DETAIL_ARCHIVE_ID");
+    EXPECT_EQ(list->CheckRules[0].FailMessage, "资料编号重复");
+    // The number check and the running number are limited to this archive.
+    EXPECT_EQ(list->CheckRules[0].ExtraParams, QVariantList{"A1"});
+    EXPECT_TRUE(responder.shown().isEmpty());
+
+    // Without a name caption the line names the number only.
+    list->free();
+    ArchiveNameCaption.clear();
+    open();
+    EXPECT_EQ(list->Label240->Caption(), "档案编号: 2024-001");
+    EXPECT_EQ(count("SYS_ARCHIVE_DETAIL_FIELD_TABLE"), 3);
+}
+
+TEST_P(DetailList, TheSortOrderIsAskedOnceForTheWindowsLife)
+{
+    fieldRow(true, "DETAIL_ARCHIVE_ID", "件号", "String", "T", 20, 1, "是");
+    fieldRow(true, "DETAIL_ARCHIVE_NAME", "题名", "String", "T", 80, 2, "是");
+    detail("A1", "D13", "0003", "阿");
+    Responder responder;
+    responder.form([](QDialog *d) {
+        auto *f = qobject_cast<TChooseItemForm *>(d);
+        EXPECT_EQ(f->RadioGroup->items(), (QStringList{"按件号排序", "按题名排序"}));
+        f->RadioGroup->setItemIndex(1);
+        f->button_ok->click();
+        return int(ui::mrNone);
+    });
+    open();
+    EXPECT_EQ(list->SortClause, " ORDER BY DETAIL_ARCHIVE_NAME");
+    list->button1_nextClick(list);   // no second question
+    list->button1_firstClick(list);
+    EXPECT_EQ(list->Query->recordCount(), 3);
+    EXPECT_TRUE(responder.allAnswered());
+
+    // A closed chooser fixes the number order, also after navigation.
+    list->free();
+    responder.form([](QDialog *) { return int(ui::mrCancel); });
+    open();
+    EXPECT_EQ(list->SortClause, " ORDER BY DETAIL_ARCHIVE_ID");
+    list->button1_lastClick(list);
+    EXPECT_EQ(list->SortClause, " ORDER BY DETAIL_ARCHIVE_ID");
+    EXPECT_TRUE(responder.allAnswered());
+
+    // One sortable column: no question.
+    exec("UPDATE SYS_ARCHIVE_DETAIL_FIELD_TABLE SET FIELD_ORDER_TYPE = NULL WHERE FIELD_NAME = 'DETAIL_ARCHIVE_NAME'");
+    list->free();
+    open();
+    EXPECT_EQ(list->SortClause, " ORDER BY DETAIL_ARCHIVE_ID");
+}
+
+TEST_P(DetailList, NavigationMovesTheOpenersArchive)
+{
+    Responder responder;
+    open();
+    struct Step {
+        void (TSelectArchivesDetailForm::*click)(QObject *);
+        const char *message;
+        const char *archive;
+        QStringList numbers;
+    };
+    const Step steps[] = {
+        {&TSelectArchivesDetailForm::button1_priorClick, "已到第一个纪录", "2024-001", {"0001", "0002"}},
+        {&TSelectArchivesDetailForm::button1_nextClick, nullptr, "2024-002", {"0001"}},
+        {&TSelectArchivesDetailForm::button1_nextClick, nullptr, "2024-003", {}},
+        {&TSelectArchivesDetailForm::button1_nextClick, "已到最后一个纪录", "2024-003", {}},
+        {&TSelectArchivesDetailForm::button1_firstClick, nullptr, "2024-001", {"0001", "0002"}},
+        {&TSelectArchivesDetailForm::button1_lastClick, nullptr, "2024-003", {}},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.archive);
+        if (s.message)
+            responder.message(ui::mrOk, QString::fromUtf8(s.message));
+        (list->*s.click)(list);
+        EXPECT_EQ(master->fieldByName("ARCHIVE_ID").asString(), QString::fromUtf8(s.archive));
+        EXPECT_TRUE(list->Label240->Caption().startsWith(QStringLiteral("档案编号: ") + QString::fromUtf8(s.archive)));
+        EXPECT_EQ(shownNumbers(), s.numbers);
+        EXPECT_EQ(list->CheckRules[0].ExtraParams, QVariantList{master->fieldByName("ARCHIVE_RECORD_ID").asString()});
+        EXPECT_TRUE(responder.allAnswered());
+    }
+    // An archive without details: edit, documents and pictures refuse; delete does nothing.
+    DisplayHooks().OpenDetailFileList = [](const TDetailAttachmentHandOver &) { ADD_FAILURE() << "opened"; };
+    responder.message(ui::mrOk, "没有档案明细资料,不能有档案明细资料电子文档");
+    list->button_FileClick(list);
+    responder.message(ui::mrOk, "没有档案明细资料,不能有档案明细资料图片资料");
+    list->button_PictureClick(list);
+    list->button_deleteClick(list);
+    responder.message(ui::mrYes, ask("该档案的明细删除时，档案明细的电子文件也同时被删除，是否开始删除该档案的全部档案明细"));
+    responder.message(ui::mrOk, "数据删除完成");
+    list->Button_AllDeleteClick(list);
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST_P(DetailList, ButtonsByOpenerRightsAndHooks)
+{
+    struct Case {
+        const char *what;
+        TUserRights rights;
+        bool admin;
+        bool hideSettings;    // the lending query hides "设置"
+        bool hooks;
+        bool print;
+        // expected
+        bool deletes, batch, import, printing, documents, settingsVisible;
+    };
+    const Case cases[] = {
+        {"archive window, administrator", {1, 1, 1, 1, 1, 1, 1, 1}, true, false, true, true, true, true, true, true, true, true},
+        {"archive window, nothing registered", {1, 1, 1, 1, 1, 1, 1, 1}, true, false, false, false, true, true, false, false, false, true},
+        {"archive window, clerk", {1, 0, 0, 1, 0, 0, 0, 1}, false, false, true, true, true, true, true, false, false, false},
+        {"lending query", {0, 0, 0, 0, 0, 0, 1, 0}, true, true, true, true, false, false, false, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Responder responder;
+        IsSystemAdmin = c.admin;
+        if (c.hooks) {
+            DisplayHooks().OpenDetailFileList = [](const TDetailAttachmentHandOver &) {};
+            DisplayHooks().OpenDetailPictureList = [](const TDetailAttachmentHandOver &) {};
+            DisplayHooks().OpenDetailExcelInto = [](const TDetailExcelIntoHandOver &) {};
+        } else {
+            DisplayHooks() = TDisplayHooks{};
+        }
+        RegisterPrintEntry(c.print ? TPrintEntryOpener([](const TPrintRequest &) {}) : TPrintEntryOpener());
+        list = ui::createForm<TSelectArchivesDetailForm>(nullptr);
+        list->Rights = c.rights;
+        list->MasterDataSet = master.get();
+        if (c.hideSettings)
+            list->button_Ok->setVisible(false);
+        list->show();
+        pump();
+        EXPECT_EQ(list->button_delete->isEnabled(), c.deletes);
+        EXPECT_EQ(list->Button_AllDelete->isEnabled(), c.batch);
+        EXPECT_EQ(list->button_find->isEnabled(), c.import);
+        EXPECT_EQ(list->Button_Print->isEnabled(), c.printing);
+        EXPECT_EQ(list->button_File->isEnabled(), c.documents);
+        EXPECT_EQ(list->button_Picture->isEnabled(), c.documents);
+        EXPECT_EQ(!list->button_Ok->isHidden(), c.settingsVisible);
+        EXPECT_FALSE(list->button_save->isVisible());
+        EXPECT_FALSE(list->button_cancel->isVisible());
+        // The navigation moves right to make room for "设置".
+        EXPECT_EQ(list->button1_first->x(), c.settingsVisible ? 361 : 323);
+        if (c.settingsVisible) {
+            EXPECT_EQ(list->button_Ok->x(), 285);
+        }
+        // F3 reaches only a visible, enabled "设置"; the handler itself checks the user.
+        int f3 = Qt::Key_F3;
+        list->FormKeyDown(list, f3, {});
+        if (!c.admin) {
+            responder.message(ui::mrOk, "只有系统管理员才能设置");
+            list->button_OkClick(list);
+        }
+        EXPECT_TRUE(responder.allAnswered());
+        list->free();
+        list = nullptr;
+    }
+}
+
+TEST_P(DetailList, DocumentPictureAndImportButtonsHandOverTheirRow)
+{
+    std::vector<TDetailAttachmentHandOver> opened;
+    QString openedDetail;
+    DisplayHooks().OpenDetailFileList = [&](const TDetailAttachmentHandOver &h) {
+        opened.push_back(h);
+        openedDetail = h.OwnerDataSet->fieldByName("DETAIL_RECORD_ID").asString();
+        EXPECT_FALSE(list->button_File->isEnabled());   // disabled while the list is open
+    };
+    DisplayHooks().OpenDetailPictureList = [&](const TDetailAttachmentHandOver &h) { opened.push_back(h); };
+    TDetailExcelIntoHandOver imported;
+    DisplayHooks().OpenDetailExcelInto = [&](const TDetailExcelIntoHandOver &h) {
+        imported = h;
+        EXPECT_TRUE(list->Query->controlsDisabled());
+    };
+    Responder responder;
+    // Opened from the lending query: no progress window of its opener.
+    open({0, 0, 0, 0, 0, 0, 1, 0});
+    list->Query->next();
+    list->button_FileClick(list);
+    list->button_PictureClick(list);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(openedDetail, "D12");
+    EXPECT_TRUE(list->button_File->isEnabled());
+    const TDetailAttachmentHandOver &files = opened[0];
+    EXPECT_EQ(files.OwnerDataSet, list->Query);
+    EXPECT_EQ(files.MasterDataSet, master.get());
+    EXPECT_FALSE(files.AddRight);
+    EXPECT_EQ(files.FixedHeight, 460);
+    EXPECT_TRUE(files.CachedUpdates);
+    EXPECT_EQ(files.FileServerClient, &client);
+    ASSERT_NE(files.ProgressThread, nullptr);   // one of the list's own
+    EXPECT_EQ(opened[1].ProgressThread->Caption, "正在上传图片.....");
+    EXPECT_FALSE(opened[1].ProgressThread->ProgressBar1());
+    EXPECT_EQ(opened[1].ProgressThread->Kind, crCopy);
+    list->free();
+
+    // From the archive window the opener's progress window is prepared and handed on.
+    TZQThread progress;
+    progress.setProgressBar2(true);
+    list = ui::createForm<TSelectArchivesDetailForm>(nullptr);
+    list->Rights = {1, 1, 1, 1, 1, 1, 1, 1};
+    list->MasterDataSet = master.get();
+    list->ProgressThread = &progress;
+    list->show();
+    pump();
+    list->button_FileClick(list);
+    EXPECT_EQ(opened.back().ProgressThread, &progress);
+    EXPECT_TRUE(opened.back().AddRight);
+    EXPECT_EQ(progress.Caption, "正在上传文件.....");
+    EXPECT_FALSE(progress.ProgressBar2());
+
+    QLabel focusTarget;
+    list->CheckRules[0].FocusTarget = &focusTarget;
+    list->button_findClick(list);
+    EXPECT_EQ(imported.MasterRecordId, "A1");
+    EXPECT_EQ(imported.ImportQuery, list->Query);
+    EXPECT_EQ(list->CheckRules[0].FocusTarget, nullptr);
+    EXPECT_FALSE(list->Query->controlsDisabled());
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST_P(DetailList, PrintHandsTheArchiveAndItsDetails)
+{
+    TPrintRequest printed;
+    bool disabledMeanwhile = false;
+    RegisterPrintEntry([&](const TPrintRequest &r) {
+        printed = r;
+        disabledMeanwhile = list->Query->controlsDisabled();
+    });
+    fieldRow(true, "DETAIL_ARCHIVE_ID", "件号", "String", "T", 20, 1);
+    fieldRow(true, "DETAIL_ARCHIVE_NAME", "题名", "String", "T", 80, 2);
+    // The archive window's own master-detail list: its master fields, and details of an earlier print.
+    TPrintFieldsArray masterFields{{"ARCHIVE_ID", "档案编号", "M", true, false},
+                                   {"ARCHIVE_NAME", "档案名称", "M", true, false},
+                                   {"OLD_DETAIL", "旧的", "D", false, true}};
+    Responder responder;
+    open();
+    list->MasterPrintFields = masterFields;
+    list->Button_PrintClick(list);
+    list->Button_PrintClick(list);   // a second print does not pile up detail fields
+    EXPECT_TRUE(disabledMeanwhile);
+    EXPECT_FALSE(list->Query->controlsDisabled());
+    EXPECT_EQ(printed.PrintIndex, "SelectArchivesDetailForm");
+    EXPECT_EQ(printed.PrintKind, 2);
+    EXPECT_EQ(printed.MasterDataSetSpec, "M,ArchiveForm.Query");
+    EXPECT_EQ(printed.DetailDataSetSpec, "D,SelectArchivesDetailForm.Query");
+    EXPECT_EQ(printed.TemplateTable, "SYS_PRINT_ARCHIVE_DETAIL_TABLE");
+    EXPECT_TRUE(printed.MasterDetailFields.sharesWith(masterFields));
+    QStringList names;
+    for (const TPrintFields &f : masterFields)
+        names << f.FieldName;
+    EXPECT_EQ(names, (QStringList{"ARCHIVE_ID", "ARCHIVE_NAME", "DETAIL_ARCHIVE_ID", "DETAIL_ARCHIVE_NAME"}));
+    EXPECT_TRUE(printed.ExcelEnabled);
+    EXPECT_TRUE(printed.ExcelRowNumbers);
+    EXPECT_EQ(printed.ExcelDataSet, list->Query);
+    EXPECT_EQ(printed.ExcelReportName, "档案明细资料");
+    ASSERT_EQ(printed.ExcelHeadings.length(), 2);
+    EXPECT_EQ(printed.ExcelHeadings[0].FieldName, "2024-001");
+    EXPECT_EQ(printed.ExcelHeadings[0].DisplayName, "档案编号");
+    EXPECT_EQ(printed.ExcelHeadings[1].FieldName, "基建合同");
+    ASSERT_EQ(printed.ExcelColumns.length(), 2);
+    EXPECT_EQ(printed.ExcelColumns[1].DisplayName, "题名");
+    EXPECT_EQ(list->objectName(), "SelectArchivesDetailForm");
+    EXPECT_EQ(list->Query->objectName(), "Query");
+}
+
+// ---- deletion with the file server
+
+class DetailDelete : public DetailList {
+public:
+    void SetUp() override
+    {
+        DetailList::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        running = std::make_unique<RunningDepot>(scratch->database());
+        endpoint(running->depot.service.port());
+        for (const char *id : {"F11", "P11", "F12"}) {
+            const QString name = QString::fromLatin1(id);
+            attachment(name.startsWith('P'), name.startsWith("F12") ? "D12" : "D11", name);
+            running->depot.put(name, "stored " + name.toUtf8());
+        }
+    }
+    void TearDown() override
+    {
+        if (list)
+            list->free();
+        list = nullptr;
+        running.reset();
+        DetailList::TearDown();
+    }
+    QStringList storedFiles() { return QDir(running->depot.dir.path()).entryList(QDir::Files, QDir::Name); }
+    int attachmentsOf(const QString &detail)
+    {
+        return count("ZQ_DARCHIVE_MASTER_FILE_TABLE", "DETAIL_RECORD_ID = :D", {{"D", detail}})
+               + count("ZQ_DARCHIVE_MASTER_PICTURE_TABLE", "DETAIL_RECORD_ID = :D", {{"D", detail}});
+    }
+    // Runs the server's deletion pass as its timer would.
+    void deletionPass() { running->depot.store.deletionPass(); }
+    void rawExec(const QString &sql)
+    {
+        QSqlQuery q(scratch->database().connection());
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+    // A trigger that refuses every delete of the table's rows, and its removal.
+    void refuseDeletes(const QString &table)
+    {
+        if (GetParam() == db::Backend::SQLite) {
+            rawExec(QStringLiteral("CREATE TRIGGER REFUSE_%1 BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                        .arg(table));
+            return;
+        }
+        rawExec("CREATE OR REPLACE FUNCTION refuse_delete() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                "LANGUAGE plpgsql");
+        rawExec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_delete()")
+                    .arg(table.toLower()));
+    }
+    void allowDeletes(const QString &table)
+    {
+        rawExec(GetParam() == db::Backend::SQLite ? QStringLiteral("DROP TRIGGER REFUSE_%1").arg(table)
+                                                  : QStringLiteral("DROP TRIGGER refuse_%1 ON %1").arg(table.toLower()));
+    }
+
+    std::unique_ptr<RunningDepot> running;
+};
+
+TEST_P(DetailDelete, TheCascadeRemovesRowsThenTheStoredFiles)
+{
+    Responder responder;
+    open();
+    ASSERT_EQ(list->Query->fieldByName("DETAIL_RECORD_ID").asString(), "D11");
+    responder.message(ui::mrYes, ask("请确认是否删除"));
+    list->button_deleteClick(list);
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "DETAIL_RECORD_ID = 'D11'"), 0);
+    EXPECT_EQ(attachmentsOf("D11"), 0);
+    EXPECT_EQ(attachmentsOf("D12"), 1);
+    EXPECT_EQ(shownNumbers(), QStringList{"0002"});
+    deletionPass();
+    EXPECT_EQ(storedFiles(), QStringList{"F12"});
+    EXPECT_FALSE(scratch->database().inTransaction());
+
+    // Answered No: nothing goes, nothing is queued.
+    responder.message(ui::mrNo, ask("请确认是否删除"));
+    EXPECT_ANY_THROW(list->button_deleteClick(list));
+    deletionPass();
+    EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A1'"), 1);
+    EXPECT_EQ(storedFiles(), QStringList{"F12"});
+}
+
+TEST_P(DetailDelete, AFailureAtAnyStepLeavesEverythingAsItWas)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange, undo;
+        QStringList messages;
+    };
+    const std::vector<Case> cases = {
+        {"reviewed by another user meanwhile",
+         [&] { other->execute("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'"); },
+         [&] { other->execute("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核' WHERE ARCHIVE_RECORD_ID = 'A1'"); },
+         {"该档案的状态已经被其他用户修改成 已审核，不能删除档案"}},
+        {"file server down",
+         [&] { endpoint(closedPort()); },
+         [&] { endpoint(running->depot.service.port()); },
+         {"不能连接文件服务器,请检查服务器上文件管理服务器是否启动",
+          "该档案的电子文档资料删除过程发生错误,请检查服务器上文件管理服务器是否启动"}},
+        {"document rows cannot be deleted",
+         [&] { refuseDeletes("ZQ_DARCHIVE_MASTER_FILE_TABLE"); },
+         [&] { allowDeletes("ZQ_DARCHIVE_MASTER_FILE_TABLE"); },
+         {"该档案明细资料的电子文档记录删除过程发生错误"}},
+        {"picture rows cannot be deleted (the document rows come back)",
+         [&] { refuseDeletes("ZQ_DARCHIVE_MASTER_PICTURE_TABLE"); },
+         [&] { allowDeletes("ZQ_DARCHIVE_MASTER_PICTURE_TABLE"); },
+         {"该档案明细资料的图片资料删除过程发生错误"}},
+        {"the detail row cannot be deleted (its attachment rows come back)",
+         [&] { refuseDeletes("ZQ_ARCHIVE_DETAIL_TABLE"); },
+         [&] { allowDeletes("ZQ_ARCHIVE_DETAIL_TABLE"); },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Responder responder;
+        c.arrange();
+        open();
+        responder.message(ui::mrYes, ask("请确认是否删除"));
+        for (const QString &m : c.messages)
+            responder.message(ui::mrOk, m);
+        EXPECT_ANY_THROW(list->button_deleteClick(list));
+        EXPECT_TRUE(responder.allAnswered());
+        EXPECT_FALSE(scratch->database().inTransaction());
+        c.undo();
+        EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A1'"), 2);
+        EXPECT_EQ(attachmentsOf("D11"), 2);
+        EXPECT_EQ(shownNumbers(), (QStringList{"0001", "0002"}));
+        // Nothing was confirmed: the stored files stay, even when they were queued.
+        deletionPass();
+        EXPECT_EQ(storedFiles(), (QStringList{"F11", "F12", "P11"}));
+        list->free();
+        list = nullptr;
+    }
+}
+
+TEST_P(DetailDelete, ARefusedConfirmationKeepsTheRowsDeletedAndSaysSo)
+{
+    // A server that queues but does not confirm.
+    net::TcpServer refusing([](net::Socket &s) {
+        s.setReadTimeout(3000);
+        s.setPumpEvents(false);
+        try {
+            const QByteArray line = s.readLine();
+            s.writeLine("USE_OK");
+            s.writeLine(line.contains("DELETE_MASTER") ? "DELETE_END" : "DELETE_ERROR");
+        } catch (...) {
+        }
+    });
+    ASSERT_TRUE(refusing.listen(QHostAddress::LocalHost, 0));
+    endpoint(refusing.port());
+    Responder responder;
+    open();
+    responder.message(ui::mrYes, ask("请确认是否删除"));
+    responder.message(ui::mrOk, "电子文件删除过程发生错误");
+    list->button_deleteClick(list);
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "DETAIL_RECORD_ID = 'D11'"), 0);
+    EXPECT_EQ(attachmentsOf("D11"), 0);
+}
+
+TEST_P(DetailDelete, BatchDeletionConfirmsEveryRowAndStopsAtAReview)
+{
+    for (int i = 3; i <= 120; ++i) {
+        const QString id = QStringLiteral("D1%1").arg(i, 3, 10, QLatin1Char('0'));
+        detail("A1", id, QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("卷内文件%1").arg(i));
+        attachment(false, id, "F" + id);
+        running->depot.put("F" + id, "x");
+    }
+    Responder responder;
+    open();
+    ASSERT_EQ(list->Query->recordCount(), 120);
+
+    // Reviewed meanwhile: the first row fails, nothing is deleted.
+    other->execute("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'");
+    const QString question = ask("该档案的明细删除时，档案明细的电子文件也同时被删除，是否开始删除该档案的全部档案明细");
+    responder.message(ui::mrYes, question);
+    responder.message(ui::mrOk, "该档案的状态已经被其他用户修改成 已审核，不能删除档案");
+    responder.message(ui::mrOk, "数据删除过程发生错误");
+    list->Button_AllDeleteClick(list);
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A1'"), 120);
+
+    other->execute("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核' WHERE ARCHIVE_RECORD_ID = 'A1'");
+    responder.message(ui::mrNo, question);
+    list->Button_AllDeleteClick(list);
+    EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A1'"), 120);
+
+    responder.message(ui::mrYes, question);
+    responder.message(ui::mrOk, "数据删除完成");
+    list->Button_AllDeleteClick(list);
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A1'"), 0);
+    EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE"), 1);   // the other archive's detail stays
+    EXPECT_EQ(count("ZQ_DARCHIVE_MASTER_FILE_TABLE") + count("ZQ_DARCHIVE_MASTER_PICTURE_TABLE"), 0);
+    deletionPass();
+    EXPECT_TRUE(storedFiles().isEmpty());   // every one of the 120 was confirmed
+    EXPECT_TRUE(list->Query->isEmpty());
+}
+
+DISPLAY_BOTH_BACKENDS(DetailList);
+DISPLAY_BOTH_BACKENDS(DetailDelete);
