@@ -47,9 +47,13 @@ public:
         }
         m_lastEvent = ke;
         m_lastReceiver = w;
+        const QPointer<QWidget> receiver(w);
         bool eaten = false;
         if (!guarded(w, [&] { eaten = route(w, ke); }))
             return true;
+        // A modal window that a handler ran meanwhile has routed keys of its own.
+        m_lastEvent = ke;
+        m_lastReceiver = receiver;
         return eaten;
     }
 

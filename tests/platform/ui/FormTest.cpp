@@ -245,6 +245,24 @@ TEST(Form, KeyPreviewSeesKeysFirstAndMaySwallowOrRewrite)
     f->free();
 }
 
+TEST(Form, AKeyWhoseHandlerRunsAModalStepIsPreviewedOnce)
+{
+    auto *f = createForm<TOrderForm>();
+    f->setKeyPreview(true);
+    int previews = 0;
+    f->OnKeyDown = [&](QObject *, int &key, Qt::KeyboardModifiers) {
+        if (key != Qt::Key_F10)
+            return;
+        ++previews;
+        // A modal window opened by the handler gets keys of its own meanwhile.
+        QTest::keyClick(f->edit, Qt::Key_A);
+    };
+    showAndFocus(f, f->edit);
+    QTest::keyClick(f->edit, Qt::Key_F10);   // the edit ignores it: it travels on to the panel and the form
+    EXPECT_EQ(previews, 1);
+    f->free();
+}
+
 TEST(Form, RejectedKeyInsertsNothingAndTheFormStillSeesCode15)
 {
     auto *f = createForm<TOrderForm>();
