@@ -274,10 +274,11 @@ TCheckDataArray BuildDetailCheckArray()
 
 void ScopeDetailNumberRules(TCheckDataArray &checks, TInsertDataArray &inserts, const QString &archiveRecordId)
 {
-    if (!checks.isEmpty()) {
-        checks[0].ExtraCondition = QStringLiteral(" AND ARCHIVE_RECORD_ID = ?");
-        checks[0].ExtraParams = {archiveRecordId};
-    }
+    // The archive is a second, fixed part of the number's key: bound like the number itself,
+    // whatever else the record dialog adds to the rule.
+    if (!checks.isEmpty())
+        checks[0].KeyParts[1] = TCheckFieldsData{QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("ARCHIVE_RECORD_ID"),
+                                                 {}, archiveRecordId, QStringLiteral("C")};
     for (TInsertData &r : inserts)
         if (r.FieldName == QLatin1String("DETAIL_ARCHIVE_ID") && r.InsertKind.toUpper() == QLatin1String("C")) {
             r.CounterScope = QStringLiteral("ARCHIVE_RECORD_ID = ?");

@@ -342,8 +342,9 @@ TEST_P(DetailFields, TheNumberRuleIsScopedToOneArchiveByABoundValue)
     other.InsertKind = "A";
     inserts.append(other);
     ScopeDetailNumberRules(checks, inserts, "A'1");
-    EXPECT_EQ(checks[0].ExtraCondition, " AND ARCHIVE_RECORD_ID = ?");
-    EXPECT_EQ(checks[0].ExtraParams, QVariantList{"A'1"});
+    EXPECT_EQ(checks[0].KeyParts[1].SqlField, "ARCHIVE_RECORD_ID");
+    EXPECT_EQ(checks[0].KeyParts[1].FixedValue, "A'1");
+    EXPECT_TRUE(checks[0].ExtraCondition.isEmpty());
     EXPECT_EQ(inserts[0].CounterScope, "ARCHIVE_RECORD_ID = ?");
     EXPECT_EQ(inserts[0].CounterParams, QVariantList{"A'1"});
     EXPECT_TRUE(inserts[1].CounterScope.isEmpty());

@@ -141,7 +141,7 @@ TEST_P(DetailList, FirstShowSeedsTheConfigurationAndListsTheArchivesDetails)
     EXPECT_EQ(list->SortClause, " ORDER BY DETAIL_ARCHIVE_ID");
     EXPECT_EQ(list->CheckRules[0].FailMessage, "资料编号重复");
     // The number check and the running number are limited to this archive.
-    EXPECT_EQ(list->CheckRules[0].ExtraParams, QVariantList{"A1"});
+    EXPECT_EQ(list->CheckRules[0].KeyParts[1].FixedValue, "A1");
     EXPECT_TRUE(responder.shown().isEmpty());
 
     // Without a name caption the line names the number only.
@@ -214,7 +214,7 @@ TEST_P(DetailList, NavigationMovesTheOpenersArchive)
         EXPECT_EQ(master->fieldByName("ARCHIVE_ID").asString(), QString::fromUtf8(s.archive));
         EXPECT_TRUE(list->Label240->Caption().startsWith(QStringLiteral("档案编号: ") + QString::fromUtf8(s.archive)));
         EXPECT_EQ(shownNumbers(), s.numbers);
-        EXPECT_EQ(list->CheckRules[0].ExtraParams, QVariantList{master->fieldByName("ARCHIVE_RECORD_ID").asString()});
+        EXPECT_EQ(list->CheckRules[0].KeyParts[1].FixedValue, master->fieldByName("ARCHIVE_RECORD_ID").asString());
         EXPECT_TRUE(responder.allAnswered());
     }
     // An archive without details: edit, documents and pictures refuse; delete does nothing.
@@ -354,6 +354,59 @@ TEST_P(DetailList, DocumentPictureAndImportButtonsHandOverTheirRow)
     EXPECT_EQ(list->CheckRules[0].FocusTarget, nullptr);
     EXPECT_FALSE(list->Query->controlsDisabled());
     EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST_P(DetailList, NumbersAreCountedAndUniqueWithinTheirArchive)
+{
+    setting("档案明细编号", "是");
+    // Record ids are stamped to the second: each new row gets a suffix of its own, as the
+    // import does.
+    int appended = 0;
+    auto append = [&] {
+        list->Query->AppendData();
+        auto &id = list->Query->fieldByName("DETAIL_RECORD_ID");
+        id.setAsString(id.asString() + QString::number(++appended));
+    };
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        NumberingMode = mode;
+        exec("DELETE FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID NOT IN ('D11', 'D12', 'D21')");
+        Responder responder;
+        open();
+        ASSERT_TRUE(list->AutoNumbered);
+        // The first new detail of each archive takes the next number of that archive.
+        append();
+        EXPECT_EQ(list->Query->fieldByName("DETAIL_ARCHIVE_ID").asString(), "0003");
+        list->Query->fieldByName("ARCHIVE_RECORD_ID").setAsString("A1");
+        list->Query->fieldByName("DETAIL_ARCHIVE_NAME").setAsString("会议记录");
+        list->Query->SaveData();
+        list->button1_nextClick(list);
+        append();
+        EXPECT_EQ(list->Query->fieldByName("DETAIL_ARCHIVE_ID").asString(), "0002");
+        list->Query->fieldByName("ARCHIVE_RECORD_ID").setAsString("A2");
+        list->Query->SaveData();
+        list->button1_nextClick(list);
+        append();
+        EXPECT_EQ(list->Query->fieldByName("DETAIL_ARCHIVE_ID").asString(), "0001");
+        list->Query->fieldByName("ARCHIVE_RECORD_ID").setAsString("A3");
+        list->Query->SaveData();
+        EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A3' AND DETAIL_ARCHIVE_ID = '0001'"), 1);
+        EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A1' AND DETAIL_ARCHIVE_ID = '0003'"), 1);
+        // A number typed twice within one archive is refused; another archive's is not a clash.
+        list->CheckRules[0].IsEditing = true;   // as the record dialog marks a typed number
+        append();
+        list->Query->fieldByName("ARCHIVE_RECORD_ID").setAsString("A3");
+        list->Query->fieldByName("DETAIL_ARCHIVE_ID").setAsString("0001");
+        responder.message(ui::mrOk, "资料编号重复");
+        EXPECT_ANY_THROW(list->Query->SaveData());
+        list->Query->fieldByName("DETAIL_ARCHIVE_ID").setAsString("0009");
+        list->Query->SaveData();
+        EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A3'"), 2);
+        EXPECT_TRUE(responder.allAnswered());
+        list->free();
+        list = nullptr;
+        master->first();
+    }
 }
 
 TEST_P(DetailList, PrintHandsTheArchiveAndItsDetails)
