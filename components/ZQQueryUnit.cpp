@@ -383,8 +383,9 @@ void TZQQuery::DeleteData()
                 if (DeleteRowSql(m_rowKey))
                     CancelData();
             } else if (SqlType == urStandard || !SaveBySql) {
-                removeRow();
+                // A refused dependent delete drops the pending delete of the row as well.
                 try {
+                    removeRow();
                     applyUpdates();
                 } catch (...) {
                     CancelData();

@@ -193,6 +193,10 @@ void TSelectArchivesDetailForm::FormCreate(QObject *sender)
     DBGrid->LayoutDatabaseName = DossaroSQLDataBase;
     DBGrid->LayoutUserId = CurrentUserId;
     ReadFileServerSettings();
+    // The picture rows go in the row's own transaction; a failure names them.
+    Query->DetailTable = QStringLiteral("ZQ_DARCHIVE_MASTER_PICTURE_TABLE");
+    Query->KeyValue = QStringLiteral("DETAIL_RECORD_ID");
+    Query->DetailDError = QStringLiteral("该") + DetailTitleName + QStringLiteral("的图片资料");
     Query->SetFieldsData(FieldsData);
     DBGrid->SetFieldsData(FieldsData);
     SortCaptions.clear();
@@ -325,6 +329,9 @@ void TSelectArchivesDetailForm::button_OkClick(QObject *)
 
 // ---- deletion
 
+// Runs inside the query's delete, in the transaction that also deletes the picture rows (the
+// query's dependent table) and the row itself, after the question was answered; whoever deletes
+// the row (this list or the record dialog) gets the same cascade.
 void TSelectArchivesDetailForm::QueryBeforeDelete(db::Query &)
 {
     const QString masterId = MasterRecordId();
@@ -340,42 +347,17 @@ void TSelectArchivesDetailForm::QueryBeforeDelete(db::Query &)
         MessageWarn(QStringLiteral("该档案的电子文档资料删除过程发生错误,请检查服务器上文件管理服务器是否启动"));
         throw core::Abort();
     }
-    // The attachment rows and the row itself go together or not at all; the caller commits.
-    db::Database *database = Query->database();
-    if (!database->inTransaction())
-        database->startTransaction();
-    const SqlParams id{{QStringLiteral("ID"), detailId}};
-    if (!ExecSql(DossaroSQLDataBase, QStringLiteral("DELETE FROM ZQ_DARCHIVE_MASTER_FILE_TABLE WHERE DETAIL_RECORD_ID = :ID"), id)) {
+    if (!ExecSql(DossaroSQLDataBase, QStringLiteral("DELETE FROM ZQ_DARCHIVE_MASTER_FILE_TABLE WHERE DETAIL_RECORD_ID = :ID"),
+                 {{QStringLiteral("ID"), detailId}})) {
         MessageWarn(QStringLiteral("该") + DetailTitleName + QStringLiteral("的电子文档记录删除过程发生错误"));
-        throw core::Abort();
-    }
-    if (!ExecSql(DossaroSQLDataBase, QStringLiteral("DELETE FROM ZQ_DARCHIVE_MASTER_PICTURE_TABLE WHERE DETAIL_RECORD_ID = :ID"), id)) {
-        MessageWarn(QStringLiteral("该") + DetailTitleName + QStringLiteral("的图片资料删除过程发生错误"));
         throw core::Abort();
     }
 }
 
 bool TSelectArchivesDetailForm::deleteCurrentRow(bool ask)
 {
-    db::Database *database = Query->database();
     Query->NoDeleteConfirm = !ask;
-    try {
-        TZQAppPopForm::button_deleteClick(this);
-        if (database->inTransaction())
-            database->commit();
-    } catch (...) {
-        Query->NoDeleteConfirm = false;
-        if (database->inTransaction()) {
-            try {
-                database->rollback();
-            } catch (...) {
-            }
-            // A row the list dropped while the database kept it comes back.
-            if (Query->GetActive() && Query->state() == db::dsBrowse)
-                Query->refresh();
-        }
-        throw;
-    }
+    TZQAppPopForm::button_deleteClick(this);
     return true;
 }
 

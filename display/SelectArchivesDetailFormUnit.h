@@ -84,8 +84,8 @@ protected:
 private:
     enum class Move { First, Prior, Next, Last };
     void moveMaster(Move move);
-    // Deletes the current row with its cascade in one transaction; true when it is gone. The
-    // file server is told to remove the stored files only afterwards.
+    // Deletes the current row with its cascade; true when it is gone. The file server is told
+    // to remove the stored files only afterwards.
     bool deleteCurrentRow(bool ask);
     void openAttachmentList(bool pictures);
     TFileServerClient &fileServer();

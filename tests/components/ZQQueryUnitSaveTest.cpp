@@ -292,9 +292,9 @@ TEST_P(SavePaths, DependentRowsGoWithTheRowInOneTransaction)
         responder.message(ui::mrOk, "明细删除过程发生错误");
         EXPECT_TRUE(abortsSilently([&] { w->query->DeleteData(); }));
         EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'B1'"), 1);
-        if (live) {
-            EXPECT_TRUE(w->query->locate("ITEM_ID", "B1"));
-        }
+        // The list still shows it, and nothing waits to delete it later.
+        EXPECT_TRUE(w->query->locate("ITEM_ID", "B1"));
+        EXPECT_FALSE(w->query->updatesPending());
     }
 
     // Without KeyValue.
