@@ -90,7 +90,7 @@ TEST_P(ArchiveList, StatementOfEachNodeAndFind)
     const QString region = " SUBSTRING(ARCHIVE_TYPE_ID,1,3) IN (SELECT ARCHIVE_TYPE_ID FROM SYS_USER_REGION_RIGHT_TABLE "
                            "WHERE USE_ID = :USERID)";
     const QString level2 = " SUBSTRING(ARCHIVE_TYPE_ID ,1,  6) = :TYPEID";
-    const QString found = "(ARCHIVE_NAME Like '%纪要%' or ARCHIVE_NAME Like '%图%')";
+    const QString found = "(ARCHIVE_NAME Like '%纪要%' ESCAPE '\\' or ARCHIVE_NAME Like '%图%' ESCAPE '\\')";
     const StatementCase cases[] = {
         {"root, administrator, all data", true, "G001", 0, "", {"A-01", "A-02", "B-01"}},
         {"root, administrator, find", true, "G001", 1, found, {"A-01", "B-01"}},

@@ -18,7 +18,7 @@
 #include "tests/server/DepotFixture.h"
 
 #include <QSqlQuery>
-#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace displaytest;
 using testsupport::Responder;
@@ -116,15 +116,13 @@ public:
 
 QString ask(const QString &question) { return question + QStringLiteral(" ?"); }
 
-// A loopback port nothing listens on.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
+// A loopback port that refuses connections: bound but not listening, so that no other test
+// can take it meanwhile.
+struct RefusingPort {
+    RefusingPort() { socket.bind(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return socket.localPort(); }
+    QTcpSocket socket;
+};
 
 } // namespace
 
@@ -545,13 +543,14 @@ TEST_P(DetailDelete, AFailureAtAnyStepLeavesEverythingAsItWas)
         std::function<void()> arrange, undo;
         QStringList messages;
     };
+    RefusingPort down;
     const std::vector<Case> cases = {
         {"reviewed by another user meanwhile",
          [&] { other->execute("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'"); },
          [&] { other->execute("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核' WHERE ARCHIVE_RECORD_ID = 'A1'"); },
          {"该档案的状态已经被其他用户修改成 已审核，不能删除档案"}},
         {"file server down",
-         [&] { endpoint(closedPort()); },
+         [&] { endpoint(down.port()); },
          [&] { endpoint(running->depot.service.port()); },
          {"不能连接文件服务器,请检查服务器上文件管理服务器是否启动",
           "该档案的电子文档资料删除过程发生错误,请检查服务器上文件管理服务器是否启动"}},
