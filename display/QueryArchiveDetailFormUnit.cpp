@@ -6,6 +6,7 @@
 #include "components/ZQQueryUnit.h"
 #include "components/ZQTreeViewUnit.h"
 #include "display/DetailFieldsUnit.h"
+#include "display/DetailListSupport.h"
 #include "display/DisplayHooks.h"
 #include "frame/PrintEntryUnit.h"
 #include "lib/ChooseUnit.h"
@@ -330,31 +331,14 @@ void TQueryArchiveDetailForm::RunDetailQuery()
         TypeParams = c.Params;
     }
     QueriedTypeId = CurrentTypeId;
-    if (SortClause.isEmpty() && SortCaptions.size() >= 2)
-        SortClause = ChooseOrderBy(SortCaptions, SortFields, {}, QStringLiteral("排序方式选择"));
-    if (SortClause.isEmpty())
-        SortClause = QStringLiteral(" ORDER BY DETAIL_ARCHIVE_ID");
-    const QString sql = DetailQuerySql(FindWhere, TypeWhere, SortClause);
-
-    auto afterOpen = [this] {
-        Query->enableControls();
-        if (Query->GetActive()) {
-            DBGrid1->LayoutApplied = false;
-            DBGrid1->ApplyLayout();
-        }
-    };
-    Query->disableControls();
+    ChooseSortClause(SortClause, SortCaptions, SortFields);
     try {
-        Query->CloseData();
-        SetSqlWithParams(*Query, sql, TypeParams);
-        Query->OpenData();
+        ReopenList(*Query, *DBGrid1, DetailQuerySql(FindWhere, TypeWhere, SortClause), TypeParams);
         QueryCurrent = true;
     } catch (...) {
-        afterOpen();
         finish();
         throw;
     }
-    afterOpen();
     finish();
 }
 
@@ -483,14 +467,6 @@ void TQueryArchiveDetailForm::button_printClick(QObject *)
     request.ExcelEnabled = true;
     request.ExcelDataSet = Query;
     request.ExcelReportName = DetailTitleName + QStringLiteral("查询");
-    for (const TPrintFields &f : DetailPrintFields)
-        request.ExcelColumns.append(TExcelFieldName{f.FieldName, f.DisplayName});
-    Query->disableControls();
-    try {
-        OpenPrintEntry(request);
-    } catch (...) {
-        Query->enableControls();
-        throw;
-    }
-    Query->enableControls();
+    request.ExcelColumns = ExcelColumnsOf(DetailPrintFields);
+    OpenPrintEntryFor(*Query, request);
 }

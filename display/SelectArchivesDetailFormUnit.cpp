@@ -5,9 +5,9 @@
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "display/DetailFieldsUnit.h"
+#include "display/DetailListSupport.h"
 #include "display/DisplayHooks.h"
 #include "frame/PrintEntryUnit.h"
-#include "lib/ChooseUnit.h"
 #include "lib/ExceptUnit.h"
 #include "lib/SharedSettingsUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -262,31 +262,10 @@ void TSelectArchivesDetailForm::OpenDetailQuery()
     Label240->setGeometry(0, 4, Panel3->width(), 22);
     Label240->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
-    if (SortClause.isEmpty() && SortCaptions.size() > 1)
-        SortClause = ChooseOrderBy(SortCaptions, SortFields, {}, QStringLiteral("排序方式选择"));
-    if (SortClause.isEmpty())
-        SortClause = QStringLiteral(" ORDER BY DETAIL_ARCHIVE_ID");
-
-    auto afterOpen = [this] {
-        Query->enableControls();
-        if (Query->GetActive()) {
-            DBGrid->LayoutApplied = false;
-            DBGrid->ApplyLayout();
-        }
-    };
-    Query->disableControls();
-    try {
-        Query->CloseData();
-        SetSqlWithParams(*Query,
-                         QStringLiteral("SELECT * FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = :ARCHIVE_RECORD_ID")
-                             + SortClause,
-                         {{QStringLiteral("ARCHIVE_RECORD_ID"), masterId}});
-        Query->OpenData();
-    } catch (...) {
-        afterOpen();
-        throw;
-    }
-    afterOpen();
+    ChooseSortClause(SortClause, SortCaptions, SortFields);
+    ReopenList(*Query, *DBGrid,
+               QStringLiteral("SELECT * FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = :ARCHIVE_RECORD_ID") + SortClause,
+               {{QStringLiteral("ARCHIVE_RECORD_ID"), masterId}});
 }
 
 // ---- buttons
@@ -426,14 +405,9 @@ void TSelectArchivesDetailForm::Button_PrintClick(QObject *)
 {
     if (!PrintEntryAvailable())
         return;
-    // The detail fields follow the archive's own entries in the opener's list.
-    int keep = MasterPrintFields.length();
-    for (int i = 0; i < MasterPrintFields.length(); ++i)
-        if (MasterPrintFields[i].DataSetTag == QLatin1String("D")) {
-            keep = i;
-            break;
-        }
-    MasterPrintFields.setLength(keep);
+    // The detail fields follow the archive window's own forty entries of its list (shared): what
+    // an earlier print put behind them goes.
+    MasterPrintFields.setLength(40);
     for (const TPrintFields &f : DetailPrintFields)
         MasterPrintFields.append(f);
 
@@ -450,16 +424,8 @@ void TSelectArchivesDetailForm::Button_PrintClick(QObject *)
     request.ExcelReportName = DetailTitleName;
     request.ExcelHeadings.append(TExcelFieldName{masterText(MasterDataSet, "ARCHIVE_ID"), ArchiveIdCaption});
     request.ExcelHeadings.append(TExcelFieldName{masterText(MasterDataSet, "ARCHIVE_NAME"), ArchiveNameCaption});
-    for (const TPrintFields &f : DetailPrintFields)
-        request.ExcelColumns.append(TExcelFieldName{f.FieldName, f.DisplayName});
-    Query->disableControls();
-    try {
-        OpenPrintEntry(request);
-    } catch (...) {
-        Query->enableControls();
-        throw;
-    }
-    Query->enableControls();
+    request.ExcelColumns = ExcelColumnsOf(DetailPrintFields);
+    OpenPrintEntryFor(*Query, request);
 }
 
 void TSelectArchivesDetailForm::openAttachmentList(bool pictures)

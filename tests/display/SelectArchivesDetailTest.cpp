@@ -417,10 +417,12 @@ TEST_P(DetailList, PrintHandsTheArchiveAndItsDetails)
     });
     fieldRow(true, "DETAIL_ARCHIVE_ID", "件号", "String", "T", 20, 1);
     fieldRow(true, "DETAIL_ARCHIVE_NAME", "题名", "String", "T", 80, 2);
-    // The archive window's own master-detail list: its master fields, and details of an earlier print.
+    // The archive window's own master-detail list: its master fields first, then what a lend
+    // print left behind them.
     TPrintFieldsArray masterFields{{"ARCHIVE_ID", "档案编号", "M", true, false},
-                                   {"ARCHIVE_NAME", "档案名称", "M", true, false},
-                                   {"OLD_DETAIL", "旧的", "D", false, true}};
+                                   {"ARCHIVE_NAME", "档案名称", "M", true, false}};
+    masterFields.setLength(86);
+    masterFields[45] = TPrintFields{"LEND_NAME", "借阅人", "D", false, true};
     Responder responder;
     open();
     list->MasterPrintFields = masterFields;
@@ -434,10 +436,14 @@ TEST_P(DetailList, PrintHandsTheArchiveAndItsDetails)
     EXPECT_EQ(printed.DetailDataSetSpec, "D,SelectArchivesDetailForm.Query");
     EXPECT_EQ(printed.TemplateTable, "SYS_PRINT_ARCHIVE_DETAIL_TABLE");
     EXPECT_TRUE(printed.MasterDetailFields.sharesWith(masterFields));
-    QStringList names;
-    for (const TPrintFields &f : masterFields)
-        names << f.FieldName;
-    EXPECT_EQ(names, (QStringList{"ARCHIVE_ID", "ARCHIVE_NAME", "DETAIL_ARCHIVE_ID", "DETAIL_ARCHIVE_NAME"}));
+    // The archive's forty entries stay; the detail fields follow them, once.
+    ASSERT_EQ(masterFields.length(), 42);
+    EXPECT_EQ(masterFields[0].FieldName, "ARCHIVE_ID");
+    EXPECT_EQ(masterFields[1].FieldName, "ARCHIVE_NAME");
+    EXPECT_TRUE(masterFields[2].FieldName.isEmpty());
+    EXPECT_EQ(masterFields[40].FieldName, "DETAIL_ARCHIVE_ID");
+    EXPECT_EQ(masterFields[41].FieldName, "DETAIL_ARCHIVE_NAME");
+    EXPECT_EQ(masterFields[41].DataSetTag, "D");
     EXPECT_TRUE(printed.ExcelEnabled);
     EXPECT_TRUE(printed.ExcelRowNumbers);
     EXPECT_EQ(printed.ExcelDataSet, list->Query);
