@@ -1,5 +1,6 @@
 #include "display/SelectArchivesDetailFormUnit.h"
 
+#include "archive/EditArchivesDetailFormUnit.h"
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQDataSourceUnit.h"
 #include "components/ZQNDBGridUnit.h"
@@ -7,6 +8,7 @@
 #include "display/DetailFieldsUnit.h"
 #include "display/DetailListSupport.h"
 #include "display/DisplayHooks.h"
+#include "fieldconfig/FieldconfigWindows.h"
 #include "frame/PrintEntryUnit.h"
 #include "lib/ExceptUnit.h"
 #include "lib/SharedSettingsUnit.h"
@@ -16,6 +18,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/UpdateSql.h"
 #include "platform/net/Socket.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Services.h"
 
 #include <QResizeEvent>
@@ -122,6 +125,7 @@ TSelectArchivesDetailForm::TSelectArchivesDetailForm(QWidget *owner) : TZQAppPop
     DBGrid->OnMouseDown = [this](dbui::DBGrid *, Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
         DBGridMouseDown(b);
     };
+    connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] { ui::guarded(this, [this] { DBGridDblClick(this); }); });
     setClientSize(760, 480);
 }
 
@@ -281,10 +285,6 @@ void TSelectArchivesDetailForm::updateButtons()
     Button_AllDelete->setEnabled(button_add->isEnabled());
     if (!PrintEntryAvailable())
         Button_Print->setEnabled(false);
-    // The record dialog and the layout designer are not part of the client yet.
-    button_add->setEnabled(false);
-    button_edit->setEnabled(false);
-    button_Ok->setEnabled(false);
 }
 
 void TSelectArchivesDetailForm::DSStateChange(QObject *)
@@ -304,6 +304,85 @@ void TSelectArchivesDetailForm::button_OkClick(QObject *)
         MessageWarn(QStringLiteral("只有系统管理员才能设置"));
         return;
     }
+    const bool changed = RunFieldDesigner(TFieldKind::Detail, *QyFieldName);
+    // The designer may have renamed the word for detail records.
+    setCaption(DetailTitleName + QStringLiteral("显示窗口"));
+    Query->DetailDError = QStringLiteral("该") + DetailTitleName + QStringLiteral("的图片资料");
+    if (OpenerButton)
+        OpenerButton->setCaption(DetailTitleName);
+    if (changed)
+        rebuildFromConfiguration();
+}
+
+void TSelectArchivesDetailForm::rebuildFromConfiguration()
+{
+    CheckRules = BuildDetailCheckArray();
+    Query->SetCheckData(CheckRules);
+    PanelShow->show();
+    PanelShow->raise();
+    struct Front {
+        TSelectArchivesDetailForm *f;
+        ~Front() { f->PanelShow->hide(); f->DBGrid->raise(); }
+    } front{this};
+    QyFieldName->CloseData();
+    QyFieldName->OpenData();
+    Query->CloseData();
+    // Every user sees the new default columns.
+    DBGrid->ClearLayoutForAllUsers();
+    DBGrid->LayoutApplied = false;
+    ApplyDetailFieldOrder(*Query, *QyFieldName, false);
+    ReloadFieldArrays();
+    DBGrid->ApplyLayout();
+    OpenDetailQuery();
+}
+
+// ---- the record dialog
+
+void TSelectArchivesDetailForm::openRecordDialog(bool startInAdd, bool startInEdit)
+{
+    auto *dialog = ui::createForm<TEditArchivesDetailForm>(nullptr);
+    struct Done {
+        TSelectArchivesDetailForm *list;
+        TEditArchivesDetailForm *dialog;
+        ~Done()
+        {
+            dialog->free();
+            // The rule's focus target named an editor of the dialog.
+            if (!list->CheckRules.isEmpty())
+                list->CheckRules[0].FocusTarget = nullptr;
+        }
+    } done{this, dialog};
+    dialog->EditDataSet = Query;
+    dialog->Rights = Rights;
+    dialog->MasterDataSet = MasterDataSet.data();
+    dialog->FieldQuery = QyFieldName;
+    dialog->MasterRecordId = MasterRecordId();
+    dialog->CheckRules = CheckRules;
+    dialog->AutoNumbered = AutoNumbered;
+    dialog->FileServerClient = &fileServer();
+    dialog->StartInAdd = startInAdd;
+    dialog->StartInEdit = startInEdit;
+    ForceFocus(dialog);
+    dialog->showModal();
+}
+
+void TSelectArchivesDetailForm::button_addClick(QObject *)
+{
+    openRecordDialog(true, false);
+}
+
+void TSelectArchivesDetailForm::button_editClick(QObject *)
+{
+    if (!Query->GetActive() || Query->isEmpty()) {
+        MessageWarn(QStringLiteral("没有") + DetailTitleName);
+        return;
+    }
+    openRecordDialog(false, true);
+}
+
+void TSelectArchivesDetailForm::DBGridDblClick(QObject *)
+{
+    openRecordDialog(false, false);
 }
 
 // ---- deletion

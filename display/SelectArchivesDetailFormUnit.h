@@ -52,6 +52,9 @@ public:
     void FormCreate(QObject *sender) override;
     void FormShow(QObject *sender) override;
     void FormDestroy(QObject *sender);
+    void button_addClick(QObject *sender) override;
+    void button_editClick(QObject *sender) override;
+    void DBGridDblClick(QObject *sender) override;
     void button_deleteClick(QObject *sender) override;
     void button_OkClick(QObject *sender) override;
     void Button_AllDeleteClick(QObject *sender);
@@ -83,6 +86,10 @@ protected:
 
 private:
     enum class Move { First, Prior, Next, Last };
+    // The detail record dialog on this list's query (add, edit or browse at the start).
+    void openRecordDialog(bool startInAdd, bool startInEdit);
+    // After the designer changed the configuration: rules, descriptors, columns and list anew.
+    void rebuildFromConfiguration();
     void moveMaster(Move move);
     // Deletes the current row with its cascade; true when it is gone. The file server is told
     // to remove the stored files only afterwards.

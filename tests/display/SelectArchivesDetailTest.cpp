@@ -4,11 +4,17 @@
 // the print, document, picture and import buttons hand over.
 #include "DisplayFixture.h"
 
+#include "archive/ArchiveHooks.h"
+#include "archive/EditArchivesDetailFormUnit.h"
 #include "components/ZQ3DLABELUnit.h"
+#include "components/ZQEditUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "display/DisplayHooks.h"
+#include "display/DisplayWindows.h"
 #include "display/SelectArchivesDetailFormUnit.h"
+#include "fieldconfig/SetArchiveDetailFieldFormUnit.h"
+#include "frame/MainFormUnit.h"
 #include "frame/PrintEntryUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/ZQThreadUnit.h"
@@ -16,6 +22,7 @@
 #include "platform/ui/Controls.h"
 #include "server/SqlDepotDatabase.h"
 #include "tests/server/DepotFixture.h"
+#include "tests/support/Keys.h"
 
 #include <QSqlQuery>
 #include <QTcpSocket>
@@ -60,6 +67,9 @@ public:
         master->sql().setText("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID");
         master->open();
         ServerAddress = "127.0.0.1";
+        // Generous: a machine busy with other builds may answer slowly; no case waits for them.
+        client.setReadTimeout(30000);
+        client.setConnectTimeout(30000);
         DisplayHooks() = TDisplayHooks{};
         RegisterPrintEntry({});
     }
@@ -115,6 +125,25 @@ public:
 };
 
 QString ask(const QString &question) { return question + QStringLiteral(" ?"); }
+
+void type(QWidget *editor, const QString &text)
+{
+    editor->setFocus();
+    static_cast<QLineEdit *>(editor)->selectAll();
+    testsupport::typeText(editor, text);
+}
+
+// A script for the detail record dialog: checks and steps on the dialog, then closes it.
+std::function<int(QDialog *)> inDialog(const std::function<void(TEditArchivesDetailForm *)> &steps)
+{
+    return [steps](QDialog *d) {
+        auto *dialog = qobject_cast<TEditArchivesDetailForm *>(d);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog)
+            steps(dialog);
+        return int(ui::mrCancel);
+    };
+}
 
 // A loopback port that refuses connections: bound but not listening, so that no other test
 // can take it meanwhile.
@@ -279,7 +308,13 @@ TEST_P(DetailList, ButtonsByOpenerRightsAndHooks)
         if (c.settingsVisible) {
             EXPECT_EQ(list->button_Ok->x(), 285);
         }
-        // F3 reaches only a visible, enabled "设置"; the handler itself checks the user.
+        // F3 reaches only a visible, enabled "设置" (the designer opens); the handler itself
+        // checks the user.
+        if (c.settingsVisible)
+            responder.form([](QDialog *d) {
+                EXPECT_NE(qobject_cast<TSetArchiveDetailFieldForm *>(d), nullptr);
+                return int(ui::mrCancel);
+            });
         int f3 = Qt::Key_F3;
         list->FormKeyDown(list, f3, {});
         if (!c.admin) {
@@ -405,6 +440,145 @@ TEST_P(DetailList, NumbersAreCountedAndUniqueWithinTheirArchive)
         list = nullptr;
         master->first();
     }
+}
+
+TEST_P(DetailList, AddEditAndCopyInTheRecordDialog)
+{
+    Responder responder;
+    open();
+    responder.form(inDialog([&](TEditArchivesDetailForm *d) {
+        // The dialog works on this list's query and shares its rules.
+        EXPECT_EQ(d->EditDataSet, list->Query);
+        EXPECT_TRUE(d->CheckRules.sharesWith(list->CheckRules));
+        EXPECT_EQ(d->FieldQuery, list->QyFieldName);
+        EXPECT_EQ(d->MasterRecordId, "A1");
+        EXPECT_EQ(d->EditDataSet->state(), db::dsInsert);
+        type(d->ZQDBEdit41(), "0001");   // taken in this archive
+        type(d->FieldPanel->NameEditor(), QStringLiteral("会议纪要"));
+        Responder inner;
+        inner.message(ui::mrOk, "资料编号重复");
+        d->button_save->performClick();
+        EXPECT_TRUE(inner.allAnswered());
+        type(d->ZQDBEdit41(), "0003");
+        d->button_save->performClick();
+        EXPECT_EQ(d->EditDataSet->state(), db::dsBrowse);
+    }));
+    list->button_addClick(list);
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(list->CheckRules[0].FocusTarget, nullptr);
+    EXPECT_EQ(value("SELECT DETAIL_ARCHIVE_NAME FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'A1' "
+                    "AND DETAIL_ARCHIVE_ID = '0003'").toString(), "会议纪要");
+    EXPECT_EQ(value("SELECT CREATE_NAME FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE DETAIL_ARCHIVE_ID = '0003'").toString(), "张明");
+
+    ASSERT_TRUE(list->Query->locate("DETAIL_ARCHIVE_ID", "0002"));
+    responder.form(inDialog([&](TEditArchivesDetailForm *d) {
+        EXPECT_EQ(d->EditDataSet->state(), db::dsEdit);
+        type(d->FieldPanel->NameEditor(), QStringLiteral("补充协议（二）"));
+        d->button_save->performClick();
+    }));
+    list->button_editClick(list);
+    EXPECT_EQ(value("SELECT DETAIL_ARCHIVE_NAME FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'D12'").toString(),
+              "补充协议（二）");
+    EXPECT_EQ(value("SELECT EDIT_NAME FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'D12'").toString(), "张明");
+
+    // A double click opens the dialog without starting anything; its copy keeps the values.
+    // (Record ids are stamped to the second: the copy takes another workstation's prefix so
+    // that it cannot meet the row added a moment ago.)
+    list->InsertRules[0].IdPrefix = QStringLiteral("2");
+    responder.form(inDialog([&](TEditArchivesDetailForm *d) {
+        EXPECT_EQ(d->EditDataSet->state(), db::dsBrowse);
+        d->Button_CopyClick(d);
+        type(d->ZQDBEdit41(), "0009");
+        d->button_save->performClick();
+    }));
+    list->DBGridDblClick(list);
+    EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A1' AND DETAIL_ARCHIVE_NAME = :N",
+                    {{"N", QStringLiteral("补充协议（二）")}}), 2);
+    EXPECT_TRUE(responder.allAnswered());
+
+    // An archive without details: the edit button refuses.
+    list->button1_lastClick(list);
+    responder.message(ui::mrOk, "没有档案明细资料");
+    list->button_editClick(list);
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST_P(DetailList, TheDesignerRebuildsRulesColumnsAndList)
+{
+    fieldRow(true, "DETAIL_ARCHIVE_ID", "件号", "String", "T", 10, 1);
+    fieldRow(true, "DETAIL_ARCHIVE_NAME", "题名", "String", "T", 60, 2);
+    // Another user's stored column layout of this grid.
+    exec("INSERT INTO SYS_ARCHIVE_DETAIL_TABLE (USE_ID, FORM_NAME, DBGRID_NAME, FIELD_NAME, FIELD_WIDTH, FIELD_ORDER) "
+         "VALUES ('009', 'SelectArchivesDetailForm', 'DBGrid', 'DETAIL_ARCHIVE_NAME', 200, 1)");
+    ui::SpeedButton opener;
+    Responder responder;
+    list = ui::createForm<TSelectArchivesDetailForm>(nullptr);
+    list->Rights = {1, 1, 1, 1, 1, 1, 1, 1};
+    list->MasterDataSet = master.get();
+    list->OpenerButton = &opener;
+    list->show();
+    pump();
+    EXPECT_EQ(columnTitles().mid(0, 2), (QStringList{"件号", "题名"}));
+    responder.form([&](QDialog *d) {
+        auto *designer = qobject_cast<TSetArchiveDetailFieldForm *>(d);
+        EXPECT_NE(designer, nullptr);
+        EXPECT_EQ(designer->FieldQuery, list->QyFieldName);
+        // What a slot command and the title renaming would have written.
+        exec("INSERT INTO SYS_ARCHIVE_DETAIL_FIELD_TABLE (FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, FIELD_WIDTH, "
+             "FIELD_DISPLAY_WIDTH, FIELD_FIND_TYPE, FIELD_ORDER, FIELD_ITERATION) "
+             "VALUES ('DETAIL_TEXT_FIELD1', '责任者', 'String', 50, 16, 'T', 3, 1)");
+        DetailTitleName = QStringLiteral("卷内文件");
+        if (designer)
+            designer->LayoutChanged = true;
+        return int(ui::mrCancel);
+    });
+    list->button_OkClick(list);
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(list->caption(), "卷内文件显示窗口");
+    EXPECT_EQ(opener.caption(), "卷内文件");
+    EXPECT_EQ(columnTitles().mid(0, 3), (QStringList{"件号", "题名", "责任者"}));
+    EXPECT_EQ(count("SYS_ARCHIVE_DETAIL_TABLE"), 0);   // every user's layout of the grid is gone
+    ASSERT_EQ(list->CheckRules.length(), 3);           // the new warn-only column got its rule
+    EXPECT_EQ(list->CheckRules[1].KeyField, "DETAIL_TEXT_FIELD1");
+    EXPECT_EQ(list->CheckRules[0].KeyParts[1].FixedValue, "A1");
+    EXPECT_EQ(shownNumbers(), (QStringList{"0001", "0002"}));
+    EXPECT_FALSE(list->PanelShow->isVisible());
+}
+
+TEST_P(DetailList, TheArchiveWindowsHookOpensTheListInFullUse)
+{
+    RegisterDisplayWindows();
+    ASSERT_TRUE(bool(ArchiveHooks().OpenDetailList));
+    TArchiveListHandOver handOver;
+    handOver.Rights = {1, 0, 0, 1, 1, 0, 1, 1};
+    handOver.MasterQuery = master.get();
+    handOver.FileServerClient = &client;
+    handOver.MasterPrintFields.setLength(40);
+    TZQThread progress;
+    handOver.ProgressThread = &progress;
+    master->next();
+    Responder responder;
+    responder.form([&](QDialog *d) {
+        auto *shown = qobject_cast<TSelectArchivesDetailForm *>(d);
+        EXPECT_NE(shown, nullptr);
+        if (!shown)
+            return int(ui::mrCancel);
+        EXPECT_EQ(shown->Rights, handOver.Rights);
+        EXPECT_EQ(shown->MasterDataSet, master.get());
+        EXPECT_EQ(shown->Query->QyMaster, master.get());
+        EXPECT_TRUE(shown->MasterPrintFields.sharesWith(handOver.MasterPrintFields));
+        EXPECT_EQ(shown->ProgressThread, &progress);
+        EXPECT_EQ(shown->FileServerClient, &client);
+        EXPECT_EQ(shown->Label240->Caption(), "档案编号: 2024-002  档案名称: 人事档案");
+        shown->button1_nextClick(shown);
+        return int(ui::mrCancel);
+    });
+    ArchiveHooks().OpenDetailList(handOver);
+    EXPECT_TRUE(responder.allAnswered());
+    // The opener stands on the last archive shown.
+    EXPECT_EQ(master->fieldByName("ARCHIVE_ID").asString(), "2024-003");
+    ArchiveHooks().OpenDetailList = nullptr;
+    RegisterChildWindow(QStringLiteral("QueryArchiveDetailForm"), {});
 }
 
 TEST_P(DetailList, PrintHandsTheArchiveAndItsDetails)
@@ -594,6 +768,25 @@ TEST_P(DetailDelete, AFailureAtAnyStepLeavesEverythingAsItWas)
         list->free();
         list = nullptr;
     }
+}
+
+TEST_P(DetailDelete, TheRecordDialogsDeleteRunsTheSameCascade)
+{
+    Responder responder;
+    open();
+    responder.form(inDialog([&](TEditArchivesDetailForm *d) {
+        Responder inner;
+        inner.message(ui::mrYes, ask("请确认是否删除"));
+        d->button_delete->performClick();
+        EXPECT_TRUE(inner.allAnswered());
+    }));
+    list->DBGridDblClick(list);
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "DETAIL_RECORD_ID = 'D11'"), 0);
+    EXPECT_EQ(attachmentsOf("D11"), 0);
+    EXPECT_FALSE(scratch->database().inTransaction());
+    deletionPass();
+    EXPECT_EQ(storedFiles(), QStringList{"F12"});
 }
 
 TEST_P(DetailDelete, ARefusedConfirmationKeepsTheRowsDeletedAndSaysSo)
