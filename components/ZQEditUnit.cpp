@@ -207,18 +207,8 @@ void TZQEditFamily::exitColour()
 
 void TZQEditFamily::enterInputMethod(bool textRuleAlways)
 {
-    QWidget *w = m_control->widget();
     const bool typed = !textRuleAlways && (EditType == etInteger || EditType == etFloat || EditType == etDate);
-    if (typed) {
-        // Typed kinds name no input method and take none.
-        SetImeName(QString());
-        w->setAttribute(Qt::WA_InputMethodEnabled, false);
-        return;
-    }
-    const QString active = ui::activeInputMethod();
-    if (!active.isEmpty())
-        SetImeName(active);
-    w->setAttribute(Qt::WA_InputMethodEnabled, ImeMode() != ui::ImeMode::Disable);
+    ui::enterInputMethod(m_control->widget(), typed);
 }
 
 void TZQEditFamily::serverEnter()

@@ -77,12 +77,15 @@ int DossaroMain()
 {
     InstallAppExceptionHandler();
     TMainForm *main = StartDossaro();
-    if (!main)
+    if (!main) {
+        ClearSessionGlobals();   // the program ends: its text globals go
         return 0;
+    }
     main->OnMainClosed = [] { QCoreApplication::quit(); };
     QApplication::setQuitOnLastWindowClosed(false);
     main->show();
     const int result = QApplication::exec();
     StopDossaro();
+    ClearSessionGlobals();
     return result;
 }

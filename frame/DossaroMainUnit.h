@@ -10,5 +10,6 @@ class TMainForm;
 TMainForm *StartDossaro();
 // Frees the main window, the About box and the data module.
 void StopDossaro();
-// The whole program: start-up, message loop until the main window closes, shutdown.
+// The whole program: start-up, message loop until the main window closes, shutdown; at its end
+// the session's text globals are cleared.
 int DossaroMain();

@@ -323,10 +323,8 @@ void TMainForm::ShortcutDblClick(ui::MenuItem *item)
 void TMainForm::resizeEvent(QResizeEvent *e)
 {
     ui::Form::resizeEvent(e);
-    if (created()) {
-        MainClientHeight = height();
-        MainClientWidth = width();
-    }
+    if (created())
+        recordClientSize();
     layoutClient();
 }
 
@@ -423,7 +421,9 @@ void TMainForm::FormCreate(QObject *)
     }
     ui::setMainWindow(this);
     ReadCaptionTerms();
-    ServerAddress = HostToIp(ServerName.trimmed()).trimmed();
+    // The file server is reached at the database server's host: a name with an instance or a
+    // port resolves its host part and keeps the rest, as the connection road does.
+    ServerAddress = ResolveServerAddress(ServerName.trimmed());
     UpgradeSchema();
     ReadReminderSettings();
     updateStatusBar();
@@ -441,7 +441,13 @@ void TMainForm::SizeToScreen()
     // windows size themselves by the client size, which follows every later resize.
     setGeometry(ui::workArea());
     setWindowStateKind(ui::WindowState::Maximized);
-    MainClientHeight = height();
+    recordClientSize();
+}
+
+void TMainForm::recordClientSize()
+{
+    // The client area lies below the menu bar.
+    MainClientHeight = height() - MainMenu->sizeHint().height();
     MainClientWidth = width();
 }
 
@@ -905,9 +911,7 @@ void TMainForm::FormClose(QObject *, ui::CloseAction &action)
 
 void TMainForm::FormDestroy(QObject *)
 {
-    if (!DM || !DM->MainDatabase)
-        return;
-    for (QObject *c : ui::components(this))
-        if (auto *q = dynamic_cast<db::Query *>(c))
-            q->close();
+    // Every data set of the program's database, not only the window's own queries.
+    if (db::Database *database = db::Database::find(DossaroSQLDataBase))
+        database->closeDataSets();
 }

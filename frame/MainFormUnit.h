@@ -126,6 +126,8 @@ private:
     void buildToolBar();
     void buildShortcuts();
     void layoutClient();
+    // MainClientHeight and MainClientWidth from the window's size.
+    void recordClientSize();
     void updateStatusBar();
     void enableWiredCommands();
     void denyProgram(const QString &program);

@@ -65,9 +65,9 @@ void ReadUserRights(const QString &databaseName, const QString &groupName, const
 
 namespace {
 
-void applyLanguageFont(QWidget *w, const QString &language, bool keepSize = false)
+// The font by language: 宋体 9 for "GB", else 新細明體 10; keepSize leaves the size alone.
+QFont languageFont(QFont f, const QString &language, bool keepSize)
 {
-    QFont f = w->font();
     const int oldSize = f.pointSize();
     if (language == QStringLiteral("GB")) {
         f.setFamily(QStringLiteral("宋体"));
@@ -78,7 +78,12 @@ void applyLanguageFont(QWidget *w, const QString &language, bool keepSize = fals
     }
     if (keepSize && oldSize > 0)
         f.setPointSize(oldSize);
-    w->setFont(f);
+    return f;
+}
+
+void applyLanguageFont(QWidget *w, const QString &language, bool keepSize = false)
+{
+    w->setFont(languageFont(w->font(), language, keepSize));
 }
 
 // The three colours of an edit-family control.
@@ -224,8 +229,7 @@ void TZQChild::ApplyLook(ui::Form *form)
         } else if (auto *e2 = dynamic_cast<TZQLCustomComboEdit *>(c)) {
             t == 100 ? paint(e2, e2, ColorOnFocus, EditColor, EditColor) : paint(e2, e2, look, look, look);
             applyLanguageFont(e2, Language, t == 10);
-            if (t != 10)
-                e2->SetButtonFont(e2->font());
+            e2->SetButtonFont(languageFont(e2->ButtonFont(), Language, t == 10));
         }
         if (auto *e = dynamic_cast<TZQDBEdit *>(c)) {
             if (t == 3)

@@ -50,7 +50,6 @@ void plainBox(const QString &text)
     ui::messageBox(nullptr, text, kCaption, ui::MessageIcon::Warning, ui::mbOK);
 }
 
-// Connects with the parameters; false (nothing shown) when it fails.
 bool tryConnect(db::Database &database, const QStringList &params, bool waitCursor = true)
 {
     database.close();
@@ -167,6 +166,26 @@ void SplitServerName(const QString &serverName, QString &host, QString &suffix)
     suffix = split < 0 ? QString() : serverName.mid(split).trimmed();
 }
 
+QString ResolveServerAddress(const QString &serverName)
+{
+    QString host, suffix;
+    SplitServerName(serverName, host, suffix);
+    const QString address = HostToIp(host).trimmed();
+    return address.isEmpty() ? QString() : address + suffix;
+}
+
+bool ConnectWith(db::Database &database, const QStringList &params) { return tryConnect(database, params); }
+
+bool ConnectToServer(db::Database &database)
+{
+    if (tryConnect(database, ServerBlock(ServerName))) {
+        ServerAddress = ServerName;
+        return true;
+    }
+    ServerAddress = ResolveServerAddress(ServerName);
+    return !ServerAddress.isEmpty() && tryConnect(database, ServerBlock(ServerAddress));
+}
+
 void TDM::DataModuleCreate()
 {
     db::Database &database = *MainDatabase;
@@ -177,23 +196,10 @@ void TDM::DataModuleCreate()
         return;
     }
 
-    // First connect, by the stored name.
-    if (tryConnect(database, ServerBlock(ServerName))) {
-        ServerAddress = ServerName;
-    } else {
-        // Retry by the address the host part resolves to, keeping the instance part.
-        QString host, instance;
-        SplitServerName(ServerName, host, instance);
-        ServerAddress = HostToIp(host).trimmed();
-        if (ServerAddress.isEmpty()) {
-            ConnectionFailure();
-            return;
-        }
-        ServerAddress += instance;
-        if (!tryConnect(database, ServerBlock(ServerAddress))) {
-            ConnectionFailure();
-            return;
-        }
+    // First connect by the stored name, else by the address its host part resolves to.
+    if (!ConnectToServer(database)) {
+        ConnectionFailure();
+        return;
     }
 
     // The archive database.

@@ -64,6 +64,17 @@ void LogConnectionFailure();
 // Splits a server name into its host and the part kept after a resolved address: "\\instance",
 // or ":port" for a server reached by host and port.
 void SplitServerName(const QString &serverName, QString &host, QString &suffix);
+// The address a server name is reached at: its host part resolved (HostToIp, trimmed) and the
+// instance or port part kept after it ("srv\\inst" → "10.1.2.3\\inst", "db:5433" →
+// "10.1.2.3:5433"); empty when the host does not resolve.
+QString ResolveServerAddress(const QString &serverName);
+// Connects the database with these parameters under the wait cursor; false (nothing shown)
+// when it fails.
+bool ConnectWith(db::Database &database, const QStringList &params);
+// The first connect of the connection road: by the stored ServerName, else by the address its
+// host part resolves to. ServerAddress keeps the text that connected; false (nothing shown)
+// when neither connects.
+bool ConnectToServer(db::Database &database);
 
 // Fills ServerName, DatabaseUser and DatabasePassword from the machine settings, asking for
 // them when no server name is stored; false when the program cannot go on.

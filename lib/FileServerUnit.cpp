@@ -1,5 +1,6 @@
 #include "lib/FileServerUnit.h"
 
+#include "lib/DMUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "lib/ZQThreadUnit.h"
@@ -61,7 +62,7 @@ Opened openCommand(TFileServerClient &connection, const QString &command, const 
         MessageWarn(text);
     };
     if (ServerAddress.isEmpty())
-        ServerAddress = HostToIp(ServerName.trimmed()).trimmed();
+        ServerAddress = ResolveServerAddress(ServerName.trimmed());
     connection.setHost(FileServerHostOf(ServerAddress));
     const double port = std::round(StrToMoney(FileServerPort));
     connection.setPort(port > 0 && port <= 65535 ? quint16(port) : 0);

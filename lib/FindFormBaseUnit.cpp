@@ -1,6 +1,7 @@
 #include "lib/FindFormBaseUnit.h"
 
 #include "lib/FindDatePick.h"
+#include "platform/ui/Services.h"
 
 #include <QResizeEvent>
 
@@ -47,6 +48,7 @@ void TFindEdit::keyPress(QChar &key)
 void TFindEdit::doEnter()
 {
     setColor(ColorOnFocus);
+    ui::enterInputMethod(this, EditType != TFindEditType::etString);
     ui::Edit::doEnter();
 }
 
@@ -75,6 +77,7 @@ TFindComboBox::TFindComboBox(QWidget *parent, ui::ComboStyle style) : ui::ComboB
 void TFindComboBox::doEnter()
 {
     setColor(ColorOnFocus);
+    ui::enterInputMethod(this, false);
     ui::ComboBox::doEnter();
 }
 

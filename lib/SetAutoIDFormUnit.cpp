@@ -12,6 +12,7 @@ TSetAutoIDForm::TSetAutoIDForm(QWidget *owner) : ui::Form(owner)
     setObjectName(QStringLiteral("SetAutoIDForm"));
     setCaption(QStringLiteral("编号方式设置窗口"));
     setBorderStyle(ui::BorderStyle::Dialog);
+    setBorderIcons(false);
     setPosition(ui::Position::ScreenCenter);
     setClientSize(604, 214);
 

@@ -9,6 +9,7 @@ TSetServerLinkForm::TSetServerLinkForm(QWidget *owner) : ui::Form(owner)
     setObjectName(QStringLiteral("SetServerLinkForm"));
     setCaption(QStringLiteral("服务器数据库联结参数设置窗口"));
     setBorderStyle(ui::BorderStyle::Dialog);
+    setBorderIcons(false);
     setPosition(ui::Position::ScreenCenter);
     setClientSize(354, 309);
 

@@ -312,7 +312,12 @@ QString ReadComputerName();
 // Deletes the stray local table files (*.DB, *.MB, except SYS_BACK_TABLE.DB) of that folder
 // only. Never give it the working directory or a folder holding a database.
 void DeleteTableFiles(const QString &folder);
+// The first step of the client: measures the screen and, when it is narrower than 1024 pixels,
+// warns (NarrowScreenWarning). Returns the measured width.
 int CheckScreenResolution();
+// The warning of a screen narrower than 1024 pixels and the attempt to switch to 1024 x 768
+// (this platform never changes the display); false, nothing shown, for a wide enough screen.
+bool NarrowScreenWarning(int screenWidth);
 int IntMax(int a, int b);
 
 // Dates as the program reads and writes them, by ShortDateFormat, DateSeparator and

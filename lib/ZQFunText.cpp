@@ -5,6 +5,7 @@
 
 #include "lib/ZQFileUnit.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/Services.h"
 
 #include <QApplication>
 #include <QDate>
@@ -453,9 +454,21 @@ void DeleteTableFiles(const QString &folder)
 
 int CheckScreenResolution()
 {
-    // The display mode cannot be switched from here; the width is measured and returned.
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 0;
+    const int width = screen ? screen->geometry().width() : 0;
+    NarrowScreenWarning(width);
+    return width;
+}
+
+bool NarrowScreenWarning(int screenWidth)
+{
+    if (screenWidth >= 1024)
+        return false;
+    MessageWarnTo(QApplication::activeWindow(),
+                  QStringLiteral("系统需要1024 × 768的屏幕分辨率才能正常显示,系统要调整分辨率到1024 × 768，"
+                                 "您以后在运行本软件前请将屏幕分辨率设定为：1024 × 768,此时屏幕会闪一下出现黑屏"));
+    ui::changeDisplayMode(1024, 768, 24);
+    return true;
 }
 
 int IntMax(int a, int b) { return a > b ? a : b; }

@@ -279,9 +279,10 @@ void SetFormImeName(QWidget *form, const QString &imeName)
         return;
     for (QObject *c : ui::components(form)) {
         auto *w = qobject_cast<QWidget *>(c);
+        // The condition builders' own editors stand for the edits and combo boxes of the family.
         if (w && inheritsAny(c, {"TZQDBGrid", "TZQEdit", "TZQListBox", "TZQComboBox",
                                  "TZQDBComboEdit", "TZQComboEdit", "TZQDBEdit", "TZQDBComboBox",
-                                 "TZQDBLookupListBox", "TZQDBLookupComboBox"}))
+                                 "TZQDBLookupListBox", "TZQDBLookupComboBox", "TFindEdit", "TFindComboBox"}))
             ui::setImeName(w, imeName);
     }
 }

@@ -132,12 +132,13 @@ TMyThread::TMyThread() : m_form(new TThreadForm(nullptr)) {}
 
 TMyThread::~TMyThread() { FreeForm(); }
 
-void TMyThread::showForm()
+void TMyThread::showForm(bool processMessages)
 {
     if (!m_form)
         return;
     m_form->Animate1->setKind(m_kind);
-    ui::processMessages();
+    if (processMessages)
+        ui::processMessages();
     m_form->Animate1->setActive(true);
     m_form->show();
 }
@@ -221,7 +222,7 @@ void TZQThread::Open()
             f->setClientSize(355, (ShowStopButton ? HeightWithButton : HeightWithoutButton) - CaptionHeight);
             m_holder->setKind(Kind);
             f->repaint();
-            m_holder->showForm();
+            m_holder->showForm(false);
             m_active = true;
             setSqlWaitCursor();
         } catch (...) {

@@ -64,7 +64,9 @@ public:
     ~TMyThread();
     TThreadForm *form() const { return m_form; }
     void setKind(TOptionKind kind) { m_kind = kind; }
-    void showForm();   // chooses and starts the animation, shows the window (not modal)
+    // Chooses and starts the animation and shows the window (not modal); processes pending
+    // messages first when asked (the file server's variant never does).
+    void showForm(bool processMessages = true);
     void FreeForm();
 private:
     QPointer<TThreadForm> m_form;

@@ -20,23 +20,6 @@ namespace depot {
 
 TDM *DM = nullptr;
 
-namespace {
-
-bool tryConnect(db::Database &database, const QStringList &params)
-{
-    database.close();
-    database.setParams(params);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    try {
-        database.open();
-    } catch (const core::Error &e) {
-        NoteConnectionError(e.message());
-    }
-    QApplication::restoreOverrideCursor();
-    return database.connected();
-}
-
-} // namespace
 
 TDM::TDM(QObject *owner) : QObject(owner)
 {
@@ -76,9 +59,9 @@ bool TDM::connectArchive()
 {
     db::Database &database = *MainDatabase;
     database.setKeepConnection(true);
-    if (tryConnect(database, ArchiveBlock()))
+    if (ConnectWith(database, ArchiveBlock()))
         return true;
-    return tryConnect(database, ArchiveBlock());   // a second attempt
+    return ConnectWith(database, ArchiveBlock());   // a second attempt
 }
 
 void TDM::DataModuleCreate()
@@ -88,21 +71,9 @@ void TDM::DataModuleCreate()
         DatabaseFailed = true;
         return;
     }
-    if (tryConnect(database, ServerBlock(ServerName))) {
-        ServerAddress = ServerName;
-    } else {
-        QString host, instance;
-        SplitServerName(ServerName, host, instance);
-        ServerAddress = HostToIp(host).trimmed();
-        if (ServerAddress.isEmpty()) {
-            connectionFailure();
-            return;
-        }
-        ServerAddress += instance;
-        if (!tryConnect(database, ServerBlock(ServerAddress))) {
-            connectionFailure();
-            return;
-        }
+    if (!ConnectToServer(database)) {
+        connectionFailure();
+        return;
     }
     // The server's date sets the program's date settings too; it is not compared here.
     if (connectArchive()) {

@@ -70,12 +70,15 @@ void StopDossdepot()
 int DossdepotMain()
 {
     TMainForm *form = StartDossdepot();
-    if (!form)
+    if (!form) {
+        ClearSessionGlobals();   // the program ends: its text globals go
         return 0;
+    }
     QApplication::setQuitOnLastWindowClosed(false);   // the window may live in the tray
     QObject::connect(form, &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
     const int result = QApplication::exec();
     StopDossdepot();
+    ClearSessionGlobals();
     return result;
 }
 

@@ -18,7 +18,8 @@ constexpr quint16 DefaultServicePort = 9225;
 TMainForm *StartDossdepot(quint16 defaultPort = DefaultServicePort);
 // Frees the main window and the data module.
 void StopDossdepot();
-// The whole program: start, message loop until the main window closes, stop.
+// The whole program: start, message loop until the main window closes, stop; at its end the
+// session's text globals are cleared.
 int DossdepotMain();
 
 } // namespace depot

@@ -66,6 +66,7 @@ TMainForm::TMainForm(QWidget *owner, std::unique_ptr<DepotDatabase> database)
     ZQTrayIcon1->SetHint(QStringLiteral("Zeqo电子化档案系统文件服务器"));
     ZQTrayIcon1->SetIcon(QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon));
     ZQTrayIcon1->SetPopupMenu(PopupMenu);
+    ZQTrayIcon1->SetTaskWindow(this);
     ZQTrayIcon1->OnClick = [this](QObject *s) { ZQTrayIconClick(s); };
     ZQTrayIcon1->OnDblClick = [this](QObject *s) { ZQTrayIconDblClick(s); };
 

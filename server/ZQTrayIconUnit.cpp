@@ -88,13 +88,21 @@ void ZQTrayIcon::SetIconVisible(bool on)
     }
 }
 
+QWidget *ZQTrayIcon::TaskWindow() const
+{
+    if (m_taskWindow)
+        return m_taskWindow;
+    auto *owner = qobject_cast<QWidget *>(parent());
+    return owner ? owner->window() : nullptr;
+}
+
 void ZQTrayIcon::SetHideTask(bool on)
 {
     if (on == m_hideTask)
         return;
     m_hideTask = on;
-    if (m_taskWindow)
-        m_taskWindow->setVisible(!on);
+    if (QWidget *window = TaskWindow())
+        window->setVisible(!on);
 }
 
 void ZQTrayIcon::SetPopupMenu(QMenu *menu)

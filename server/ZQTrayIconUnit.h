@@ -37,8 +37,10 @@ public:
     QIcon IconHandle() const;
     // The tip as the notification area gets it: at most 63 bytes of GBK.
     QString TipText() const;
-    // The window whose taskbar button HideTask hides (the application's main window).
+    // The program's window that HideTask hides and shows again (with it its taskbar button);
+    // without one, the window of the widget that owns the icon.
     void SetTaskWindow(QWidget *window) { m_taskWindow = window; }
+    QWidget *TaskWindow() const;
 
     // The notification-area events (also what tests drive).
     void LeftButtonDown();

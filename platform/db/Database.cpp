@@ -747,6 +747,14 @@ void Database::unregisterQuery(Query *q)
     if (m_streaming == q) m_streaming = nullptr;
 }
 
+void Database::closeDataSets()
+{
+    const QList<Query *> queries = m_queries;   // closing may unregister
+    for (Query *q : queries)
+        if (m_queries.contains(q) && q->active())
+            q->close();
+}
+
 void Database::finishStreaming()
 {
     if (!m_streaming) return;

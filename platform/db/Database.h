@@ -107,6 +107,8 @@ public:
     // The queries of this database, for closing them when it disconnects.
     void registerQuery(Query *q);
     void unregisterQuery(Query *q);
+    // Closes every open query of this database (its data sets); the connection stays.
+    void closeDataSets();
 
     // Lazy fetch. Outside a transaction a dataset reads its rows on a connection of its own
     // beside this one (see openResult), so statements run at once while a long list stays open

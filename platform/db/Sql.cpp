@@ -1,5 +1,7 @@
 #include "platform/db/Sql.h"
 
+#include "platform/core/Exceptions.h"
+
 #include <QRegularExpression>
 
 namespace db {
@@ -312,7 +314,9 @@ QString Translator::withTop(const Seq &s, bool literalContext)
             QString limit = n.type == Tok::Group ? seq(n.children) : n.text;
             Seq rest = s;
             int removeTo = si[k + 1];
-            if (k + 2 < si.size() && s[si[k + 2]].isWord("PERCENT")) removeTo = si[k + 2];   // not supported: keep n rows
+            // Neither backend limits by a share of the rows: refuse instead of returning n rows.
+            if (k + 2 < si.size() && s[si[k + 2]].isWord("PERCENT"))
+                throw core::DatabaseError(QStringLiteral("TOP %1 PERCENT is not supported").arg(limit));
             rest.remove(si[k], removeTo - si[k] + 1);
             // a trailing ';' stays last
             QList<int> rsi = sig(rest);

@@ -205,6 +205,9 @@ void Form::applyFlags()
         f = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
         break;
     }
+    if (!m_borderIcons)
+        f &= ~(Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+               | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
     if (m_stayOnTop)
         f |= Qt::WindowStaysOnTopHint;
     setWindowFlags(f);
@@ -224,6 +227,14 @@ void Form::setBorderStyle(BorderStyle s)
     if (s == m_borderStyle)
         return;
     m_borderStyle = s;
+    applyFlags();
+}
+
+void Form::setBorderIcons(bool on)
+{
+    if (on == m_borderIcons)
+        return;
+    m_borderIcons = on;
     applyFlags();
 }
 

@@ -68,6 +68,10 @@ public:
 
     BorderStyle borderStyle() const { return m_borderStyle; }
     void setBorderStyle(BorderStyle s);
+    // Without border icons the title bar has no system menu and no minimise, maximise or
+    // close button: the dialog is left only by its own buttons.
+    bool borderIcons() const { return m_borderIcons; }
+    void setBorderIcons(bool on);
     bool stayOnTop() const { return m_stayOnTop; }
     void setStayOnTop(bool on);
     Position position() const { return m_position; }
@@ -131,6 +135,7 @@ private:
     bool m_shownOnce = false;
     bool m_keyPreview = false;
     bool m_stayOnTop = false;
+    bool m_borderIcons = true;
     bool m_modalRunning = false;
     bool m_freeAfterModal = false;
     int m_modalResult = mrNone;

@@ -150,4 +150,19 @@ ImeMode imeMode(const QWidget *control)
     return v.isValid() ? ImeMode(v.toInt()) : ImeMode::DontCare;
 }
 
+void enterInputMethod(QWidget *control, bool typed)
+{
+    if (!control)
+        return;
+    if (typed) {
+        setImeName(control, QString());
+        control->setAttribute(Qt::WA_InputMethodEnabled, false);
+        return;
+    }
+    const QString active = activeInputMethod();
+    if (!active.isEmpty())
+        setImeName(control, active);
+    control->setAttribute(Qt::WA_InputMethodEnabled, imeMode(control) != ImeMode::Disable);
+}
+
 } // namespace ui

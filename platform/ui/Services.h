@@ -57,5 +57,10 @@ void setImeName(QWidget *control, const QString &name);
 QString imeName(const QWidget *control);
 void setImeMode(QWidget *control, ImeMode mode);
 ImeMode imeMode(const QWidget *control);
+// The input-method rule of an edit control that takes the focus: a typed control (numbers,
+// dates) names no input method and takes none; a text control keeps the input method that is
+// active (its name becomes the control's), else the configured one, unless its mode disables
+// input methods.
+void enterInputMethod(QWidget *control, bool typed);
 
 } // namespace ui

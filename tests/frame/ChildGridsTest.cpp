@@ -3,6 +3,7 @@
 #include "FrameTestSupport.h"
 
 #include "components/ZQDBGridUnit.h"
+#include "components/ZQLEditUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "frame/ZQChildUnit.h"
 #include "lib/SchemaUnit.h"
@@ -72,6 +73,34 @@ TEST(ChildGrids, LookByTagAndLanguage)
         }
         EXPECT_EQ(listBare->font().family(), QStringLiteral("Courier"));
         EXPECT_EQ(listBare->font().pointSize(), 14);
+    }
+}
+
+// The edits with a text button take the font by language on the edit and on the button; with
+// Tag 10 both keep their sizes.
+TEST(ChildGrids, TextButtonEditsTakeTheButtonFontByLanguage)
+{
+    ui::Form form;
+    auto *sized = new TZQLComboEdit(&form);
+    ui::setTag(sized, 10);
+    auto *plain = new TZQLComboEdit(&form);
+    for (TZQLComboEdit *e : {sized, plain}) {
+        QFont big = e->font();
+        big.setFamily(QStringLiteral("Courier"));
+        big.setPointSize(14);
+        e->setFont(big);
+        e->SetButtonFont(big);
+    }
+    auto *child = new TZQChild(&form);
+    child->Language = QStringLiteral("GB");
+    child->Attach();
+    for (const QFont &f : {sized->font(), sized->ButtonFont()}) {
+        EXPECT_EQ(f.family(), QStringLiteral("宋体"));
+        EXPECT_EQ(f.pointSize(), 14);
+    }
+    for (const QFont &f : {plain->font(), plain->ButtonFont()}) {
+        EXPECT_EQ(f.family(), QStringLiteral("宋体"));
+        EXPECT_EQ(f.pointSize(), 9);
     }
 }
 

@@ -6,8 +6,10 @@
 #include "components/ZQEditUnit.h"
 #include "frame/EnrolFormUnit.h"
 #include "frame/LogonFormUnit.h"
+#include "lib/FileServerUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/ZQFileUnit.h"
+#include "platform/db/Query.h"
 #include "platform/ui/Services.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/Responder.h"
@@ -35,7 +37,9 @@ TEST(MainWindow, LayoutMenuAndPictures)
     EXPECT_EQ(main->geometry(), ui::workArea());
     EXPECT_EQ(main->windowStateKind(), ui::WindowState::Maximized);
     EXPECT_EQ(MainClientWidth, ui::workArea().width());
-    EXPECT_EQ(MainClientHeight, ui::workArea().height());
+    // The client area, below the menu bar: what child windows size themselves by.
+    EXPECT_EQ(MainClientHeight, ui::workArea().height() - main->MainMenu->sizeHint().height());
+    EXPECT_LT(MainClientHeight, main->height());
     EXPECT_EQ(main->ZQStatusBar->panelText(0), MainStatusText);
     EXPECT_EQ(main->ZQStatusBar->panelText(1), QDate::currentDate().toString(QStringLiteral("yyyy'年'MM'月'dd'日'")));
     // The detail term follows program (1, 3).
@@ -72,8 +76,38 @@ TEST(MainWindow, LayoutMenuAndPictures)
     EXPECT_TRUE(enrol->grab().save(folder + QStringLiteral("/frame-enrol.png")));
     EXPECT_FALSE(enrol->rect().intersects(enrol->ZQComboBox1->geometry().translated(enrol->Panel2->pos())));
     enrol->free();
+    // Freeing the main window closes every data set of the program's database.
+    db::Query elsewhere;
+    elsewhere.setDatabaseName(DossaroSQLDataBase);
+    elsewhere.sql().setText(QStringLiteral("SELECT * FROM SYS_USER_TABLE"));
+    elsewhere.open();
     ui::setMainWindow(nullptr);
     main->free();
+    EXPECT_FALSE(elsewhere.active());
+}
+
+TEST(MainWindow, FileServerHostOfServerNamesWithAPortOrAnInstance)
+{
+    testsupport::Responder guard;
+    InitSessionGlobals();
+    auto database = testsupport::TestDatabase::create(db::Backend::SQLite);
+    ASSERT_TRUE(CreateSchema(database->database()));
+    struct Case { const char *name; const char *address; const char *host; };
+    const Case cases[] = {
+        {"127.0.0.1:5433", "127.0.0.1:5433", "127.0.0.1"},
+        {"localhost\\SQLEXPRESS", "127.0.0.1\\SQLEXPRESS", "127.0.0.1"},
+        {"localhost", "127.0.0.1", "127.0.0.1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerName = QString::fromUtf8(c.name);
+        ServerAddress.clear();
+        TMainForm *main = ui::createForm<TMainForm>(nullptr);
+        EXPECT_EQ(ServerAddress, QString::fromUtf8(c.address));
+        EXPECT_EQ(FileServerHostOf(ServerAddress), QString::fromUtf8(c.host));
+        ui::setMainWindow(nullptr);
+        main->free();
+    }
 }
 
 TEST(MainWindow, SchemaUpgradeOfAnOlderDatabaseAndWorkstationNumbers)

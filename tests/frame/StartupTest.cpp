@@ -14,7 +14,7 @@
 #include "lib/ZQRegUnit.h"
 #include "platform/settings/MachineSettings.h"
 #include "lib/ZQFileUnit.h"
-#include "tests/lib/DMUnitFixture.h"
+#include "tests/support/DMUnitFixture.h"
 #include "tests/support/Keys.h"
 #include "tests/support/Responder.h"
 #include "tests/support/TempFolders.h"
@@ -447,6 +447,27 @@ TEST_P(ClientStart, SetUpBoxesHoldWhatTheColumnsHoldAndWriteAllOrNothing)
     ASSERT_NE(StartDossaro(), nullptr);
     EXPECT_TRUE(responder.allAnswered()) << responder.messageTexts().join('|').toStdString();
     EXPECT_EQ(CurrentUserId, QStringLiteral("A01"));
+}
+
+// The end of the program clears its text globals, also when the start-up ends it.
+TEST(ProgramEnd, ClearsTheTextGlobals)
+{
+    testsupport::TempSettingsFolder settingsFolder;
+    InitSessionGlobals();
+    CompanyName = QStringLiteral("第一档案室");
+    CurrentUserName = QStringLiteral("张三");
+    DetailTitleName = QStringLiteral("卷内文件");
+    Responder responder;
+    responder.message(ui::mrOk, QStringLiteral("必须设置数据库联结参数"))
+        .form([](QDialog *) { return int(ui::mrCancel); })
+        .message(ui::mrOk, QStringLiteral("不能打开数据库，程序不能运行"));
+    EXPECT_EQ(DossaroMain(), 0);
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_TRUE(CompanyName.isEmpty());
+    EXPECT_TRUE(CurrentUserName.isEmpty());
+    EXPECT_TRUE(DetailTitleName.isEmpty());
+    EXPECT_TRUE(LanguageCode.isEmpty());
+    InitSessionGlobals();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ClientStart,

@@ -9,7 +9,7 @@
 #include "lib/ZQRegUnit.h"
 #include "platform/settings/MachineSettings.h"
 #include "platform/ui/Services.h"
-#include "tests/lib/DMUnitFixture.h"
+#include "tests/support/DMUnitFixture.h"
 #include "tests/support/Responder.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "lib/SetServerLinkFormUnit.h"
 #include "lib/ZQRegUnit.h"
 #include "platform/settings/MachineSettings.h"
-#include "tests/lib/DMUnitFixture.h"
+#include "tests/support/DMUnitFixture.h"
 #include "tests/support/Responder.h"
 
 #include <QDate>
@@ -152,6 +152,9 @@ TEST(ServerLinkForm, EscConfirmsAndEmptyBoxesAreRefused)
 {
     TSetServerLinkForm *f = ui::createForm<TSetServerLinkForm>(nullptr);
     EXPECT_EQ(f->caption(), QStringLiteral("服务器数据库联结参数设置窗口"));
+    // No border icons: the title bar offers no way out past the dialog's own buttons.
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowSystemMenuHint);
     f->show();
     testsupport::Responder responder;
     struct Case {

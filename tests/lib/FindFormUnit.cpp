@@ -4,6 +4,7 @@
 #include "lib/FindFormUnit.h"
 
 #include "lib/DateFormUnit.h"
+#include "platform/ui/Services.h"
 #include "tests/lib/FindTestDatabase.h"
 #include "tests/support/Responder.h"
 
@@ -407,4 +408,34 @@ TEST(FindFormDialog, FormGoesWithItsOwnerWindow)
     EXPECT_EQ(form->parentWidget(), window);
     delete window;
     EXPECT_TRUE(form.isNull());
+}
+
+// The input-method setting that the base forms hand to the dialog reaches the form's editors;
+// entering a number or year box takes no input method, a text box keeps it.
+TEST(FindFormDialog, TheInputMethodSettingReachesTheEditors)
+{
+    testsupport::Responder responder;
+    TFindFormDialog dialog;
+    dialog.ImeName = QStringLiteral("中文 - 拼音");
+    dialog.SetFieldsData(fixtureColumns());
+    TZQFindForm *form = dialog.form();
+    responder.form([&](QDialog *) {
+        for (QWidget *w : form->editors())
+            EXPECT_EQ(ui::imeName(w), QStringLiteral("中文 - 拼音")) << w->objectName().toStdString();
+        chooseField(form, QStringLiteral("日期年月"));   // the year and month boxes
+        form->YearEdit->setFocus();
+        EXPECT_TRUE(form->YearEdit->hasFocus());
+        EXPECT_FALSE(form->YearEdit->testAttribute(Qt::WA_InputMethodEnabled));
+        EXPECT_TRUE(ui::imeName(form->YearEdit).isEmpty());
+        chooseField(form, QStringLiteral("名称"));
+        form->TextEdit->setFocus();
+        EXPECT_TRUE(form->TextEdit->hasFocus());
+        EXPECT_TRUE(form->TextEdit->testAttribute(Qt::WA_InputMethodEnabled));
+        chooseField(form, QStringLiteral("金额"));   // a number column: the text box takes numbers
+        form->TextEdit->setFocus();
+        EXPECT_FALSE(form->TextEdit->testAttribute(Qt::WA_InputMethodEnabled));
+        return int(ui::mrCancel);
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(responder.allAnswered());
 }

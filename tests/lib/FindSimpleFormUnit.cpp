@@ -3,6 +3,7 @@
 #include "lib/FindSimpleFormUnit.h"
 
 #include "lib/DateFormUnit.h"
+#include "platform/ui/Services.h"
 #include "tests/lib/FindTestDatabase.h"
 #include "tests/support/Responder.h"
 
@@ -200,4 +201,28 @@ TEST(FindSimpleFormDialog, LanguageSetsTheFonts)
     FindTestDatabase database(db::Backend::SQLite);
     ASSERT_TRUE(database.isOpen());
     EXPECT_EQ(database.selectedIds(dialog.Condition()), QList<int>({4}));
+}
+
+TEST(FindSimpleFormDialog, TheInputMethodSettingReachesTheEditors)
+{
+    testsupport::Responder responder;
+    TFindSimpleFormDialog dialog;
+    dialog.ImeName = QStringLiteral("中文 - 五笔");
+    dialog.SetFieldsData(columns());
+    TZQFindSimpleForm *form = dialog.form();
+    responder.form([&](QDialog *) {
+        for (QWidget *w : form->editors())
+            EXPECT_EQ(ui::imeName(w), QStringLiteral("中文 - 五笔")) << w->objectName().toStdString();
+        chooseField(form, QStringLiteral("金额"));   // numbers: the text box takes no input method
+        form->TextEdit->setFocus();
+        EXPECT_TRUE(form->TextEdit->hasFocus());
+        EXPECT_FALSE(form->TextEdit->testAttribute(Qt::WA_InputMethodEnabled));
+        chooseField(form, QStringLiteral("列表"));
+        form->ComboBox3->setFocus();
+        EXPECT_TRUE(form->ComboBox3->hasFocus());
+        EXPECT_TRUE(form->ComboBox3->testAttribute(Qt::WA_InputMethodEnabled));
+        return int(ui::mrCancel);
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(responder.allAnswered());
 }

@@ -3,7 +3,7 @@
 // (taken from the schema description, not from the code that creates it).
 #include "lib/SchemaUnit.h"
 
-#include "tests/lib/DMUnitFixture.h"
+#include "tests/support/DMUnitFixture.h"
 #include "tests/support/Responder.h"
 
 #include <QDate>

@@ -22,3 +22,20 @@ TEST(ServerName, SplitsHostFromInstanceOrPort)
         EXPECT_EQ(suffix, QString::fromUtf8(c.suffix)) << c.name;
     }
 }
+
+// The address the file server is reached at: the host part resolved, the rest kept.
+TEST(ServerName, ResolvesTheHostAndKeepsTheInstanceOrPort)
+{
+    struct Case { const char *name; const char *address; };
+    const Case cases[] = {
+        {"127.0.0.1", "127.0.0.1"},
+        {"127.0.0.1:5433", "127.0.0.1:5433"},
+        {"localhost\\SQLEXPRESS", "127.0.0.1\\SQLEXPRESS"},
+        {" localhost ", "127.0.0.1"},
+        {"no-such-host.invalid", ""},
+        {"no-such-host.invalid:5433", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ResolveServerAddress(QString::fromUtf8(c.name)), QString::fromUtf8(c.address)) << c.name;
+}

@@ -3,7 +3,7 @@
 
 #include "lib/SchemaUnit.h"
 #include "lib/SetAutoIDFormUnit.h"
-#include "tests/lib/DMUnitFixture.h"
+#include "tests/support/DMUnitFixture.h"
 #include "tests/support/Responder.h"
 
 #include <QTest>
@@ -102,6 +102,8 @@ TEST_P(SharedSettings, DialogShowsTheSwitchesAndEscSavesLikeOk)
     responder.form([](QDialog *d) {
         auto *form = qobject_cast<TSetAutoIDForm *>(d);
         EXPECT_EQ(form->caption(), QStringLiteral("编号方式设置窗口"));
+        EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);   // no border icons
+        EXPECT_FALSE(form->windowFlags() & Qt::WindowSystemMenuHint);
         EXPECT_FALSE(form->CheckBox1->isChecked());
         EXPECT_TRUE(form->CheckBox2->isChecked());
         EXPECT_EQ(form->CheckBox2->caption(), QStringLiteral("系统自动填写卷内文件编号"));

@@ -188,3 +188,23 @@ TEST(HostToIp, ResolvesWithOneTrailingBlank)
     EXPECT_EQ(HostToIp(QStringLiteral("no-such-host.invalid")), QString());
     EXPECT_EQ(HostToIp(QString()), QString());
 }
+
+TEST(CheckScreenResolution, WarnsOfAScreenNarrowerThan1024Pixels)
+{
+    const QString warning = QStringLiteral(
+        "系统需要1024 × 768的屏幕分辨率才能正常显示,系统要调整分辨率到1024 × 768，"
+        "您以后在运行本软件前请将屏幕分辨率设定为：1024 × 768,此时屏幕会闪一下出现黑屏");
+    struct Case { int width; bool warned; };
+    const Case cases[] = {{640, true}, {800, true}, {1023, true}, {1024, false}, {1280, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        testsupport::Responder responder;
+        if (c.warned)
+            responder.message(ui::mrOk, warning);
+        EXPECT_EQ(NarrowScreenWarning(c.width), c.warned);
+        EXPECT_TRUE(responder.allAnswered());
+    }
+    // The test screen is 1024 pixels wide: measured, nothing said.
+    testsupport::Responder quiet;
+    EXPECT_EQ(CheckScreenResolution(), 1024);
+}

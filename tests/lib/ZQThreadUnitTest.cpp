@@ -133,7 +133,13 @@ TEST(ZQThread, FileServerVariantKeepsOneWindow)
     t.SetMax(10);
     t.Caption = QStringLiteral("文件传输");
     t.ShowStopButton = true;
+    // Opening processes no pending messages in this variant.
+    bool delivered = false;
+    QTimer::singleShot(0, [&] { delivered = true; });
     t.Open();
+    EXPECT_FALSE(delivered);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delivered);
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->caption(), QStringLiteral("文件传输"));
     EXPECT_EQ(f->ProgressBar1->maximum(), 10);

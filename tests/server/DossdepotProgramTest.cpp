@@ -15,7 +15,7 @@
 #include "server/DossdepotMain.h"
 #include "server/MainUnit.h"
 #include "server/ZQTrayIconUnit.h"
-#include "tests/lib/DMUnitFixture.h"
+#include "tests/support/DMUnitFixture.h"
 #include "tests/support/Responder.h"
 #include "tests/support/TempFolders.h"
 #include "tests/support/fileserver/FileServer.h"
@@ -322,6 +322,44 @@ TEST(DossdepotWindow, TrayIconRules)
     tray.RightButtonDown();
     tray.SetIconVisible(false);
     EXPECT_EQ(tray.DeleteCount(), 1);
+
+    // HideTask hides the program's window (and with it its taskbar button): the window of the
+    // icon's owner, or the one it was given.
+    QWidget window;
+    auto *owned = new ZQTrayIcon(&window);
+    window.show();
+    EXPECT_EQ(owned->TaskWindow(), &window);
+    owned->SetHideTask(true);
+    EXPECT_FALSE(window.isVisible());
+    owned->SetHideTask(false);
+    EXPECT_TRUE(window.isVisible());
+    QWidget other;
+    other.show();
+    owned->SetTaskWindow(&other);
+    owned->SetHideTask(true);
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_TRUE(window.isVisible());
+    depot::TMainForm *form = ui::createForm<depot::TMainForm>(nullptr, std::make_unique<FakeDatabase>());
+    EXPECT_EQ(form->ZQTrayIcon1->TaskWindow(), form);
+    delete form;
+}
+
+// The end of the program clears its text globals, also when the start-up ends it.
+TEST(DossdepotProgram, TheEndClearsTheTextGlobals)
+{
+    testsupport::TempSettingsFolder settingsFolder;
+    InitSessionGlobals();
+    FileServerDir = QStringLiteral("/srv/docs");
+    ServerAddress = QStringLiteral("10.0.0.5");
+    Responder responder;
+    responder.message(ui::mrOk, QStringLiteral("必须设置数据库联结参数"))
+        .form([](QDialog *) { return int(ui::mrCancel); })
+        .message(ui::mrOk, QStringLiteral("不能打开数据库，程序不能运行"));
+    EXPECT_EQ(depot::DossdepotMain(), 0);
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_TRUE(FileServerDir.isEmpty());
+    EXPECT_TRUE(ServerAddress.isEmpty());
+    InitSessionGlobals();
 }
 
 TEST(DossdepotWindow, SplashKeepsItsTimer)

@@ -154,6 +154,12 @@ TEST(TranslationText, TokensKeepQuotedTextAndParameters)
     EXPECT_EQ(db::singleTable("SELECT A.*, B.X FROM T A, U B WHERE A.K = B.K"), QString());
     EXPECT_EQ(db::tablesOf("SELECT A.*, B.X FROM T A, dbo.U B WHERE A.K IN (SELECT K FROM V) AND EXISTS (SELECT 1 FROM W JOIN X ON 1=1)"),
               (QStringList{"T", "U", "V", "W", "X"}));
+    // A share of the rows cannot be translated: an error, never the first n rows.
+    for (const db::Backend backend : {db::Backend::SQLite, db::Backend::PostgreSQL}) {
+        EXPECT_THROW(db::translateSql("SELECT TOP 10 PERCENT ID FROM T ORDER BY ID", backend), core::DatabaseError);
+        EXPECT_THROW(db::translateSql("SELECT DISTINCT TOP (5) PERCENT ID FROM T", backend), core::DatabaseError);
+        EXPECT_EQ(db::translateSql("SELECT TOP 10 ID FROM T", backend).simplified(), QString("SELECT ID FROM T LIMIT 10"));
+    }
     const db::Translation create = db::translate("create database DossaroDataBase", db::Backend::SQLite);
     EXPECT_EQ(create.kind, db::Translation::CreateDatabase);
     EXPECT_EQ(create.databaseName, QString("DossaroDataBase"));
