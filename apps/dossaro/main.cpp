@@ -1,6 +1,7 @@
 // Dossaro: the archive client.
 #include "archive/ArchiveWindows.h"
 #include "display/DisplayWindows.h"
+#include "documents/DocumentsWindows.h"
 #include "fieldconfig/FieldconfigWindows.h"
 #include "frame/DossaroMainUnit.h"
 #include "frame/admin/AdminWindows.h"
@@ -15,5 +16,6 @@ int main(int argc, char **argv)
     RegisterArchiveWindows();
     RegisterFieldconfigWindows();
     RegisterDisplayWindows();
+    RegisterDocumentsWindows();
     return DossaroMain();
 }

@@ -1,0 +1,169 @@
+// The batch command of the attachment lists: many files added at once, every file shown
+// exported into a folder, every row shown deleted with its stored file.
+
+#include "documents/SelectArchivesMasterFileFormUnit.h"
+
+#include "components/ZQQueryUnit.h"
+#include "documents/AttachmentFilesUnit.h"
+#include "lib/ChooseUnit.h"
+#include "lib/DirOpenFormUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "lib/ZQThreadUnit.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Services.h"
+
+#include <QScopeGuard>
+
+void TSelectAttachmentListForm::button_saveClick(QObject *)
+{
+    switch (ChooseQueryOption3(Words.BatchAdd, Words.BatchExport, Words.BatchDelete, QStringLiteral("操作选择窗口"))) {
+    case 1: BatchAdd(); break;
+    case 2: BatchExport(); break;
+    case 3: BatchDelete(); break;
+    default: break;
+    }
+}
+
+void TSelectAttachmentListForm::BatchAdd()
+{
+    if (Rights[0] != 1) {
+        MessageWarn(Words.NoRightAdd);
+        return;
+    }
+    if (StatusOwnerStatus() == QStringLiteral("已审核")) {
+        MessageWarn(Words.ReviewedAdd);
+        return;
+    }
+    ui::FileRequest request;
+    request.kind = ui::FileRequest::Open;
+    request.owner = this;
+    request.multiple = true;
+    if (Info.Picture)
+        request.filter = PictureFileFilter;
+    const ui::FileAnswer answer = ui::interaction().fileDialog(request);
+    if (!answer.accepted || answer.files.isEmpty())
+        return;
+    const QStringList files = answer.files;
+
+    TZQThread &progress = Progress();
+    progress.SetMax(int(files.size()));
+    progress.ShowStopButton = true;
+    progress.setProgressBar1(true);
+    progress.Kind = crCopy;
+    progress.Caption = QStringLiteral("正在保存文件.....");
+    progress.Open();
+    Query->disableControls();
+    // However the batch ends, the batch mode and the controls are back and no row is left open.
+    auto finish = qScopeGuard([this, &progress] {
+        progress.Close();
+        if (Query->state() == db::dsInsert || Query->state() == db::dsEdit)
+            Query->CancelData();
+        Query->SilentEdit = false;
+        Query->enableControls();
+    });
+
+    TBatchIdSequence ids(Info.Table, Info.IdColumn, Info.IdLetter, ComputerId);
+    for (int i = 0; i < files.size(); ++i) {
+        progress.SetPosition(i + 1);
+        if (progress.Stopped())
+            return;
+        const QString &path = files.at(i);
+        const QString title = LocalFileNameOf(path);
+        if (title.isEmpty()) {
+            progress.Close();
+            MessageWarn(Words.BatchEmptyName);
+            return;
+        }
+        Query->SilentEdit = true;
+        Query->AppendData();
+        db::Field &id = Query->fieldByName(Info.IdColumn);
+        id.setAsString(ids.Next(id.asString()));
+        Query->fieldByName(Info.TitleColumn).setAsString(title);
+        Query->SilentEdit = true;
+        Query->SaveData();
+        ui::processMessages();
+        if (!FileServerSave(FileServer(), path, id.asString(), &progress)) {
+            progress.Close();
+            MessageWarn(Words.UploadFailed);
+            DeleteCurrentRow(false, false);
+            return;
+        }
+    }
+}
+
+void TSelectAttachmentListForm::BatchExport()
+{
+    TOpenDirDialog folderDialog;
+    folderDialog.Owner = this;
+    if (!folderDialog.Execute())
+        return;
+    TZQThread &progress = Progress();
+    auto finish = qScopeGuard([&progress] { progress.Close(); });
+    const int rows = Query->GetActive() ? Query->recordCount() : 0;
+    progress.SetMax(rows);
+    progress.ShowStopButton = true;
+    progress.setProgressBar1(true);
+    progress.Kind = crCopy;
+    progress.Caption = QStringLiteral("正在导出文件.....");
+    progress.Open();
+    const QString folder = folderDialog.GetDirName();
+    if (rows > 0)
+        Query->first();
+    for (int i = 1; i <= rows; ++i) {
+        progress.SetPosition(i);
+        if (progress.Stopped())
+            return;
+        const QString title = Query->fieldByName(Info.TitleColumn).asString();
+        const QString path = LocalPathFor(folder, title);
+        if (path.isEmpty() || !FileServerReceive(FileServer(), path, Query->fieldByName(Info.IdColumn).asString())) {
+            progress.Close();
+            MessageWarn(Words.ExportFailed);
+            return;
+        }
+        Query->next();
+    }
+    progress.Close();
+    MessageWarn(Words.ExportDone + ExtractDirPart(folder));
+}
+
+void TSelectAttachmentListForm::BatchDelete()
+{
+    if (Rights[0] != 1) {
+        MessageWarn(Words.NoRightDelete);
+        return;
+    }
+    if (StatusOwnerStatus() == QStringLiteral("已审核")) {
+        MessageWarn(Words.ReviewedDelete);
+        return;
+    }
+    if (!MessageAsk(Words.DeleteQuestion))
+        return;
+    TZQThread &progress = Progress();
+    const int rows = Query->GetActive() ? Query->recordCount() : 0;
+    progress.ShowStopButton = true;
+    progress.setProgressBar1(true);
+    progress.Caption = QStringLiteral("正在删除文件.....");
+    progress.Kind = crDelete;
+    progress.SetMax(rows);
+    progress.Open();
+    if (rows > 0)
+        Query->first();
+    Query->disableControls();
+    auto finish = qScopeGuard([this, &progress] {
+        Query->enableControls();
+        Query->CancelData();
+        progress.Close();
+    });
+    for (int i = 1; i <= rows; ++i) {
+        progress.SetPosition(i);
+        if (progress.Stopped())
+            return;
+        const QString id = Query->fieldByName(Info.IdColumn).asString();
+        DeleteCurrentRow(false, true);
+        if (!FileServerDeleteCheck(FileServer(), id)) {
+            progress.Close();
+            MessageWarn(Words.BatchCheckFailed);
+            return;
+        }
+    }
+}

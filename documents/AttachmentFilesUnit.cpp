@@ -1,0 +1,194 @@
+#include "documents/AttachmentFilesUnit.h"
+
+#include "documents/AttachmentKindUnit.h"
+#include "lib/CategoryConditionUnit.h"
+#include "lib/ChooseUnit.h"
+#include "lib/ZQFun.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Services.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+
+QString LocalFileNameOf(const QString &title)
+{
+    const qsizetype cut = std::max(title.lastIndexOf(QLatin1Char('/')), title.lastIndexOf(QLatin1Char('\\')));
+    const QString name = title.mid(cut + 1);
+    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    return name;
+}
+
+QString LocalPathFor(const QString &folder, const QString &title)
+{
+    const QString name = LocalFileNameOf(title);
+    if (name.isEmpty()) {
+        MessageWarn(QStringLiteral("文件名称\"") + title + QStringLiteral("\"不能作为本机的文件名"));
+        return {};
+    }
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+QString ViewFolder()
+{
+    // Made once and kept: a viewed document may still be open in another program.
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !folder->isValid() || !QDir(folder->path()).exists()) {
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dossaro-view-XXXXXX"));
+        folder->setAutoRemove(false);
+        if (!folder->isValid())
+            return {};
+    }
+    return folder->path() + QLatin1Char('/');
+}
+
+namespace {
+
+TDocumentOpener &documentOpener()
+{
+    static TDocumentOpener opener;
+    return opener;
+}
+
+} // namespace
+
+void SetDocumentOpener(TDocumentOpener opener)
+{
+    documentOpener() = std::move(opener);
+}
+
+bool OpenDocumentWithDesktop(const QString &path)
+{
+    if (documentOpener())
+        return documentOpener()(path);
+    return ui::shellOpen(path);
+}
+
+void ViewOrExportStoredFile(bool picture, TFileServerClient &client, const QString &recordId, const QString &title,
+                            const QString &exportFilter, QWidget *window)
+{
+    if (recordId.isEmpty())
+        return;
+    const TAttachmentWords words = AttachmentWords(picture ? TAttachmentKind::MasterPicture : TAttachmentKind::MasterFile);
+    if (title.trimmed().isEmpty()) {
+        MessageWarn(words.NoStoredFile);
+        return;
+    }
+    const int choice = ChooseQueryOption2(words.ExportChoice, words.BrowseChoice, QStringLiteral("操作选择窗口"));
+    if (choice == 1) {
+        ui::FileRequest request;
+        request.kind = ui::FileRequest::Save;
+        request.owner = window;
+        request.fileName = LocalFileNameOf(title);
+        request.filter = exportFilter;
+        const ui::FileAnswer answer = ui::interaction().fileDialog(request);
+        if (!answer.accepted || answer.file().isEmpty())
+            return;
+        if (FileServerReceive(client, answer.file(), recordId))
+            MessageWarn(QStringLiteral("电子文档存放在：") + answer.file());
+        return;
+    }
+    if (choice != 2)
+        return;
+    const QString folder = ViewFolder();
+    if (folder.isEmpty()) {
+        MessageWarn(QStringLiteral("不能建立临时目录"));
+        return;
+    }
+    const QString path = LocalPathFor(folder, title);
+    if (path.isEmpty() || !FileServerReceive(client, path, recordId))
+        return;
+    if (picture)
+        ShowPictureFile(QStringLiteral("图片显示窗口"), path, title);
+    else if (!OpenDocumentWithDesktop(path))
+        MessageWarn(QStringLiteral("电子文档存放在：") + path);
+}
+
+// ---- batch ids
+
+namespace {
+
+const char Digits36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+QString twoDigits(const QString &computerId)
+{
+    const QString id = computerId.trimmed();
+    return id.length() >= 2 ? id.right(2) : QString(2 - id.length(), QLatin1Char('0')) + id;
+}
+
+} // namespace
+
+TBatchIdSequence::TBatchIdSequence(QString table, QString idColumn, QString letter, QString computerId)
+    : m_table(std::move(table)), m_idColumn(std::move(idColumn)), m_letter(std::move(letter)),
+      m_computerId(twoDigits(computerId))
+{
+}
+
+QString TBatchIdSequence::Format(const QString &letter, const QString &computerId, const QString &minute, int number)
+{
+    QString tail(3, QLatin1Char('0'));
+    for (int i = 2; i >= 0; --i) {
+        tail[i] = QLatin1Char(Digits36[number % 36]);
+        number /= 36;
+    }
+    return letter + twoDigits(computerId) + minute + tail;
+}
+
+int TBatchIdSequence::NumberOf(const QString &id, const QString &prefix)
+{
+    if (id.length() != prefix.length() + 3 || !id.startsWith(prefix, Qt::CaseInsensitive))
+        return -1;
+    int number = 0;
+    for (QChar c : id.right(3)) {
+        const int digit = QString::fromLatin1(Digits36).indexOf(c.toUpper());
+        if (digit < 0)
+            return -1;
+        number = number * 36 + digit;
+    }
+    return number;
+}
+
+QString TBatchIdSequence::NextMinute(const QString &minute)
+{
+    const QDateTime t = QDateTime::fromString(QStringLiteral("20") + minute, QStringLiteral("yyyyMMddHHmm"));
+    return t.addSecs(60).toString(QStringLiteral("yyyyMMddHHmm")).mid(2);
+}
+
+int TBatchIdSequence::firstFreeNumber(const QString &minute) const
+{
+    const QString prefix = m_letter + m_computerId + minute;
+    std::unique_ptr<db::Query> ids = OpenSql(DossaroSQLDataBase,
+        QStringLiteral("SELECT ") + m_idColumn + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ")
+            + m_idColumn + QStringLiteral(" LIKE :PREFIX"),
+        {{QStringLiteral("PREFIX"), prefix + QLatin1Char('%')}});
+    int next = 0;
+    for (ids->first(); !ids->eof(); ids->next())
+        next = std::max(next, NumberOf(ids->fieldList().at(0)->asString(), prefix) + 1);
+    return next;
+}
+
+QString TBatchIdSequence::Next(const QString &singleId)
+{
+    // The single-add id ends with the twelve digits of the server time.
+    const QString time = singleId.right(12);
+    if (singleId.length() < 13 || time.size() != 12 || !std::all_of(time.begin(), time.end(), [](QChar c) { return c.isDigit(); }))
+        return {};
+    QString minute = time.left(10);
+    if (!m_minute.isEmpty() && minute <= m_minute)
+        minute = m_minute;   // the clock went back or the numbers of a minute ran out: carry on
+    if (minute != m_minute) {
+        m_minute = minute;
+        m_number = firstFreeNumber(m_minute);
+    }
+    while (m_number >= NumbersPerMinute) {
+        m_minute = NextMinute(m_minute);
+        m_number = firstFreeNumber(m_minute);
+    }
+    return Format(m_letter, m_computerId, m_minute, m_number++);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// What the document windows do with stored files on this machine: turning a stored title into
+// a local file name, the private folder of viewed files, opening a viewed document with the
+// desktop's application, viewing or exporting one stored file, and the ids of rows added in a
+// batch.
+
+#include "lib/FileServerUnit.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The name a stored title may have on this machine: its last path component, "/" and "\" both
+// separating. Empty for a title that gives no name ("", ".", "..", a trailing separator): such a
+// title is never written anywhere.
+QString LocalFileNameOf(const QString &title);
+
+// folder (ending with a separator or not) + the title's local name; empty when the title gives
+// none, after saying so.
+QString LocalPathFor(const QString &folder, const QString &title);
+
+// The folder into which documents and pictures are downloaded for viewing: one private folder
+// (mode 0700) per program run under the temporary folder; empty when it cannot be made.
+QString ViewFolder();
+
+// Opens a downloaded document with the desktop's application. Tests replace the step; an empty
+// function restores it.
+using TDocumentOpener = std::function<bool(const QString &path)>;
+void SetDocumentOpener(TDocumentOpener opener);
+bool OpenDocumentWithDesktop(const QString &path);
+
+// The view of one stored file: asks "export" or "browse"; export downloads to the path the user
+// chooses (the title's local name proposed), browse downloads into the view folder and shows the
+// file when the whole of it arrived (documents with the desktop's application, pictures in the
+// picture viewer). exportFilter is the save dialog's filter (empty: none). Nothing for an empty
+// record id; a row without a title says so.
+void ViewOrExportStoredFile(bool picture, TFileServerClient &client, const QString &recordId, const QString &title,
+                            const QString &exportFilter, QWidget *window);
+
+// Ids of rows added by a batch. A single add makes "letter + workstation + yymmddhhnnss" (14 or
+// 15 characters); a batch row gets "letter + workstation as two digits + yymmddhhnn + three
+// base-36 characters" (always 16): the minute of the server time that the single-add id carries
+// and the next free number within that minute for that workstation, read once from the table
+// when the minute changes. The two forms differ in length, the workstation sits in the same place
+// of every batch id, and one workstation never hands out a number twice within a minute (46656
+// of them; the sequence moves on to the next minute when they run out), also across program runs.
+class TBatchIdSequence {
+public:
+    TBatchIdSequence(QString table, QString idColumn, QString letter, QString computerId);
+
+    // The batch id for a row whose single-add id is given; empty when that id is not of the
+    // single-add form.
+    QString Next(const QString &singleId);
+
+    // The id of a minute ("yymmddhhnn") and a number 0 ... 46655.
+    static QString Format(const QString &letter, const QString &computerId, const QString &minute, int number);
+    // The number of a batch id of that prefix (letter + two-digit workstation + minute); -1 for
+    // another id.
+    static int NumberOf(const QString &id, const QString &prefix);
+    // The minute after the given one ("yymmddhhnn").
+    static QString NextMinute(const QString &minute);
+    static constexpr int NumbersPerMinute = 36 * 36 * 36;
+
+private:
+    int firstFreeNumber(const QString &minute) const;
+
+    QString m_table, m_idColumn, m_letter, m_computerId;
+    QString m_minute;
+    int m_number = 0;
+};

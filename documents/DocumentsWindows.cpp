@@ -1,0 +1,44 @@
+#include "documents/DocumentsWindows.h"
+
+#include "archive/ArchiveHooks.h"
+#include "components/ZQQueryUnit.h"
+#include "documents/SelectArchivesMasterFileFormUnit.h"
+#include "documents/SelectArchivesLendFormUnit.h"
+#include "documents/SetArchivesDatePromptFormUnit.h"
+#include "lib/ZQFun.h"
+
+#include <QScopeGuard>
+
+void OpenArchiveAttachmentList(bool pictures, const TArchiveListHandOver &handOver)
+{
+    TSelectAttachmentListForm *list =
+        CreateAttachmentList(pictures ? TAttachmentKind::MasterPicture : TAttachmentKind::MasterFile);
+    auto freeList = qScopeGuard([list] { list->free(); });
+    list->OwnerDataSet = handOver.MasterQuery;
+    list->Query->QyMaster = handOver.MasterQuery;
+    list->ProgressThread = handOver.ProgressThread;
+    list->Rights[0] = handOver.Rights[0];
+    list->FileServerClient = handOver.FileServerClient;
+    ForceFocus(list);
+    list->showModal();
+}
+
+void OpenArchiveLendList(const TArchiveListHandOver &handOver)
+{
+    auto *list = ui::createForm<TSelectArchivesLendForm>(nullptr);
+    auto freeList = qScopeGuard([list] { list->free(); });
+    list->MasterDataSet = handOver.MasterQuery;
+    list->MasterPrintFields = handOver.MasterPrintFields;
+    ForceFocus(list);
+    list->showModal();
+}
+
+void RegisterDocumentsWindows()
+{
+    ArchiveHooks().OpenLendList = [](const TArchiveListHandOver &h) { OpenArchiveLendList(h); };
+    ArchiveHooks().OpenFileList = [](const TArchiveListHandOver &h) { OpenArchiveAttachmentList(false, h); };
+    ArchiveHooks().OpenPictureList = [](const TArchiveListHandOver &h) { OpenArchiveAttachmentList(true, h); };
+    ArchiveHooks().OpenDatePrompt = [](const QStringList &items, QString &chosen, QString &days) {
+        return TSetArchivesDatePromptForm::Run(items, chosen, days);
+    };
+}

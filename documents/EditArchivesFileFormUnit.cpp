@@ -1,0 +1,289 @@
+#include "documents/EditArchivesFileFormUnit.h"
+
+#include "components/ZQDataSourceUnit.h"
+#include "components/ZQEditUnit.h"
+#include "components/ZQQueryUnit.h"
+#include "documents/AttachmentFilesUnit.h"
+#include "documents/AttachmentKindUnit.h"
+#include "documents/SelectArchivesMasterFileFormUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/TabOrder.h"
+#include "platform/net/Socket.h"
+#include "platform/ui/Interaction.h"
+
+#include <QResizeEvent>
+#include <QScopeGuard>
+
+namespace {
+
+TAttachmentWords wordsOf(bool picture)
+{
+    return AttachmentWords(picture ? TAttachmentKind::MasterPicture : TAttachmentKind::MasterFile);
+}
+
+} // namespace
+
+TEditAttachmentForm::TEditAttachmentForm(bool picture, QWidget *owner) : TZQBasePopEditShowForm(owner), Picture(picture)
+{
+    setObjectName(picture ? QStringLiteral("EditArchivePictureForm") : QStringLiteral("EditArchivesFileForm"));
+    setPosition(ui::Position::MainFormCenter);
+    Button_Print->setVisible(false);
+    button_Ok->setVisible(false);
+    button_Ok->setCaption(QStringLiteral("审核[F3]"));
+    auto label = [this](const QString &caption, const QString &name) {
+        auto *l = new ui::Label(Panel1, caption);
+        ui::setName(l, name);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    Label1 = label(QStringLiteral("文件名称"), QStringLiteral("Label1"));
+    ZQDBComboEdit1 = new TZQDBComboEdit(Panel1);
+    ui::setName(ZQDBComboEdit1, QStringLiteral("ZQDBComboEdit1"));
+    ZQDBComboEdit1->setToolTip(QStringLiteral("电子文件选择"));
+    ZQDBComboEdit1->SetGlyphKind(gkEllipsis);
+    // Always read-only; its button works while a row is added or edited.
+    ui::setTag(ZQDBComboEdit1, 2);
+    ZQDBComboEdit1->SetDataSource(DS);
+    ZQDBComboEdit1->SetDataField(TitleColumn());
+    ZQDBComboEdit1->OnButtonClick = [this](QObject *s) { ZQDBComboEdit1ButtonClick(s); };
+    Label2 = label(QStringLiteral("备注"), QStringLiteral("Label2"));
+    ZQDBEdit1 = new TZQDBEdit(Panel1);
+    ui::setName(ZQDBEdit1, QStringLiteral("ZQDBEdit1"));
+    ZQDBEdit1->setDataSource(DS);
+    ZQDBEdit1->setDataField(QStringLiteral("NOTE"));
+    Label3 = label(QStringLiteral("序号"), QStringLiteral("Label3"));
+    ZQDBEdit2 = new TZQDBEdit(Panel1);
+    ui::setName(ZQDBEdit2, QStringLiteral("ZQDBEdit2"));
+    ZQDBEdit2->EditType = etInteger;
+    ZQDBEdit2->setMaxLength(picture ? 4 : 5);
+    ZQDBEdit2->setDataSource(DS);
+    ZQDBEdit2->setDataField(OrderColumn());
+    ui::setTabOrder(ZQDBComboEdit1, 1);
+    ui::setTabOrder(ZQDBEdit1, 2);
+    ui::setTabOrder(ZQDBEdit2, 3);
+    setClientSize(807, picture ? 185 : 153);
+    setFixedSize(size());
+}
+
+TEditAttachmentForm::~TEditAttachmentForm() = default;
+
+TFileServerClient &TEditAttachmentForm::fileServer()
+{
+    if (FileServerClient)
+        return *FileServerClient;
+    if (!m_ownClient)
+        m_ownClient = std::make_unique<TFileServerClient>();
+    return *m_ownClient;
+}
+
+QString TEditAttachmentForm::TitleColumn() const
+{
+    return Picture ? QStringLiteral("PICTURE_TITLE_NAME") : QStringLiteral("FILE_TITLE_NAME");
+}
+
+QString TEditAttachmentForm::IdColumn() const
+{
+    return Picture ? QStringLiteral("PICTURE_RECORD_ID") : QStringLiteral("FILE_RECORD_ID");
+}
+
+QString TEditAttachmentForm::OrderColumn() const
+{
+    return Picture ? QStringLiteral("PICTURE_ORDER") : QStringLiteral("FILE_ORDER");
+}
+
+void TEditAttachmentForm::resizeEvent(QResizeEvent *e)
+{
+    TZQBasePopEditShowForm::resizeEvent(e);
+    const int w = width(), h = height();
+    Panel2->setGeometry(0, h - 40, w, 40);
+    Panel1->setGeometry(0, 0, w, h - 40);
+    const int gap = Picture ? 34 : 26, top = Picture ? 14 : 10;
+    Label1->setGeometry(4, top, 52, 21);
+    ZQDBComboEdit1->setGeometry(60, top, 740, 21);
+    Label2->setGeometry(4, top + gap, 52, 21);
+    ZQDBEdit1->setGeometry(60, top + gap, 740, 21);
+    Label3->setGeometry(4, top + 2 * gap, 52, 21);
+    ZQDBEdit2->setGeometry(60, top + 2 * gap, 60, 21);
+    const int bw = 76, pitch = 79;
+    int x = (w - pitch * 10 + (pitch - bw)) / 2;
+    for (ui::Button *b : {Button_add, button_edit, button_delete, button_save, button_cancel, button_close, button1_first,
+                          button1_prior, button1_next, button1_last}) {
+        b->setGeometry(x, 8, bw, 25);
+        x += pitch;
+    }
+    Button_Print->setGeometry(0, 1000, bw, 25);
+    button_Ok->setGeometry(0, 1000, bw, 25);
+}
+
+void TEditAttachmentForm::FormCreate(QObject *sender)
+{
+    TZQBasePopEditShowForm::FormCreate(sender);
+    setCaption(wordsOf(Picture).DialogCaption);
+    ZQChild->RestoreTop = 160;
+}
+
+void TEditAttachmentForm::FormShow(QObject *sender)
+{
+    TZQBasePopEditShowForm::FormShow(sender);
+    setTop(50);
+    // A refusal (the owner's review locks it) leaves the list's current row in browse state.
+    try {
+        if (StartInAdd)
+            Button_addClick(this);
+        else if (StartInEdit)
+            button_editClick(this);
+    } catch (const core::Abort &) {
+    }
+    if (EditDataSet && (EditDataSet->state() == db::dsInsert || EditDataSet->state() == db::dsEdit))
+        ZQDBComboEdit1->setFocus();
+}
+
+void TEditAttachmentForm::Button_addClick(QObject *sender)
+{
+    LocalFileName.clear();
+    TZQBasePopEditShowForm::Button_addClick(sender);
+}
+
+void TEditAttachmentForm::button_editClick(QObject *sender)
+{
+    LocalFileName.clear();
+    m_columnsBefore.clear();
+    m_valuesBefore.clear();
+    if (EditDataSet && EditDataSet->active() && !EditDataSet->isEmpty())
+        for (const QString &c : {TitleColumn(), QStringLiteral("NOTE"), OrderColumn(), QStringLiteral("EDIT_NAME"),
+                                 QStringLiteral("EDIT_DATE")}) {
+            m_columnsBefore << c;
+            m_valuesBefore << EditDataSet->fieldByName(c).value();
+        }
+    TZQBasePopEditShowForm::button_editClick(sender);
+    ZQDBComboEdit1->setFocus();
+}
+
+void TEditAttachmentForm::button_cancelClick(QObject *sender)
+{
+    LocalFileName.clear();
+    TZQBasePopEditShowForm::button_cancelClick(sender);
+}
+
+void TEditAttachmentForm::button1_firstClick(QObject *sender)
+{
+    LocalFileName.clear();
+    TZQBasePopEditShowForm::button1_firstClick(sender);
+}
+
+void TEditAttachmentForm::button1_priorClick(QObject *sender)
+{
+    LocalFileName.clear();
+    TZQBasePopEditShowForm::button1_priorClick(sender);
+}
+
+void TEditAttachmentForm::button1_nextClick(QObject *sender)
+{
+    LocalFileName.clear();
+    TZQBasePopEditShowForm::button1_nextClick(sender);
+}
+
+void TEditAttachmentForm::button1_lastClick(QObject *sender)
+{
+    LocalFileName.clear();
+    TZQBasePopEditShowForm::button1_lastClick(sender);
+}
+
+void TEditAttachmentForm::ZQDBComboEdit1ButtonClick(QObject *)
+{
+    if (!EditDataSet || !EditDataSet->active())
+        return;
+    if (EditDataSet->state() == db::dsInsert || EditDataSet->state() == db::dsEdit) {
+        ChooseLocalFile();
+        return;
+    }
+    if (EditDataSet->isEmpty())
+        return;
+    ViewOrExportStoredFile(Picture, fileServer(),
+                           EditDataSet->fieldByName(IdColumn()).asString(),
+                           EditDataSet->fieldByName(TitleColumn()).asString(), {}, this);
+}
+
+void TEditAttachmentForm::ChooseLocalFile()
+{
+    const TAttachmentWords words = wordsOf(Picture);
+    db::Field &title = EditDataSet->fieldByName(TitleColumn());
+    if (!title.asString().isEmpty()
+        && !MessageAsk(words.ReplaceBefore + QLatin1Char('"') + title.asString() + QLatin1Char('"') + words.ReplaceAfter))
+        return;
+    ui::FileRequest request;
+    request.kind = ui::FileRequest::Open;
+    request.owner = this;
+    if (Picture)
+        request.filter = PictureFileFilter;
+    const ui::FileAnswer answer = ui::interaction().fileDialog(request);
+    if (!answer.accepted)
+        return;
+    const QString path = answer.file();
+    const QString bare = LocalFileNameOf(path);
+    if (bare.isEmpty()) {
+        MessageWarn(words.ChosenPathWithoutName);
+        return;
+    }
+    if (Picture && !IsPictureFileName(bare)) {
+        MessageWarn(QStringLiteral("图片格式必须是: BMP 、JPG 或 JPEG 格式"));
+        return;
+    }
+    LocalFileName = path;
+    title.setAsString(bare);
+}
+
+void TEditAttachmentForm::button_saveClick(QObject *sender)
+{
+    const TAttachmentWords words = wordsOf(Picture);
+    if (ZQDBComboEdit1->text().trimmed().isEmpty() || LocalFileName.trimmed().isEmpty()) {
+        MessageWarn(words.SaveWithoutFile);
+        ZQDBComboEdit1->setFocus();
+        return;
+    }
+    if (!EditDataSet || !EditDataSet->active())
+        throw core::Abort();
+    const bool added = EditDataSet->state() == db::dsInsert;
+    TZQBasePopEditShowForm::button_saveClick(sender);
+    // The chosen file goes with this one save, whatever its outcome.
+    const QString localFile = LocalFileName;
+    LocalFileName.clear();
+    if (EditDataSet->state() == db::dsInsert || EditDataSet->state() == db::dsEdit)
+        return;
+    const QString id = EditDataSet->fieldByName(IdColumn()).asString();
+    if (FileServerSave(fileServer(), localFile, id, ProgressThread))
+        return;
+    if (added) {
+        MessageWarn(words.UploadFailed);
+        // Nothing was stored under the new row's id: it goes without a request to the server.
+        if (List) {
+            List->DeleteCurrentRow(false, false);
+        }
+        return;
+    }
+    // The server keeps the previous file until an upload is complete: the row gets its
+    // previous values back.
+    MessageWarn(words.UploadFailed + QStringLiteral("\r\n") + words.OldFileKept);
+    if (m_columnsBefore.isEmpty())
+        return;
+    EditDataSet->SilentEdit = true;
+    EditDataSet->EditData();
+    for (int i = 0; i < m_columnsBefore.size(); ++i)
+        EditDataSet->fieldByName(m_columnsBefore.at(i)).setValue(m_valuesBefore.at(i));
+    EditDataSet->SilentEdit = true;
+    EditDataSet->SaveData();
+}
+
+void TEditAttachmentForm::button_deleteClick(QObject *)
+{
+    if (!EditDataSet || !EditDataSet->active())
+        throw core::Abort();
+    if (EditDataSet->isEmpty() || !List)
+        return;
+    LocalFileName.clear();
+    const QString id = EditDataSet->fieldByName(IdColumn()).asString();
+    List->DeleteCurrentRow(true, true);
+    if (!FileServerDeleteCheck(fileServer(), id))
+        MessageWarn(wordsOf(Picture).DeleteCheckFailed);
+}

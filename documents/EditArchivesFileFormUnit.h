@@ -1,0 +1,88 @@
+#pragma once
+// The dialog that adds one document or picture to its owner, or replaces the file of one: the
+// user picks a local file, whose bare name becomes the row's title, may type a note and change
+// the order, and saves. The row is written first and the file uploaded under the row's id
+// afterwards. A new row whose upload fails is removed again (nothing was stored for it); a
+// replacement whose upload fails leaves the stored file as it was and puts the row's previous
+// values back.
+//
+// The chosen local file belongs to the row it was chosen for: it is forgotten when the dialog
+// moves to another row, when the edit is cancelled and after every save, so a file is never
+// uploaded twice or under another row's id.
+//
+// The dialog works on the attachment list's Query (EditDataSet) and deletes through the list, so
+// that the list's two-phase deletion runs.
+
+#include "frame/ZQBasePopEditShowFormUnit.h"
+#include "lib/FileServerUnit.h"
+
+#include <QPointer>
+#include <memory>
+
+class TSelectAttachmentListForm;
+class TZQDBComboEdit;
+class TZQDBEdit;
+class TZQThread;
+
+class TEditAttachmentForm : public TZQBasePopEditShowForm {
+    Q_OBJECT
+public:
+    TEditAttachmentForm(bool picture, QWidget *owner = nullptr);
+    ~TEditAttachmentForm() override;
+
+    const bool Picture;
+    ui::Label *Label1, *Label2, *Label3;
+    TZQDBComboEdit *ZQDBComboEdit1;   // the title, with the file chooser behind its button
+    TZQDBEdit *ZQDBEdit1;             // the note
+    TZQDBEdit *ZQDBEdit2;             // the order
+
+    // ---- set by the opener
+    bool StartInAdd = false;
+    bool StartInEdit = false;
+    TZQThread *ProgressThread = nullptr;
+    QPointer<TSelectAttachmentListForm> List;
+
+    // The local file chosen for the current row; empty while none is chosen.
+    QString LocalFileName;
+
+    void FormCreate(QObject *sender) override;
+    void FormShow(QObject *sender) override;
+    void Button_addClick(QObject *sender) override;
+    void button_editClick(QObject *sender) override;
+    void button_saveClick(QObject *sender) override;
+    void button_deleteClick(QObject *sender) override;
+    void button_cancelClick(QObject *sender) override;
+    void button1_firstClick(QObject *sender) override;
+    void button1_priorClick(QObject *sender) override;
+    void button1_nextClick(QObject *sender) override;
+    void button1_lastClick(QObject *sender) override;
+    void ZQDBComboEdit1ButtonClick(QObject *sender);
+    // Lets the user pick the local file of the row being added or edited.
+    void ChooseLocalFile();
+
+    QString TitleColumn() const;
+    QString IdColumn() const;
+    QString OrderColumn() const;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    TFileServerClient &fileServer();
+    std::unique_ptr<TFileServerClient> m_ownClient;
+    // The row's values before the edit began, put back when a replacement's upload fails.
+    QStringList m_columnsBefore;
+    QVariantList m_valuesBefore;
+};
+
+class TEditArchivesFileForm : public TEditAttachmentForm {
+    Q_OBJECT
+public:
+    explicit TEditArchivesFileForm(QWidget *owner = nullptr) : TEditAttachmentForm(false, owner) {}
+};
+
+class TEditArchivePictureForm : public TEditAttachmentForm {
+    Q_OBJECT
+public:
+    explicit TEditArchivePictureForm(QWidget *owner = nullptr) : TEditAttachmentForm(true, owner) {}
+};

@@ -1,0 +1,358 @@
+#include "documents/SelectArchivesLendFormUnit.h"
+
+#include "components/ZQ3DLABELUnit.h"
+#include "components/ZQDataSourceUnit.h"
+#include "components/ZQNDBGridUnit.h"
+#include "components/ZQQueryUnit.h"
+#include "documents/EditArchivesLendFormUnit.h"
+#include "documents/LendStateUnit.h"
+#include "frame/PrintEntryUnit.h"
+#include "frame/ZQAppUnit.h"
+#include "lib/SharedSettingsUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "platform/db/UpdateSql.h"
+
+#include <QResizeEvent>
+#include <QScopeGuard>
+
+namespace {
+
+const QString LendTable = QStringLiteral("ZQ_ARCHIVE_LEND_TABLE");
+
+const QStringList &lendColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("LEND_ID"), QStringLiteral("LEND_DATE"), QStringLiteral("LEND_NAME"),
+        QStringLiteral("RETURN_LIMIT_DATE"), QStringLiteral("RETURN_DATE"), QStringLiteral("NOTE"),
+        QStringLiteral("CREATE_NAME"), QStringLiteral("CREATE_DATE"), QStringLiteral("EDIT_NAME"),
+        QStringLiteral("EDIT_DATE"), QStringLiteral("ARCHIVE_RECORD_ID")};
+    return columns;
+}
+
+void fillLendUpdateSql(db::UpdateSql &u)
+{
+    QStringList values, sets;
+    for (const QString &c : lendColumns()) {
+        values << QLatin1Char(':') + c;
+        sets << c + QStringLiteral(" = :") + c;
+    }
+    const QString where = QStringLiteral(" WHERE LEND_ID = :OLD_LEND_ID AND ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID");
+    u.insertSql().setText(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(LendTable, lendColumns().join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    u.modifySql().setText(QStringLiteral("UPDATE %1 SET %2").arg(LendTable, sets.join(QStringLiteral(", "))) + where);
+    u.deleteSql().setText(QStringLiteral("DELETE FROM ") + LendTable + where);
+}
+
+QString masterText(const db::Query *master, const QString &name)
+{
+    if (!master || !master->active() || master->isEmpty())
+        return {};
+    const db::Field *f = master->findField(name);
+    return f ? f->asString() : QString();
+}
+
+} // namespace
+
+TFieldsDataArray LendListColumns()
+{
+    struct Row {
+        const char *name, *caption, *type, *find;
+        bool required, visible;
+    };
+    static const Row rows[] = {
+        {"LEND_ID", "借阅编号", "C", "", true, true},
+        {"LEND_DATE", "借阅日期", "D", "D", true, true},
+        {"LEND_NAME", "借阅人员", "C", "DT", true, true},
+        {"RETURN_LIMIT_DATE", "归还期限", "D", "D", false, true},
+        {"RETURN_DATE", "归还日期", "D", "D", false, true},
+        {"NOTE", "备注", "C", "T", false, true},
+        {"CREATE_NAME", "建档人员", "C", "T", false, true},
+        {"CREATE_DATE", "建档日期", "D", "D", false, true},
+        {"EDIT_NAME", "修改人员", "C", "T", false, true},
+        {"EDIT_DATE", "修改日期", "D", "D", false, true},
+        {"ARCHIVE_RECORD_ID", "ARCHIVE_RECORD_ID", "C", "", true, false},
+    };
+    TFieldsDataArray out;
+    for (const Row &r : rows) {
+        TFieldsData f;
+        f.FieldName = QString::fromLatin1(r.name);
+        f.DisplayName = QString::fromUtf8(r.caption);
+        f.TypeCode = QString::fromLatin1(r.type);
+        f.FindKind = QString::fromLatin1(r.find);
+        f.IsRequired = r.required;
+        f.IsVisible = r.visible;
+        out.append(f);
+    }
+    return out;
+}
+
+TPrintFieldsArray LendListPrintFields()
+{
+    TPrintFieldsArray out;
+    const TFieldsDataArray columns = LendListColumns();
+    for (int i = 0; i < 10; ++i) {
+        const TFieldsData &c = columns[i];
+        out.append(TPrintFields{c.FieldName, c.FieldName == QLatin1String("NOTE") ? QStringLiteral("借阅备注") : c.DisplayName,
+                                QStringLiteral("D"), true, true});
+    }
+    out.append(TPrintFields{});
+    return out;
+}
+
+TSelectArchivesLendForm::TSelectArchivesLendForm(QWidget *owner) : TZQAppPopForm(owner)
+{
+    setObjectName(QStringLiteral("SelectArchivesLendForm"));
+    button_Ok->setCaption(QStringLiteral("设置"));
+    // Nothing is looked for in one archive's lendings.
+    button_find->setVisible(false);
+    auto button = [this](const QString &caption, const QString &name) {
+        auto *b = new ui::Button(Panel2, caption);
+        ui::setName(b, name);
+        return b;
+    };
+    button1_first = button(QStringLiteral("首条"), QStringLiteral("button1_first"));
+    button1_prior = button(QStringLiteral("前条"), QStringLiteral("button1_prior"));
+    button1_next = button(QStringLiteral("下条"), QStringLiteral("button1_next"));
+    button1_last = button(QStringLiteral("末条"), QStringLiteral("button1_last"));
+    button1_first->OnClick = [this](QObject *s) { button1_firstClick(s); };
+    button1_prior->OnClick = [this](QObject *s) { button1_priorClick(s); };
+    button1_next->OnClick = [this](QObject *s) { button1_nextClick(s); };
+    button1_last->OnClick = [this](QObject *s) { button1_lastClick(s); };
+    Button_Print->OnClick = [this](QObject *s) { Button_PrintClick(s); };
+
+    Label240 = new TZQ3DLabel(Panel3);
+    ui::setName(Label240, QStringLiteral("Label240"));
+    Label240->SetDrawType(dtLightInsert);
+    Label240->SetLightColor(ui::clWhite);
+    Label240->SetDarkColor(ui::clBlack);
+    Label240->SetAutoSize(false);
+    Label240->SetTransparent(true);
+    Label240->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+
+    Query->setDatabaseName(DossaroSQLDataBase);
+    Query->SetTableName(LendTable, true);
+    fillLendUpdateSql(*UpdateSQL1);
+    Query->DBNGride = DBGrid;
+    Query->ZQDS = DS;
+    OrderBy = QStringLiteral(" ORDER BY LEND_ID");
+
+    DS->Button_First = button1_first;
+    DS->Button_Prior = button1_prior;
+    DS->Button_Next = button1_next;
+    DS->Button_Last = button1_last;
+    DS->OnStateChange = [this](QObject *s) { DSStateChange(s); };
+    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid->OnApplyCellAttr = [this](dbui::DBGrid *g, dbui::CellPaint &c) { DBGridApplyCellAttr(g, c); };
+    DBGrid->OnMouseDown = [this](dbui::DBGrid *, Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
+        DBGridMouseDown(b);
+    };
+    setClientSize(780, 460);
+    setFixedSize(size());
+}
+
+void TSelectArchivesLendForm::resizeEvent(QResizeEvent *e)
+{
+    TZQAppPopForm::resizeEvent(e);
+    const int w = width(), h = height(), band = 72;
+    Panel2->setGeometry(0, h - band, w, band);
+    Panel1->setGeometry(0, 0, w, h - band);
+    Panel3->setGeometry(0, 0, w, 30);
+    Panel1000->setGeometry(0, 30, w, h - band - 30);
+    DBGrid->setGeometry(0, 0, w, h - band - 30);
+    Label240->setGeometry(0, 4, w, 22);
+    const int bw = 80, pitch = 84;
+    const QList<ui::Button *> first = {button_add, button_edit, button_delete, button_save, button_cancel,
+                                       Button_Print, button_Ok, button_close};
+    int x = (w - pitch * int(first.size()) + (pitch - bw)) / 2;
+    for (ui::Button *b : first) {
+        b->setGeometry(x, 8, bw, 25);
+        x += pitch;
+    }
+    button_find->setGeometry(0, 1000, bw, 25);
+    x = (w - pitch * 4 + (pitch - bw)) / 2;
+    for (ui::Button *b : {button1_first, button1_prior, button1_next, button1_last}) {
+        b->setGeometry(x, 40, bw, 25);
+        x += pitch;
+    }
+}
+
+void TSelectArchivesLendForm::FormCreate(QObject *sender)
+{
+    TZQAppPopForm::FormCreate(sender);
+    setCaption(QStringLiteral("档案借阅录入编辑窗口"));
+    FieldsRules = LendListColumns();
+    LendPrintFields = LendListPrintFields();
+    Query->SetFieldsData(FieldsRules);
+    DBGrid->SetFieldsData(FieldsRules);
+    AutoNumbered = IsSettingOn(QStringLiteral("档案借阅编号"));
+    // The number is looked for in the whole table. An existing lending keeps its number: it is
+    // checked only when it is new or was changed.
+    TCheckData unique;
+    unique.KeyParts[0].FieldName = QStringLiteral("LEND_ID");
+    unique.KeyParts[0].SqlField = QStringLiteral("LEND_ID");
+    unique.KeyParts[0].TypeCode = QStringLiteral("C");
+    unique.SqlHead = QStringLiteral("SELECT LEND_ID FROM ZQ_ARCHIVE_LEND_TABLE WHERE ");
+    unique.KeyField = QStringLiteral("LEND_ID");
+    unique.FailMessage = QStringLiteral("借阅编号重复");
+    unique.MustBeAbsent = true;
+    CheckRules.clear();
+    CheckRules.append(unique);
+    Query->SetCheckData(CheckRules);
+    DBGrid->SetRowFill(true);
+    DBGrid->KeepColumnOrder = true;
+    DBGrid->LayoutFormName = QStringLiteral("SelectArchivesLendForm");
+    DBGrid->LayoutTableName = QStringLiteral("SYS_ARCHIVE_LEND_TABLE");
+    DBGrid->LayoutDatabaseName = DossaroSQLDataBase;
+    DBGrid->LayoutUserId = CurrentUserId;
+    ComposeName = QStringLiteral("档案管理");
+    ProgramName = QStringLiteral("档案借阅管理");
+}
+
+void TSelectArchivesLendForm::FormShow(QObject *sender)
+{
+    TZQAppPopForm::FormShow(sender);
+    InsertRules.clear();
+    InsertRules.append(TInsertData{QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), {}, 0, CurrentUserName,
+                                   nullptr, QStringLiteral("A"), {}, {}});
+    InsertRules.append(TInsertData{QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), {}, 0, CurrentDate, nullptr,
+                                   QStringLiteral("A"), {}, {}});
+    InsertRules.append(TInsertData{QStringLiteral("LEND_DATE"), QStringLiteral("借阅日期"), {}, 0, CurrentDate, nullptr,
+                                   QStringLiteral("A"), {}, {}});
+    if (AutoNumbered)
+        InsertRules.append(TInsertData{QStringLiteral("LEND_ID"), QStringLiteral("借阅编号"), {}, 12, {}, nullptr,
+                                       QStringLiteral("Y"), {}, {}});
+    Query->SetInsertData(InsertRules);
+    EditRules.clear();
+    EditRules.append(TEditData{QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), CurrentUserName});
+    EditRules.append(TEditData{QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), CurrentDate});
+    Query->SetEditData(EditRules);
+    ShowArchiveLends();
+    DSStateChange(DS);
+}
+
+QString TSelectArchivesLendForm::MasterRecordId() const
+{
+    return masterText(MasterDataSet, QStringLiteral("ARCHIVE_RECORD_ID"));
+}
+
+void TSelectArchivesLendForm::ShowArchiveLends()
+{
+    QString line = ArchiveIdCaption + QStringLiteral(": ") + masterText(MasterDataSet, QStringLiteral("ARCHIVE_ID"));
+    if (!ArchiveNameCaption.isEmpty())
+        line += QStringLiteral("  ") + ArchiveNameCaption + QStringLiteral(": ")
+                + masterText(MasterDataSet, QStringLiteral("ARCHIVE_NAME"));
+    Label240->SetCaption(line);
+    Label240->setGeometry(0, 4, Panel3->width(), 22);
+    Label240->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    Query->CloseData();
+    SetSqlWithParams(*Query,
+                     QStringLiteral("SELECT ") + lendColumns().join(QStringLiteral(", "))
+                         + QStringLiteral(" FROM ZQ_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = :ARCHIVE_RECORD_ID") + OrderBy,
+                     {{QStringLiteral("ARCHIVE_RECORD_ID"), MasterRecordId()}});
+    Query->OpenData();
+}
+
+void TSelectArchivesLendForm::DSStateChange(QObject *)
+{
+    if (!PrintEntryAvailable())
+        Button_Print->setEnabled(false);
+}
+
+void TSelectArchivesLendForm::DBGridMouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        DBGrid->RestoreDefaultLayout();
+}
+
+void TSelectArchivesLendForm::DBGridApplyCellAttr(dbui::DBGrid *, dbui::CellPaint &cell)
+{
+    if (cell.row < 0 || cell.emptyRow || cell.footer)
+        return;
+    PaintLendCell(cell, LendStateOfRow(*Query, cell.row));
+}
+
+void TSelectArchivesLendForm::openDialog(bool add)
+{
+    auto *dialog = ui::createForm<TEditArchivesLendForm>(nullptr);
+    auto freeDialog = qScopeGuard([dialog] { dialog->free(); });
+    dialog->EditDataSet = Query;
+    dialog->Rights = Rights;
+    dialog->MasterRecordId = MasterRecordId();
+    dialog->AutoNumbered = AutoNumbered;
+    dialog->StartInAdd = add;
+    dialog->StartInEdit = !add;
+    ForceFocus(dialog);
+    dialog->showModal();
+}
+
+void TSelectArchivesLendForm::button_addClick(QObject *)
+{
+    openDialog(true);
+}
+
+void TSelectArchivesLendForm::button_editClick(QObject *)
+{
+    if (!Query->GetActive() || Query->isEmpty()) {
+        MessageWarn(QStringLiteral("没有档案资料"));
+        return;
+    }
+    openDialog(false);
+}
+
+void TSelectArchivesLendForm::moveMaster(Move move)
+{
+    if (!MasterDataSet || !MasterDataSet->active() || MasterDataSet->isEmpty())
+        return;
+    switch (move) {
+    case Move::First: MasterDataSet->first(); break;
+    case Move::Prior: MasterDataSet->prior(); break;
+    case Move::Next: MasterDataSet->next(); break;
+    case Move::Last: MasterDataSet->last(); break;
+    }
+    ShowArchiveLends();
+    if (move == Move::Prior && MasterDataSet->bof())
+        MessageWarn(QStringLiteral("已到第一个纪录"));
+    if (move == Move::Next && MasterDataSet->eof())
+        MessageWarn(QStringLiteral("已到最后一个纪录"));
+}
+
+void TSelectArchivesLendForm::button1_firstClick(QObject *) { moveMaster(Move::First); }
+void TSelectArchivesLendForm::button1_priorClick(QObject *) { moveMaster(Move::Prior); }
+void TSelectArchivesLendForm::button1_nextClick(QObject *) { moveMaster(Move::Next); }
+void TSelectArchivesLendForm::button1_lastClick(QObject *) { moveMaster(Move::Last); }
+
+void TSelectArchivesLendForm::Button_PrintClick(QObject *)
+{
+    if (!PrintEntryAvailable())
+        return;
+    // The lend fields follow the archive's own entries of the shared list.
+    int keep = MasterPrintFields.length();
+    for (int i = 0; i < MasterPrintFields.length(); ++i)
+        if (MasterPrintFields[i].DataSetTag == QLatin1String("D")) {
+            keep = i;
+            break;
+        }
+    MasterPrintFields.setLength(keep);
+    for (const TPrintFields &f : LendPrintFields)
+        MasterPrintFields.append(f);
+
+    TPrintRequest request;
+    request.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
+    request.MasterDetailFields = MasterPrintFields;
+    request.DetailDataSetSpec = QStringLiteral("D,SelectArchivesLendForm.Query");
+    request.TemplateTable = QStringLiteral("SYS_PRINT_ARCHIVE_LEND_TABLE");
+    request.PrintIndex = QStringLiteral("SelectArchivesLend");
+    request.PrintKind = 2;
+    request.ExcelRowNumbers = true;
+    request.ExcelEnabled = true;
+    request.ExcelDataSet = Query;
+    request.ExcelReportName = QStringLiteral("档案借阅单");
+    request.ExcelHeadings.append(TExcelFieldName{masterText(MasterDataSet, QStringLiteral("ARCHIVE_ID")), ArchiveIdCaption});
+    request.ExcelHeadings.append(TExcelFieldName{masterText(MasterDataSet, QStringLiteral("ARCHIVE_NAME")), ArchiveNameCaption});
+    for (const TPrintFields &f : LendPrintFields)
+        if (!f.FieldName.isEmpty())
+            request.ExcelColumns.append(TExcelFieldName{f.FieldName, f.DisplayName});
+    Query->disableControls();
+    auto enable = qScopeGuard([this] { Query->enableControls(); });
+    OpenPrintEntry(request);
+}
