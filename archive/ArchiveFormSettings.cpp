@@ -114,7 +114,8 @@ void TArchiveForm::SetReminderField()
         return;
     items << QString() << QString();
     QString chosen, days;
-    prompt(items, chosen, days);
+    if (!prompt(items, chosen, days))
+        return;
     // Only one of the configured date columns may be watched: a caption that none of them
     // carries (any more) switches the reminder off.
     QString field;

@@ -44,8 +44,9 @@ struct TArchiveHooks {
 
     // The reminder settings dialog (TSetArchivesDatePromptForm): gets the items of its drop-down
     // list (the date columns' captions and two empty items); hands back the list's text and the
-    // days as typed when it closes.
-    std::function<void(const QStringList &items, QString &chosenText, QString &daysText)> OpenDatePrompt;
+    // days as typed when it closes. False when it was closed with values it did not accept:
+    // nothing is stored then.
+    std::function<bool(const QStringList &items, QString &chosenText, QString &daysText)> OpenDatePrompt;
 
     // The master field layout designer (TSetArchiveFieldForm) on the open configuration query
     // (its FieldQuery; not closed by the designer); true when it reports LayoutChanged.

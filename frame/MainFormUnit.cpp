@@ -476,6 +476,9 @@ void TMainForm::UpgradeSchema()
     // Each creation fails harmlessly on a database that has the table already.
     ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("SYS_NEW_ID_TABLE")));
     ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_INTO_ARCHIVE_DETAIL_FIELD_TABLE")));
+    // Lend numbers unique over the table (fails harmlessly where the index is there, or where an
+    // older database holds a number twice).
+    ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_ARCHIVE_LEND_TABLE_LEND_ID_INDEX")));
     // Only a database made by an older version lacks the server table; it also lacks the
     // programs, the lend names and the staging table of that version.
     if (!ExecSql(DossaroSQLDataBase, SchemaStatement(QStringLiteral("ZQ_ARCHIVE_SERVER_TABLE"))))

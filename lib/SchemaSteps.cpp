@@ -396,6 +396,10 @@ QList<TSchemaStep> buildSteps()
                            std::pair{2, QStringLiteral("过时数据删除")},
                            std::pair{3, QStringLiteral("数据库连接参数设置")}})
         program(2, p, name, {r("ADD", no), r("BROWSE", yes), r("PRINT", no), r("VERIFY", no)});
+    // A lend number is unique over the whole table, also between two workstations that save at
+    // the same moment (the key of the table pairs it with the archive).
+    add(TSchemaStepKind::Index, QStringLiteral("ZQ_ARCHIVE_LEND_TABLE_LEND_ID_INDEX"),           // 101
+        QStringLiteral("CREATE UNIQUE INDEX ZQ_ARCHIVE_LEND_TABLE_LEND_ID_INDEX ON ZQ_ARCHIVE_LEND_TABLE (LEND_ID)"));
     return steps;
 }
 

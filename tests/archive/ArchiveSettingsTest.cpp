@@ -83,11 +83,13 @@ TEST_P(ArchiveSettings, TheReminderWatchesADateColumn)
     ReminderDays = 5;
     QStringList offered;
     QString chosen, days;
+    bool accepted = true;
     ArchiveHooks().OpenFieldDesigner = [](TZQQuery &) { return false; };
     ArchiveHooks().OpenDatePrompt = [&](const QStringList &items, QString &text, QString &typed) {
         offered = items;
         text = chosen;
         typed = days;
+        return accepted;
     };
     openOn("001");
     // Both settings there: the choice comes first.
@@ -118,6 +120,18 @@ TEST_P(ArchiveSettings, TheReminderWatchesADateColumn)
         EXPECT_EQ(ReminderField, QString());
         EXPECT_EQ(ReminderDays, 7);
     }
+
+    // Closed with values the dialog did not accept: nothing changes.
+    chosen = QStringLiteral("档案日期");
+    days = QStringLiteral("x");
+    accepted = false;
+    answerChoice(responder, 2);
+    window->Button_Other->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(setting("提醒字段"), QStringLiteral("否"));
+    EXPECT_EQ(setting("提醒天数"), QStringLiteral("7"));
+    EXPECT_EQ(ReminderDays, 7);
+    accepted = true;
 
     // Without a date column the dialog is not shown and the reminder is off.
     database->exec("DELETE FROM SYS_ARCHIVE_FIELD_TABLE WHERE FIELD_TYPE = 'Date'");

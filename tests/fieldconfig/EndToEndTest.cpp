@@ -31,7 +31,7 @@ protected:
             return;
         RegisterFieldconfigWindows();
         // The settings command also offers the reminder settings of another part of the client.
-        ArchiveHooks().OpenDatePrompt = [](const QStringList &, QString &, QString &) {};
+        ArchiveHooks().OpenDatePrompt = [](const QStringList &, QString &, QString &) { return true; };
         database->addArchive("1240101000001", "001001", "WS-2023-001", "行政会议纪要");
         database->exec("INSERT INTO ZQ_TEXT_FIELD3_TABLE (TEXT_FIELD3, CREATE_NAME) VALUES ('第12卷', '李四')");
         database->exec("INSERT INTO ZQ_TEXT_FIELD3_TABLE (TEXT_FIELD3, CREATE_NAME) VALUES ('第13卷', '李四')");

@@ -696,7 +696,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, SchemaTest,
 TEST(SchemaStatements, TheUpgradeFindsEachTableAndIndexStatement)
 {
     const QList<TSchemaStep> &steps = SchemaSteps();
-    ASSERT_EQ(steps.size(), 100);
+    ASSERT_EQ(steps.size(), 101);
     int tables = 0, indexes = 0, seeds = 0;
     for (const TSchemaStep &s : steps) {
         tables += s.Kind == TSchemaStepKind::Table;
@@ -704,10 +704,12 @@ TEST(SchemaStatements, TheUpgradeFindsEachTableAndIndexStatement)
         seeds += s.Kind == TSchemaStepKind::Row;
     }
     EXPECT_EQ(tables, 78);
-    EXPECT_EQ(indexes, 8);
+    EXPECT_EQ(indexes, 9);
     EXPECT_EQ(seeds, 14);
     EXPECT_TRUE(SchemaStatement(QStringLiteral("zq_lend_name_table")).startsWith(QLatin1String("CREATE TABLE ZQ_LEND_NAME_TABLE")));
     EXPECT_TRUE(SchemaStatement(QStringLiteral("ZQ_ARCHIVE_TYPE_TABLE_INDEX")).startsWith(QLatin1String("CREATE INDEX")));
+    EXPECT_TRUE(SchemaStatement(QStringLiteral("ZQ_ARCHIVE_LEND_TABLE_LEND_ID_INDEX"))
+                    .startsWith(QLatin1String("CREATE UNIQUE INDEX")));
     EXPECT_TRUE(SchemaStatement(QStringLiteral("NO_SUCH_TABLE")).isEmpty());
 }
 
