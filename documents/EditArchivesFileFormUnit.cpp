@@ -28,6 +28,8 @@ TEditAttachmentForm::TEditAttachmentForm(bool picture, QWidget *owner) : TZQBase
 {
     setObjectName(picture ? QStringLiteral("EditArchivePictureForm") : QStringLiteral("EditArchivesFileForm"));
     setPosition(ui::Position::MainFormCenter);
+    // The editors follow the state: read-only in browse, editable while a row is added or edited.
+    DS->ActiveColor = true;
     Button_Print->setVisible(false);
     button_Ok->setVisible(false);
     button_Ok->setCaption(QStringLiteral("审核[F3]"));

@@ -39,6 +39,8 @@ TEditArchivesLendForm::TEditArchivesLendForm(QWidget *owner) : TZQBasePopEditSho
 {
     setObjectName(QStringLiteral("EditArchivesLendForm"));
     setPosition(ui::Position::MainFormCenter);
+    // The editors follow the state: read-only in browse, editable while a row is added or edited.
+    DS->ActiveColor = true;
     Button_Print->setVisible(false);
     button_Ok->setVisible(false);
     auto label = [this](const QString &caption, const QString &name) {
@@ -155,8 +157,7 @@ void TEditArchivesLendForm::LockAutoLendId()
     paintBlue(ZQDBEditLendId);
     // Read-only in every state and out of the Tab order.
     ui::setTag(ZQDBEditLendId, 3);
-    ZQDBEditLendId->setReadOnly(true);
-    ZQDBEditLendId->setFocusPolicy(Qt::NoFocus);
+    ZQDBEditLendId->setFocusPolicy(Qt::ClickFocus);
 }
 
 void TEditArchivesLendForm::FormShow(QObject *sender)

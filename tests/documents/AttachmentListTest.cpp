@@ -134,6 +134,10 @@ public:
             EXPECT_NE(dialog, nullptr);
             if (!dialog)
                 return int(ui::mrCancel);
+            // The note and the order are typed; the title only comes from the chosen file.
+            EXPECT_FALSE(dialog->ZQDBEdit1->isReadOnly());
+            EXPECT_FALSE(dialog->ZQDBEdit2->isReadOnly());
+            EXPECT_TRUE(dialog->ZQDBComboEdit1->ReadOnly());
             if (!dialog->EditDataSet->fieldByName(dialog->TitleColumn()).asString().isEmpty())
                 r.message(ui::mrYes);
             r.file(path);

@@ -69,6 +69,21 @@ public:
         scratch.reset();
     }
 
+    // The rights of user 001 for a program of the archive group (1, programId); each right "是"
+    // or "否" in the order add, manage (all categories), delete, browse, print, review, documents.
+    void grant(int programId, const QString &rights = QStringLiteral("是是是是是是是"))
+    {
+        exec(QStringLiteral("DELETE FROM SYS_RIGHT_TABLE WHERE USE_ID = '001' AND COMPOSE_ID = 1 AND PROGRAM_ID = :P"),
+             {{"P", programId}});
+        QVariantMap p{{"P", programId}};
+        for (int i = 0; i < 7; ++i)
+            p.insert(QStringLiteral("R%1").arg(i), rights.mid(i, 1));
+        exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, EDIT_RIGHT, "
+                            "DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT) "
+                            "VALUES ('001', 1, :P, :R0, :R1, :R2, :R3, :R4, :R5, :R6)"),
+             p);
+    }
+
     // A file server over the test database, published as the endpoint the client reaches.
     void startFileServer()
     {

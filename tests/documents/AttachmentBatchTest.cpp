@@ -1,0 +1,392 @@
+// The batch command of the attachment lists against a real file server: many files added at
+// once (ids that fit and never collide, orders that continue, a failure at one file keeping the
+// files before it), every file shown exported into a folder, every row shown deleted, the stop
+// button, and the refusals; and the ids of batch rows as a table.
+#include "DocumentsFixture.h"
+
+#include "documents/AttachmentFilesUnit.h"
+#include "documents/SelectArchivesMasterFileFormUnit.h"
+#include "lib/ChooseUnit.h"
+#include "lib/ZQThreadUnit.h"
+#include "platform/ui/Controls.h"
+
+#include <QSet>
+#include <QTimer>
+
+using namespace documentstest;
+using testsupport::Responder;
+
+namespace {
+
+void choose(Responder &r, int item)
+{
+    r.form([item](QDialog *d) {
+        auto *f = qobject_cast<TChooseItemForm *>(d);
+        f->RadioGroup->setItemIndex(item - 1);
+        f->button_ok->click();
+        return int(ui::mrNone);
+    });
+}
+
+// Presses "停止" of the progress window once the condition holds, checked whenever the running
+// command lets events through.
+void stopWhen(TZQThread &progress, std::function<bool()> condition)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, &progress, condition] {
+        if (progress.form() && condition()) {
+            progress.form()->button_closeClick();
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+class AttachmentBatch : public DocumentsTest {
+public:
+    void SetUp() override
+    {
+        DocumentsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        startFileServer();
+        archive("A1", "2024-001", "基建合同");
+        archive("A3", "2024-003", "会计凭证", QStringLiteral("已审核"));
+        detail("A3", "D31", "0001", "凭证一");
+        masters = archiveQuery();
+    }
+    void TearDown() override
+    {
+        if (list)
+            list->free();
+        list = nullptr;
+        details.reset();
+        masters.reset();
+        DocumentsTest::TearDown();
+    }
+    TSelectAttachmentListForm *open(TAttachmentKind kind, const QString &archiveRecordId = QStringLiteral("A1"))
+    {
+        masters->first();
+        while (!masters->eof() && masters->fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString() != archiveRecordId)
+            masters->next();
+        list = CreateAttachmentList(kind);
+        if (AttachmentKindInfo(kind).Detail) {
+            details = detailQuery(archiveRecordId);
+            list->OwnerDataSet = details.get();
+            list->MasterDataSet = masters.get();
+        } else {
+            list->OwnerDataSet = masters.get();
+        }
+        list->Query->QyMaster = masters.get();
+        list->Rights[0] = 1;
+        list->FileServerClient = &client;
+        list->ProgressThread = &progress;
+        list->show();
+        pump();
+        return list;
+    }
+    QStringList files(int n, const QString &stem, int emptyAt = 0)
+    {
+        QStringList out;
+        for (int i = 1; i <= n; ++i)
+            out << localFile(QStringLiteral("批量/%1%2.dat").arg(stem).arg(i, 3, 10, QLatin1Char('0')),
+                             i == emptyAt ? QByteArray() : bytesOf(stem + QString::number(i), 1000 + 37 * i));
+        return out;
+    }
+    struct Row {
+        QString id, title;
+        int order;
+    };
+    QList<Row> rows(const QString &table = QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE"),
+                    const QString &what = QStringLiteral("FILE"))
+    {
+        QList<Row> out;
+        std::unique_ptr<db::Query> q = OpenAdoSql(*other,
+            QStringLiteral("SELECT %1_RECORD_ID, %1_TITLE_NAME, %1_ORDER FROM %2 ORDER BY %1_ORDER").arg(what, table));
+        for (q->first(); !q->eof(); q->next())
+            out.append({q->fieldList().at(0)->asString(), q->fieldList().at(1)->asString(),
+                        q->fieldList().at(2)->value().toInt()});
+        return out;
+    }
+
+    std::unique_ptr<TZQQuery> masters, details;
+    TSelectAttachmentListForm *list = nullptr;
+    TZQThread progress;
+};
+
+} // namespace
+
+TEST_P(AttachmentBatch, ManyFilesGetIdsThatFitAndNeverCollideAndOrdersThatContinue)
+{
+    attachmentRow(QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("A1"), QStringLiteral("B3240506080000"),
+                  QStringLiteral("已有.pdf"), 4);
+    const QStringList chosen = files(120, QStringLiteral("卷宗"));
+    Responder responder;
+    open(TAttachmentKind::MasterFile);
+    choose(responder, 1);
+    responder.files(chosen);
+    list->button_save->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    const QList<Row> all = rows();
+    ASSERT_EQ(all.size(), 121);
+    QSet<QString> ids;
+    for (int i = 1; i <= 120; ++i) {
+        const Row &r = all.at(i);
+        EXPECT_EQ(r.order, 4 + i);
+        EXPECT_EQ(r.title, QFileInfo(chosen.at(i - 1)).fileName());
+        EXPECT_EQ(r.id.length(), 16) << r.id.toStdString();
+        EXPECT_TRUE(r.id.startsWith(QLatin1String("B03"))) << r.id.toStdString();
+        ids.insert(r.id.toUpper());
+        EXPECT_EQ(stored(r.id), contents(chosen.at(i - 1))) << i;
+    }
+    EXPECT_EQ(ids.size(), 120);
+    EXPECT_FALSE(list->Query->SilentEdit);
+    EXPECT_FALSE(list->Query->controlsDisabled());
+    EXPECT_EQ(list->Query->state(), db::dsBrowse);
+    EXPECT_FALSE(progress.Active());
+    EXPECT_EQ(list->Query->recordCount(), 121);
+
+    // A second batch in the same minute carries on after the numbers already handed out.
+    choose(responder, 1);
+    responder.files(files(3, QStringLiteral("续")));
+    list->button_save->performClick();
+    QSet<QString> after;
+    for (const Row &r : rows())
+        after.insert(r.id.toUpper());
+    EXPECT_EQ(after.size(), 124);
+}
+
+TEST_P(AttachmentBatch, AFailureAtOneFileKeepsTheFilesBeforeIt)
+{
+    const QStringList chosen = files(6, QStringLiteral("图"), 4);
+    Responder responder;
+    open(TAttachmentKind::MasterPicture);
+    choose(responder, 1);
+    responder.files(chosen)
+        .message(ui::mrOk, QStringLiteral("文件长度是零,不能保存"))
+        .message(ui::mrOk, QStringLiteral("电子图片保存过程发生错误"));
+    list->button_save->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    const QList<Row> kept = rows(QStringLiteral("ZQ_MARCHIVE_MASTER_PICTURE_TABLE"), QStringLiteral("PICTURE"));
+    ASSERT_EQ(kept.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(stored(kept.at(i).id), contents(chosen.at(i)));
+    EXPECT_TRUE(server->store().pendingDeletes().isEmpty());
+    EXPECT_FALSE(list->Query->SilentEdit);
+    EXPECT_FALSE(list->Query->controlsDisabled());
+    EXPECT_FALSE(progress.Active());
+    EXPECT_EQ(list->Query->recordCount(), 3);
+
+    // Stopped after two files: those two stay.
+    exec(QStringLiteral("DELETE FROM ZQ_MARCHIVE_MASTER_PICTURE_TABLE"));
+    list->ShowOwnerFiles();
+    const QStringList more = files(8, QStringLiteral("停"));
+    choose(responder, 1);
+    responder.files(more);
+    stopWhen(progress, [this] { return count(QStringLiteral("ZQ_MARCHIVE_MASTER_PICTURE_TABLE")) >= 2; });
+    list->button_save->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(count(QStringLiteral("ZQ_MARCHIVE_MASTER_PICTURE_TABLE")), 2);
+    EXPECT_FALSE(list->Query->SilentEdit);
+}
+
+TEST_P(AttachmentBatch, AReviewedArchiveRefusesAddAndDeleteButExports)
+{
+    struct Case {
+        TAttachmentKind kind;
+        int option;
+        const char *message;
+    };
+    const Case cases[] = {
+        {TAttachmentKind::MasterFile, 1, "状态是 已审核 的档案不可以增加电子文档"},
+        {TAttachmentKind::MasterFile, 3, "状态是 已审核 的档案不可以删除电子文档"},
+        {TAttachmentKind::DetailPicture, 1, "状态是 已审核 的档案不可以增加电子图片"},
+        {TAttachmentKind::DetailPicture, 3, "状态是 已审核 的档案不可以删除电子图片"},
+    };
+    for (const Case &c : cases) {
+        Responder responder;
+        open(c.kind, QStringLiteral("A3"));
+        choose(responder, c.option);
+        responder.message(ui::mrOk, QString::fromUtf8(c.message));
+        list->button_save->performClick();
+        EXPECT_TRUE(responder.allAnswered()) << c.message;
+        // An empty list exports at once and says so.
+        const QString folder = QDir(local.path()).filePath(QStringLiteral("空"));
+        QDir().mkpath(folder);
+        choose(responder, 2);
+        responder.folder(folder).message(ui::mrOk, AttachmentWords(c.kind).ExportDone + folder);
+        list->button_save->performClick();
+        EXPECT_TRUE(responder.allAnswered()) << c.message;
+        list->free();
+        list = nullptr;
+    }
+}
+
+TEST_P(AttachmentBatch, ExportWritesEveryFileShownIntoTheFolder)
+{
+    const char *titles[] = {"会议纪要.doc", "批复.pdf", "会议纪要.doc", "附件.xls"};
+    for (int i = 0; i < 4; ++i) {
+        const QString id = QStringLiteral("B324050608000%1").arg(i);
+        store(id, bytesOf(QString::number(i), 40000 + i));
+        attachmentRow(QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("A1"), id, QString::fromUtf8(titles[i]),
+                      i + 1);
+    }
+    Responder responder;
+    open(TAttachmentKind::MasterFile);
+    const QString folder = QDir(local.path()).filePath(QStringLiteral("导出"));
+    QDir().mkpath(folder);
+    choose(responder, 2);
+    responder.folder(folder).message(ui::mrOk, QStringLiteral("电子文档已经成功导出到") + folder);
+    list->button_save->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{"会议纪要.doc", "批复.pdf", "附件.xls"}));
+    // Two rows of one title: the later one's file.
+    EXPECT_EQ(contents(folder + QStringLiteral("/会议纪要.doc")), bytesOf(QStringLiteral("2"), 40002));
+    EXPECT_EQ(contents(folder + QStringLiteral("/附件.xls")), bytesOf(QStringLiteral("3"), 40003));
+    EXPECT_FALSE(progress.Active());
+
+    // Stopped after the first file: no success message, what was written stays.
+    const QString second = QDir(local.path()).filePath(QStringLiteral("导出二"));
+    QDir().mkpath(second);
+    choose(responder, 2);
+    responder.folder(second);
+    stopWhen(progress, [second] { return QDir(second).entryList(QDir::Files).size() >= 1; });
+    list->button_save->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(QDir(second).entryList(QDir::Files), QStringList{"会议纪要.doc"});
+
+    // A file the server does not have ends the export with the message.
+    exec(QStringLiteral("UPDATE ZQ_MARCHIVE_MASTER_FILE_TABLE SET FILE_RECORD_ID = 'B3999999999999' WHERE FILE_ORDER = 2"));
+    list->ShowOwnerFiles();
+    choose(responder, 2);
+    responder.folder(second)
+        .message(ui::mrOk, QStringLiteral("文件不存在"))
+        .message(ui::mrOk, QStringLiteral("电子文档导出过程发生错误"));
+    list->button_save->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST_P(AttachmentBatch, DeleteRemovesEveryRowShownWithItsFile)
+{
+    for (int i = 0; i < 5; ++i) {
+        const QString id = QStringLiteral("C324050608000%1").arg(i);
+        store(id, bytesOf(QString::number(i)));
+        attachmentRow(QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("D11"), id,
+                      QStringLiteral("明细%1.pdf").arg(i), i + 1);
+    }
+    attachmentRow(QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("D12"), QStringLiteral("C3240506089999"),
+                  QStringLiteral("别的.pdf"), 1);
+    detail("A1", "D11", "0001", "施工合同正本");
+    detail("A1", "D12", "0002", "补充协议");
+    Responder responder;
+    open(TAttachmentKind::DetailFile);
+    EXPECT_EQ(list->Query->recordCount(), 5);
+
+    // Declined: nothing happens.
+    choose(responder, 3);
+    responder.message(ui::mrNo, QStringLiteral("是否删除显示的全部电子文档 ?"));
+    list->button_save->performClick();
+    EXPECT_EQ(count(QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE")), 6);
+
+    // Stopped after two rows: those two are gone with their files, the others stay.
+    choose(responder, 3);
+    responder.message(ui::mrYes, QStringLiteral("是否删除显示的全部电子文档 ?"));
+    stopWhen(progress, [this] { return count(QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE")) <= 4; });
+    list->button_save->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(count(QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE")), 4);
+    server->deletionPass();
+    EXPECT_FALSE(isStored(QStringLiteral("C3240506080000")));
+    EXPECT_FALSE(isStored(QStringLiteral("C3240506080001")));
+    EXPECT_TRUE(isStored(QStringLiteral("C3240506080002")));
+    EXPECT_FALSE(list->Query->controlsDisabled());
+
+    // The rest.
+    choose(responder, 3);
+    responder.message(ui::mrYes, QStringLiteral("是否删除显示的全部电子文档 ?"));
+    list->button_save->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(count(QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE")), 1);
+    server->deletionPass();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(isStored(QStringLiteral("C324050608000%1").arg(i)));
+    EXPECT_EQ(list->Query->recordCount(), 0);
+    EXPECT_FALSE(progress.Active());
+
+    // An empty list: the progress window opens and closes, nothing is deleted.
+    choose(responder, 3);
+    responder.message(ui::mrYes, QStringLiteral("是否删除显示的全部电子文档 ?"));
+    list->button_save->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(count(QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE")), 1);
+}
+
+DOCUMENTS_BOTH_BACKENDS(AttachmentBatch);
+
+// ---- ids of batch rows
+
+TEST(BatchIds, TheFormAndItsParts)
+{
+    struct Case {
+        const char *computer;
+        const char *minute;
+        int number;
+        const char *id;
+    };
+    const Case cases[] = {
+        {"1", "2405061015", 0, "B012405061015000"},
+        {"7", "2405061015", 35, "B07240506101500Z"},
+        {"12", "2405061015", 36, "B122405061015010"},
+        {"99", "2412312359", 46655, "B992412312359ZZZ"},
+    };
+    for (const Case &c : cases) {
+        const QString id = TBatchIdSequence::Format(QStringLiteral("B"), QString::fromLatin1(c.computer),
+                                                    QString::fromLatin1(c.minute), c.number);
+        EXPECT_EQ(id.length(), 16) << c.id;
+        EXPECT_EQ(id, QString::fromLatin1(c.id));
+        EXPECT_EQ(TBatchIdSequence::NumberOf(id, id.left(13)), c.number);
+    }
+    EXPECT_EQ(TBatchIdSequence::NumberOf(QStringLiteral("B032405061015"), QStringLiteral("B032405061015")), -1);
+    EXPECT_EQ(TBatchIdSequence::NumberOf(QStringLiteral("B032405061015A!C"), QStringLiteral("B032405061015")), -1);
+    EXPECT_EQ(TBatchIdSequence::NextMinute(QStringLiteral("2412312359")), QStringLiteral("2501010000"));
+    EXPECT_EQ(TBatchIdSequence::NextMinute(QStringLiteral("2402282359")), QStringLiteral("2402290000"));
+    EXPECT_EQ(TBatchIdSequence::NextMinute(QStringLiteral("2405061015")), QStringLiteral("2405061016"));
+}
+
+class BatchIdSequence : public DocumentsTest {};
+
+TEST_P(BatchIdSequence, NumbersContinueAfterStoredOnesAndMoveOnWhenAMinuteIsFull)
+{
+    const QString table = QStringLiteral("ZQ_MARCHIVE_MASTER_PICTURE_TABLE");
+    // Another program run of this workstation handed out numbers 0 ... 4 in this minute; a
+    // single add of workstation 10 in the same minute has the same first characters.
+    for (int n = 0; n < 5; ++n)
+        attachmentRow(table, QStringLiteral("A1"),
+                      TBatchIdSequence::Format(QStringLiteral("A"), QStringLiteral("10"), QStringLiteral("2405061015"), n),
+                      QStringLiteral("x.jpg"), n);
+    attachmentRow(table, QStringLiteral("A1"), QStringLiteral("A102405061015ZZ"), QStringLiteral("y.jpg"), 9);
+    TBatchIdSequence ten(table, QStringLiteral("PICTURE_RECORD_ID"), QStringLiteral("A"), QStringLiteral("10"));
+    EXPECT_EQ(ten.Next(QStringLiteral("A10240506101530")), QStringLiteral("A102405061015005"));
+    EXPECT_EQ(ten.Next(QStringLiteral("A10240506101531")), QStringLiteral("A102405061015006"));
+    // The clock went back: the sequence stays in its minute.
+    EXPECT_EQ(ten.Next(QStringLiteral("A10240506101459")), QStringLiteral("A102405061015007"));
+    EXPECT_EQ(ten.Next(QStringLiteral("A10240506101600")), QStringLiteral("A102405061016000"));
+    // Another workstation in the same minute.
+    TBatchIdSequence one(table, QStringLiteral("PICTURE_RECORD_ID"), QStringLiteral("A"), QStringLiteral("1"));
+    EXPECT_EQ(one.Next(QStringLiteral("A1240506101600")), QStringLiteral("A012405061016000"));
+    EXPECT_EQ(one.Next(QStringLiteral("not an id")), QString());
+
+    // A full minute: the sequence goes on in the next one.
+    attachmentRow(table, QStringLiteral("A1"),
+                  TBatchIdSequence::Format(QStringLiteral("A"), QStringLiteral("5"), QStringLiteral("2405061017"),
+                                           TBatchIdSequence::NumbersPerMinute - 1),
+                  QStringLiteral("z.jpg"), 1);
+    TBatchIdSequence five(table, QStringLiteral("PICTURE_RECORD_ID"), QStringLiteral("A"), QStringLiteral("5"));
+    EXPECT_EQ(five.Next(QStringLiteral("A5240506101700")), QStringLiteral("A052405061018000"));
+    EXPECT_EQ(five.Next(QStringLiteral("A5240506101712")), QStringLiteral("A052405061018001"));
+}
+
+DOCUMENTS_BOTH_BACKENDS(BatchIdSequence);
