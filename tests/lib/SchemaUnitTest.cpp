@@ -232,6 +232,7 @@ T SYS_RIGHT_TABLE PK_SYS_RIGHT_TABLE(USE_ID,COMPOSE_ID,PROGRAM_ID)
   @STAMPS10
   FK FK_SYS_RIGHT_TABLE_USE_ID(USE_ID)>SYS_USER_TABLE(USE_ID)
   FK FK_SYS_RIGHT_TABLE_PROGRAM_ID(COMPOSE_ID,PROGRAM_ID)>SYS_PROGRAM_TABLE(COMPOSE_ID,PROGRAM_ID)
+I ZQ_ARCHIVE_LEND_TABLE_LEND_ID_INDEX ZQ_ARCHIVE_LEND_TABLE(LEND_ID)
 )";
 
 const char *const kGroups[][2] = {
@@ -557,7 +558,7 @@ TEST_P(SchemaTest, CreatesEveryTableColumnKeyIndexAndSeedRowInOrder)
     EXPECT_TRUE(responder.shown().isEmpty());
 
     const QList<Object> expected = expectedObjects();
-    ASSERT_EQ(expected.size(), 86);
+    ASSERT_EQ(expected.size(), 87);
     const Catalogue cat = readCatalogue(*database);
 
     QStringList expectedOrder;
