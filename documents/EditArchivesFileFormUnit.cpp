@@ -3,6 +3,7 @@
 #include "components/ZQDataSourceUnit.h"
 #include "components/ZQEditUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "documents/DocumentsControls.h"
 #include "documents/AttachmentFilesUnit.h"
 #include "documents/AttachmentKindUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
@@ -108,12 +109,9 @@ void TEditAttachmentForm::resizeEvent(QResizeEvent *e)
     Label3->setGeometry(4, top + 2 * gap, 52, 21);
     ZQDBEdit2->setGeometry(60, top + 2 * gap, 60, 21);
     const int bw = 76, pitch = 79;
-    int x = (w - pitch * 10 + (pitch - bw)) / 2;
-    for (ui::Button *b : {Button_add, button_edit, button_delete, button_save, button_cancel, button_close, button1_first,
-                          button1_prior, button1_next, button1_last}) {
-        b->setGeometry(x, 8, bw, 25);
-        x += pitch;
-    }
+    PlaceButtonRow({Button_add, button_edit, button_delete, button_save, button_cancel, button_close, button1_first,
+                    button1_prior, button1_next, button1_last},
+                   w, 8, bw, pitch);
     Button_Print->setGeometry(0, 1000, bw, 25);
     button_Ok->setGeometry(0, 1000, bw, 25);
 }

@@ -4,6 +4,7 @@
 #include "components/ZQDataSourceUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "documents/DocumentsControls.h"
 #include "documents/EditArchivesLendFormUnit.h"
 #include "documents/LendStateUnit.h"
 #include "frame/PrintEntryUnit.h"
@@ -105,29 +106,16 @@ TSelectArchivesLendForm::TSelectArchivesLendForm(QWidget *owner) : TZQAppPopForm
     button_Ok->setCaption(QStringLiteral("设置"));
     // Nothing is looked for in one archive's lendings.
     button_find->setVisible(false);
-    auto button = [this](const QString &caption, const QString &name) {
-        auto *b = new ui::Button(Panel2, caption);
-        ui::setName(b, name);
-        return b;
-    };
-    button1_first = button(QStringLiteral("首条"), QStringLiteral("button1_first"));
-    button1_prior = button(QStringLiteral("前条"), QStringLiteral("button1_prior"));
-    button1_next = button(QStringLiteral("下条"), QStringLiteral("button1_next"));
-    button1_last = button(QStringLiteral("末条"), QStringLiteral("button1_last"));
-    button1_first->OnClick = [this](QObject *s) { button1_firstClick(s); };
-    button1_prior->OnClick = [this](QObject *s) { button1_priorClick(s); };
-    button1_next->OnClick = [this](QObject *s) { button1_nextClick(s); };
-    button1_last->OnClick = [this](QObject *s) { button1_lastClick(s); };
+    const auto moves = MakeOwnerMoveButtons(Panel2, [this](TOwnerMove m) {
+        MoveOwner(MasterDataSet, m, [this] { ShowArchiveLends(); });
+    });
+    button1_first = moves[0];
+    button1_prior = moves[1];
+    button1_next = moves[2];
+    button1_last = moves[3];
     Button_Print->OnClick = [this](QObject *s) { Button_PrintClick(s); };
 
-    Label240 = new TZQ3DLabel(Panel3);
-    ui::setName(Label240, QStringLiteral("Label240"));
-    Label240->SetDrawType(dtLightInsert);
-    Label240->SetLightColor(ui::clWhite);
-    Label240->SetDarkColor(ui::clBlack);
-    Label240->SetAutoSize(false);
-    Label240->SetTransparent(true);
-    Label240->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    Label240 = MakeOwnerLabel(Panel3, QStringLiteral("Label240"));
 
     Query->setDatabaseName(DossaroSQLDataBase);
     Query->SetTableName(LendTable, true);
@@ -161,19 +149,10 @@ void TSelectArchivesLendForm::resizeEvent(QResizeEvent *e)
     DBGrid->setGeometry(0, 0, w, h - band - 30);
     Label240->setGeometry(0, 4, w, 22);
     const int bw = 80, pitch = 84;
-    const QList<ui::Button *> first = {button_add, button_edit, button_delete, button_save, button_cancel,
-                                       Button_Print, button_Ok, button_close};
-    int x = (w - pitch * int(first.size()) + (pitch - bw)) / 2;
-    for (ui::Button *b : first) {
-        b->setGeometry(x, 8, bw, 25);
-        x += pitch;
-    }
+    PlaceButtonRow({button_add, button_edit, button_delete, button_save, button_cancel, Button_Print, button_Ok, button_close},
+                   w, 8, bw, pitch);
+    PlaceButtonRow({button1_first, button1_prior, button1_next, button1_last}, w, 40, bw, pitch);
     button_find->setGeometry(0, 1000, bw, 25);
-    x = (w - pitch * 4 + (pitch - bw)) / 2;
-    for (ui::Button *b : {button1_first, button1_prior, button1_next, button1_last}) {
-        b->setGeometry(x, 40, bw, 25);
-        x += pitch;
-    }
 }
 
 void TSelectArchivesLendForm::FormCreate(QObject *sender)
@@ -298,28 +277,6 @@ void TSelectArchivesLendForm::button_editClick(QObject *)
     }
     openDialog(false);
 }
-
-void TSelectArchivesLendForm::moveMaster(Move move)
-{
-    if (!MasterDataSet || !MasterDataSet->active() || MasterDataSet->isEmpty())
-        return;
-    switch (move) {
-    case Move::First: MasterDataSet->first(); break;
-    case Move::Prior: MasterDataSet->prior(); break;
-    case Move::Next: MasterDataSet->next(); break;
-    case Move::Last: MasterDataSet->last(); break;
-    }
-    ShowArchiveLends();
-    if (move == Move::Prior && MasterDataSet->bof())
-        MessageWarn(QStringLiteral("已到第一个纪录"));
-    if (move == Move::Next && MasterDataSet->eof())
-        MessageWarn(QStringLiteral("已到最后一个纪录"));
-}
-
-void TSelectArchivesLendForm::button1_firstClick(QObject *) { moveMaster(Move::First); }
-void TSelectArchivesLendForm::button1_priorClick(QObject *) { moveMaster(Move::Prior); }
-void TSelectArchivesLendForm::button1_nextClick(QObject *) { moveMaster(Move::Next); }
-void TSelectArchivesLendForm::button1_lastClick(QObject *) { moveMaster(Move::Last); }
 
 void TSelectArchivesLendForm::Button_PrintClick(QObject *)
 {

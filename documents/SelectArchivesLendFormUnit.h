@@ -23,6 +23,7 @@ public:
     explicit TSelectArchivesLendForm(QWidget *owner = nullptr);
 
     TZQ3DLabel *Label240;
+    // Move the archive window's query, then ShowArchiveLends.
     ui::Button *button1_first, *button1_prior, *button1_next, *button1_last;
 
     // ---- set by the opener
@@ -38,10 +39,6 @@ public:
     void button_addClick(QObject *sender) override;
     void button_editClick(QObject *sender) override;
     void Button_PrintClick(QObject *sender);
-    void button1_firstClick(QObject *sender);
-    void button1_priorClick(QObject *sender);
-    void button1_nextClick(QObject *sender);
-    void button1_lastClick(QObject *sender);
     void DBGridMouseDown(Qt::MouseButton button);
     void DBGridApplyCellAttr(dbui::DBGrid *grid, dbui::CellPaint &cell);
     void DSStateChange(QObject *sender);
@@ -54,8 +51,6 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    enum class Move { First, Prior, Next, Last };
-    void moveMaster(Move move);
     void openDialog(bool add);
 };
 

@@ -5,6 +5,7 @@
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "documents/AttachmentFilesUnit.h"
+#include "documents/DocumentsControls.h"
 #include "documents/EditArchivesFileFormUnit.h"
 #include "frame/ZQAppUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -84,29 +85,16 @@ TSelectAttachmentListForm::TSelectAttachmentListForm(TAttachmentKind kind, QWidg
     button_find->setCaption(Words.ViewButton);
     Button_Print->setVisible(false);
     button_Ok->setVisible(false);
-    auto button = [this](const QString &caption, const QString &name) {
-        auto *b = new ui::Button(Panel2, caption);
-        ui::setName(b, name);
-        return b;
-    };
-    button1_first = button(QStringLiteral("首条"), QStringLiteral("button1_first"));
-    button1_prior = button(QStringLiteral("前条"), QStringLiteral("button1_prior"));
-    button1_next = button(QStringLiteral("下条"), QStringLiteral("button1_next"));
-    button1_last = button(QStringLiteral("末条"), QStringLiteral("button1_last"));
-    button1_first->OnClick = [this](QObject *s) { button1_firstClick(s); };
-    button1_prior->OnClick = [this](QObject *s) { button1_priorClick(s); };
-    button1_next->OnClick = [this](QObject *s) { button1_nextClick(s); };
-    button1_last->OnClick = [this](QObject *s) { button1_lastClick(s); };
+    const auto moves = MakeOwnerMoveButtons(Panel2, [this](TOwnerMove m) {
+        MoveOwner(OwnerDataSet, m, [this] { ShowOwnerFiles(); });
+    });
+    button1_first = moves[0];
+    button1_prior = moves[1];
+    button1_next = moves[2];
+    button1_last = moves[3];
     button_find->OnClick = [this](QObject *s) { button_findClick(s); };
 
-    ZQ3DLabel1 = new TZQ3DLabel(Panel3);
-    ui::setName(ZQ3DLabel1, QStringLiteral("ZQ3DLabel1"));
-    ZQ3DLabel1->SetDrawType(dtLightInsert);
-    ZQ3DLabel1->SetLightColor(ui::clWhite);
-    ZQ3DLabel1->SetDarkColor(ui::clBlack);
-    ZQ3DLabel1->SetAutoSize(false);
-    ZQ3DLabel1->SetTransparent(true);
-    ZQ3DLabel1->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    ZQ3DLabel1 = MakeOwnerLabel(Panel3, QStringLiteral("ZQ3DLabel1"));
 
     Query->setDatabaseName(DossaroSQLDataBase);
     Query->SetTableName(Info.Table, true);
@@ -149,18 +137,9 @@ void TSelectAttachmentListForm::placeControls()
     DBGrid->setGeometry(0, 0, w, h - band - 30);
     ZQ3DLabel1->setGeometry(0, 4, w, 22);
     const int bw = 100, pitch = 104;
-    const QList<ui::Button *> first = {button_add, button_edit, button_delete, button_cancel, button_save,
-                                       button_find, button_close};
-    int x = (w - pitch * int(first.size()) + (pitch - bw)) / 2;
-    for (ui::Button *b : first) {
-        b->setGeometry(x, 8, bw, 25);
-        x += pitch;
-    }
-    x = (w - pitch * 4 + (pitch - bw)) / 2;
-    for (ui::Button *b : {button1_first, button1_prior, button1_next, button1_last}) {
-        b->setGeometry(x, 40, bw, 25);
-        x += pitch;
-    }
+    PlaceButtonRow({button_add, button_edit, button_delete, button_cancel, button_save, button_find, button_close}, w, 8,
+                   bw, pitch);
+    PlaceButtonRow({button1_first, button1_prior, button1_next, button1_last}, w, 40, bw, pitch);
     Button_Print->setGeometry(0, 1000, bw, 25);
     button_Ok->setGeometry(0, 1000, bw, 25);
 }
@@ -387,26 +366,3 @@ void TSelectAttachmentListForm::button_deleteClick(QObject *)
         MessageWarn(Words.DeleteCheckFailed);
 }
 
-// ---- navigation over the owners
-
-void TSelectAttachmentListForm::moveOwner(Move move)
-{
-    if (!OwnerDataSet || !OwnerDataSet->active() || OwnerDataSet->isEmpty())
-        return;
-    switch (move) {
-    case Move::First: OwnerDataSet->first(); break;
-    case Move::Prior: OwnerDataSet->prior(); break;
-    case Move::Next: OwnerDataSet->next(); break;
-    case Move::Last: OwnerDataSet->last(); break;
-    }
-    ShowOwnerFiles();
-    if (move == Move::Prior && OwnerDataSet->bof())
-        MessageWarn(QStringLiteral("已到第一个纪录"));
-    if (move == Move::Next && OwnerDataSet->eof())
-        MessageWarn(QStringLiteral("已到最后一个纪录"));
-}
-
-void TSelectAttachmentListForm::button1_firstClick(QObject *) { moveOwner(Move::First); }
-void TSelectAttachmentListForm::button1_priorClick(QObject *) { moveOwner(Move::Prior); }
-void TSelectAttachmentListForm::button1_nextClick(QObject *) { moveOwner(Move::Next); }
-void TSelectAttachmentListForm::button1_lastClick(QObject *) { moveOwner(Move::Last); }

@@ -35,6 +35,7 @@ public:
     const TAttachmentKindInfo &Info;
 
     TZQ3DLabel *ZQ3DLabel1;   // the owner line in the header band
+    // Move the owner dataset, then ShowOwnerFiles.
     ui::Button *button1_first, *button1_prior, *button1_next, *button1_last;
 
     // ---- set by the opener
@@ -53,10 +54,6 @@ public:
     void button_deleteClick(QObject *sender) override;
     void button_saveClick(QObject *sender) override;   // "批处理"
     void button_findClick(QObject *sender);            // the view button
-    void button1_firstClick(QObject *sender);
-    void button1_priorClick(QObject *sender);
-    void button1_nextClick(QObject *sender);
-    void button1_lastClick(QObject *sender);
     void QueryAfterInsert(db::Query &dataSet);
     void QueryBeforeDelete(db::Query &dataSet);
     void DSStateChange(QObject *sender);
@@ -90,8 +87,6 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    enum class Move { First, Prior, Next, Last };
-    void moveOwner(Move move);
     void openEditDialog(bool add);
     void placeControls();
 

@@ -11,37 +11,25 @@
 #include "platform/ui/Controls.h"
 
 #include <QSet>
-#include <QTimer>
+#include <memory>
 
 using namespace documentstest;
 using testsupport::Responder;
 
 namespace {
 
-void choose(Responder &r, int item)
-{
-    r.form([item](QDialog *d) {
-        auto *f = qobject_cast<TChooseItemForm *>(d);
-        f->RadioGroup->setItemIndex(item - 1);
-        f->button_ok->click();
-        return int(ui::mrNone);
-    });
-}
 
-// Presses "停止" of the progress window once the condition holds, checked whenever the running
-// command lets events through.
-void stopWhen(TZQThread &progress, std::function<bool()> condition)
+// Presses "停止" of the progress window once the dataset event has fired n times: the command
+// sees it at its next check.
+void stopAfter(TZQThread &progress, db::DataSetNotifyEvent &event, int n)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, &progress, condition] {
-        if (progress.form() && condition()) {
+    auto fired = std::make_shared<int>(0);
+    event = [kept = event, fired, n, &progress](db::Query &q) {
+        if (kept)
+            kept(q);
+        if (++*fired == n && progress.form())
             progress.form()->button_closeClick();
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
+    };
 }
 
 class AttachmentBatch : public DocumentsTest {
@@ -185,7 +173,7 @@ TEST_P(AttachmentBatch, AFailureAtOneFileKeepsTheFilesBeforeIt)
     const QStringList more = files(8, QStringLiteral("停"));
     choose(responder, 1);
     responder.files(more);
-    stopWhen(progress, [this] { return count(QStringLiteral("ZQ_MARCHIVE_MASTER_PICTURE_TABLE")) >= 2; });
+    stopAfter(progress, list->Query->AfterPost, 2);
     list->button_save->performClick();
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(count(QStringLiteral("ZQ_MARCHIVE_MASTER_PICTURE_TABLE")), 2);
@@ -253,7 +241,7 @@ TEST_P(AttachmentBatch, ExportWritesEveryFileShownIntoTheFolder)
     QDir().mkpath(second);
     choose(responder, 2);
     responder.folder(second);
-    stopWhen(progress, [second] { return QDir(second).entryList(QDir::Files).size() >= 1; });
+    stopAfter(progress, list->Query->AfterScroll, 2);   // the move to the first row, then the next
     list->button_save->performClick();
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(QDir(second).entryList(QDir::Files), QStringList{"会议纪要.doc"});
@@ -294,7 +282,7 @@ TEST_P(AttachmentBatch, DeleteRemovesEveryRowShownWithItsFile)
     // Stopped after two rows: those two are gone with their files, the others stay.
     choose(responder, 3);
     responder.message(ui::mrYes, QStringLiteral("是否删除显示的全部电子文档 ?"));
-    stopWhen(progress, [this] { return count(QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE")) <= 4; });
+    stopAfter(progress, list->Query->AfterDelete, 2);
     list->button_save->performClick();
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(count(QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE")), 4);

@@ -24,20 +24,6 @@ using testsupport::Responder;
 
 namespace {
 
-// Answers an option chooser with the 1-based item.
-void choose(Responder &r, int item)
-{
-    r.form([item](QDialog *d) {
-        auto *f = qobject_cast<TChooseItemForm *>(d);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(ui::mrCancel);
-        f->RadioGroup->setItemIndex(item - 1);
-        f->button_ok->click();
-        return int(ui::mrNone);
-    });
-}
-
 QString ask(const QString &question) { return question + QStringLiteral(" ?"); }
 
 struct KindCase {
@@ -505,22 +491,22 @@ TEST_P(AttachmentLists, NavigationMovesTheOwnerAndReloads)
     Responder responder;
     open(TAttachmentKind::MasterFile);
     struct Step {
-        void (TSelectAttachmentListForm::*click)(QObject *);
+        ui::Button *TSelectAttachmentListForm::*button;
         const char *message;
         const char *owner;
         int rows;
     };
     const Step steps[] = {
-        {&TSelectAttachmentListForm::button1_priorClick, "已到第一个纪录", "A1", 0},
-        {&TSelectAttachmentListForm::button1_nextClick, nullptr, "A2", 1},
-        {&TSelectAttachmentListForm::button1_lastClick, nullptr, "A3", 0},
-        {&TSelectAttachmentListForm::button1_nextClick, "已到最后一个纪录", "A3", 0},
-        {&TSelectAttachmentListForm::button1_firstClick, nullptr, "A1", 0},
+        {&TSelectAttachmentListForm::button1_prior, "已到第一个纪录", "A1", 0},
+        {&TSelectAttachmentListForm::button1_next, nullptr, "A2", 1},
+        {&TSelectAttachmentListForm::button1_last, nullptr, "A3", 0},
+        {&TSelectAttachmentListForm::button1_next, "已到最后一个纪录", "A3", 0},
+        {&TSelectAttachmentListForm::button1_first, nullptr, "A1", 0},
     };
     for (const Step &s : steps) {
         if (s.message)
             responder.message(ui::mrOk, QString::fromUtf8(s.message));
-        (list->*s.click)(list);
+        (list->*s.button)->performClick();
         EXPECT_TRUE(responder.allAnswered()) << s.owner;
         EXPECT_EQ(list->OwnerRecordId(), QString::fromLatin1(s.owner));
         EXPECT_EQ(list->Query->recordCount(), s.rows) << s.owner;

@@ -6,6 +6,7 @@
 // stored files.
 
 #include "components/ZQQueryUnit.h"
+#include "lib/ChooseUnit.h"
 #include "lib/FileServerUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -16,6 +17,8 @@
 #include "tests/support/Postgres.h"
 #include "tests/support/Responder.h"
 #include "tests/support/fileserver/FileServer.h"
+
+#include "platform/ui/Controls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +35,20 @@ inline void pump(int rounds = 5)
 {
     for (int i = 0; i < rounds; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Answers an option chooser with the 1-based item.
+inline void choose(testsupport::Responder &r, int item)
+{
+    r.form([item](QDialog *d) {
+        auto *f = qobject_cast<TChooseItemForm *>(d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(ui::mrCancel);
+        f->RadioGroup->setItemIndex(item - 1);
+        f->button_ok->click();
+        return int(ui::mrNone);
+    });
 }
 
 class DocumentsTest : public ::testing::TestWithParam<db::Backend> {

@@ -129,7 +129,7 @@ TEST_P(LendList, AutomaticNumbersAreDrawnByYearAndCannotBeTyped)
               QStringLiteral("张明"));
 
     // Editing an older lending from the list keeps its number too.
-    list->button1_nextClick(list);
+    list->button1_next->performClick();
     list->Query->first();
     dialog(responder, false, [&](TEditArchivesLendForm &f) {
         fill(f, QStringLiteral("周杰"));
@@ -321,16 +321,16 @@ TEST_P(LendList, NavigationHeaderAndPrintRequest)
     RegisterPrintEntry([&seen](const TPrintRequest &r) { seen = r; });
     open();
     EXPECT_TRUE(list->Button_Print->isEnabled());
-    list->button1_lastClick(list);
+    list->button1_last->performClick();
     EXPECT_EQ(list->Query->recordCount(), 1);
     responder.message(ui::mrOk, QStringLiteral("已到最后一个纪录"));
-    list->button1_nextClick(list);
+    list->button1_next->performClick();
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(list->Label240->Caption(), QStringLiteral("档案编号: 2024-002  档案名称: 人事档案"));
     EXPECT_EQ(list->Query->recordCount(), 1);
     responder.message(ui::mrOk, QStringLiteral("已到第一个纪录"));
-    list->button1_firstClick(list);
-    list->button1_priorClick(list);
+    list->button1_first->performClick();
+    list->button1_prior->performClick();
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(list->Query->recordCount(), 0);
     responder.message(ui::mrOk, QStringLiteral("没有档案资料"));
