@@ -3,6 +3,7 @@
 
 #include "documents/SelectArchivesMasterFileFormUnit.h"
 
+#include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "documents/AttachmentFilesUnit.h"
 #include "lib/ChooseUnit.h"
@@ -53,6 +54,7 @@ void TSelectAttachmentListForm::BatchAdd()
     progress.Caption = QStringLiteral("正在保存文件.....");
     progress.Open();
     Query->disableControls();
+    DBGrid->setUpdatesEnabled(false);
     // However the batch ends, the batch mode and the controls are back and no row is left open.
     auto finish = qScopeGuard([this, &progress] {
         progress.Close();
@@ -60,9 +62,22 @@ void TSelectAttachmentListForm::BatchAdd()
             Query->CancelData();
         Query->SilentEdit = false;
         Query->enableControls();
+        DBGrid->setUpdatesEnabled(true);
     });
 
+    // The rows of one batch take the server's time once, and their orders follow one another;
+    // the list's own id and order rules are put back afterwards.
     TBatchIdSequence ids(Info.Table, Info.IdColumn, Info.IdLetter, ComputerId);
+    const QString singleId = Info.IdLetter + ComputerId + ServerTimeDigits();
+    int order = 1 + int(QueryNumber(DossaroSQLDataBase,
+        QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = :OWNER").arg(Info.OrderColumn, Info.Table, Info.OwnerColumn),
+        {{QStringLiteral("OWNER"), OwnerRecordId()}}));
+    TInsertDataArray stamps;
+    for (const TInsertData &rule : InsertRules)
+        if (rule.FieldName != Info.IdColumn && rule.FieldName != Info.OrderColumn)
+            stamps.append(rule);
+    Query->SetInsertData(stamps);
+    auto rules = qScopeGuard([this] { Query->SetInsertData(InsertRules); });
     for (int i = 0; i < files.size(); ++i) {
         progress.SetPosition(i + 1);
         if (progress.Stopped())
@@ -77,7 +92,8 @@ void TSelectAttachmentListForm::BatchAdd()
         Query->SilentEdit = true;
         Query->AppendData();
         db::Field &id = Query->fieldByName(Info.IdColumn);
-        id.setAsString(ids.Next(id.asString()));
+        id.setAsString(ids.Next(singleId));
+        Query->fieldByName(Info.OrderColumn).setValue(order++);
         Query->fieldByName(Info.TitleColumn).setAsString(title);
         Query->SilentEdit = true;
         Query->SaveData();
@@ -98,7 +114,14 @@ void TSelectAttachmentListForm::BatchExport()
     if (!folderDialog.Execute())
         return;
     TZQThread &progress = Progress();
-    auto finish = qScopeGuard([&progress] { progress.Close(); });
+    // The grid shows where the export ended, not every row on the way.
+    Query->disableControls();
+    DBGrid->setUpdatesEnabled(false);
+    auto finish = qScopeGuard([this, &progress] {
+        progress.Close();
+        Query->enableControls();
+        DBGrid->setUpdatesEnabled(true);
+    });
     const int rows = Query->GetActive() ? Query->recordCount() : 0;
     progress.SetMax(rows);
     progress.ShowStopButton = true;

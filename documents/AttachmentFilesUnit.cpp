@@ -112,6 +112,17 @@ void ViewOrExportStoredFile(bool picture, TFileServerClient &client, const QStri
 
 // ---- batch ids
 
+QString ServerTimeDigits()
+{
+    // "YYYY-MM-DD HH:MM:SS", possibly with a 'T' or fractions of a second.
+    QString stamp = QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT getdate() As GDATE ")).trimmed().left(19);
+    stamp.replace(QLatin1Char('T'), QLatin1Char(' '));
+    QDateTime time = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!time.isValid())
+        time = QDateTime::currentDateTime();
+    return time.toString(QStringLiteral("yyMMddHHmmss"));
+}
+
 namespace {
 
 const char Digits36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";

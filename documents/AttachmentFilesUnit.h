@@ -38,6 +38,9 @@ bool OpenDocumentWithDesktop(const QString &path);
 void ViewOrExportStoredFile(bool picture, TFileServerClient &client, const QString &recordId, const QString &title,
                             const QString &exportFilter, QWidget *window);
 
+// The database server's time as twelve digits "yymmddhhnnss".
+QString ServerTimeDigits();
+
 // Ids of rows added by a batch. A single add makes "letter + workstation + yymmddhhnnss" (14 or
 // 15 characters); a batch row gets "letter + workstation as two digits + yymmddhhnn + three
 // base-36 characters" (always 16): the minute of the server time that the single-add id carries

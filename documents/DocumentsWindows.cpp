@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveHooks.h"
 #include "components/ZQQueryUnit.h"
+#include "display/DisplayHooks.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
 #include "documents/SelectArchivesLendFormUnit.h"
 #include "documents/SetArchivesDatePromptFormUnit.h"
@@ -23,6 +24,25 @@ void OpenArchiveAttachmentList(bool pictures, const TArchiveListHandOver &handOv
     list->showModal();
 }
 
+void OpenDetailAttachmentList(bool pictures, const TDetailAttachmentHandOver &handOver)
+{
+    TSelectAttachmentListForm *list =
+        CreateAttachmentList(pictures ? TAttachmentKind::DetailPicture : TAttachmentKind::DetailFile);
+    auto freeList = qScopeGuard([list] { list->free(); });
+    list->OwnerDataSet = handOver.OwnerDataSet;
+    list->MasterDataSet = handOver.MasterDataSet;
+    list->Query->QyMaster = handOver.MasterDataSet;
+    list->ProgressThread = handOver.ProgressThread;
+    list->Rights[0] = handOver.AddRight ? 1 : 0;
+    list->FileServerClient = handOver.FileServerClient;
+    // Opened only for viewing: nothing is written through the list.
+    list->Query->setCachedUpdates(handOver.CachedUpdates);
+    if (handOver.FixedHeight > 0)
+        list->setFixedSize(list->width(), handOver.FixedHeight);
+    ForceFocus(list);
+    list->showModal();
+}
+
 void OpenArchiveLendList(const TArchiveListHandOver &handOver)
 {
     auto *list = ui::createForm<TSelectArchivesLendForm>(nullptr);
@@ -38,6 +58,8 @@ void RegisterDocumentsWindows()
     ArchiveHooks().OpenLendList = [](const TArchiveListHandOver &h) { OpenArchiveLendList(h); };
     ArchiveHooks().OpenFileList = [](const TArchiveListHandOver &h) { OpenArchiveAttachmentList(false, h); };
     ArchiveHooks().OpenPictureList = [](const TArchiveListHandOver &h) { OpenArchiveAttachmentList(true, h); };
+    DisplayHooks().OpenDetailFileList = [](const TDetailAttachmentHandOver &h) { OpenDetailAttachmentList(false, h); };
+    DisplayHooks().OpenDetailPictureList = [](const TDetailAttachmentHandOver &h) { OpenDetailAttachmentList(true, h); };
     ArchiveHooks().OpenDatePrompt = [](const QStringList &items, QString &chosen, QString &days) {
         return TSetArchivesDatePromptForm::Run(items, chosen, days);
     };

@@ -5,6 +5,7 @@
 // The client's main routine and the tests that need the windows call it.
 
 struct TArchiveListHandOver;
+struct TDetailAttachmentHandOver;
 
 void RegisterDocumentsWindows();
 
@@ -13,3 +14,7 @@ void OpenArchiveAttachmentList(bool pictures, const TArchiveListHandOver &handOv
 
 // The lend list of the archive window's current record, shown modally.
 void OpenArchiveLendList(const TArchiveListHandOver &handOver);
+
+// The document (pictures: picture) list of a detail record, from the detail list or the detail
+// query window, shown modally.
+void OpenDetailAttachmentList(bool pictures, const TDetailAttachmentHandOver &handOver);

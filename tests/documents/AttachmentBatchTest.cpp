@@ -136,6 +136,12 @@ TEST_P(AttachmentBatch, ManyFilesGetIdsThatFitAndNeverCollideAndOrdersThatContin
     EXPECT_FALSE(progress.Active());
     EXPECT_EQ(list->Query->recordCount(), 121);
 
+    // The list's own rules are back: a single add gets its 14-character id and the next order.
+    list->Query->AppendData();
+    EXPECT_EQ(list->Query->fieldByName(QStringLiteral("FILE_RECORD_ID")).asString().length(), 14);
+    EXPECT_EQ(list->Query->fieldByName(QStringLiteral("FILE_ORDER")).value().toInt(), 125);
+    list->Query->CancelData();
+
     // A second batch in the same minute carries on after the numbers already handed out.
     choose(responder, 1);
     responder.files(files(3, QStringLiteral("续")));

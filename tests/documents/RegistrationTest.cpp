@@ -4,6 +4,8 @@
 #include "DocumentsFixture.h"
 
 #include "archive/ArchiveHooks.h"
+#include "components/ZQ3DLABELUnit.h"
+#include "display/DisplayHooks.h"
 #include "components/ZQEditUnit.h"
 #include "documents/DocumentsWindows.h"
 #include "documents/SelectArchivesLendFormUnit.h"
@@ -172,3 +174,56 @@ TEST_P(ArchiveWindowHandOver, TheListsGetWhatTheArchiveWindowHandsOver)
 }
 
 DOCUMENTS_BOTH_BACKENDS(ArchiveWindowHandOver);
+
+namespace {
+class DetailHandOver : public DocumentsTest {};
+} // namespace
+
+TEST_P(DetailHandOver, TheDetailListsGetWhatTheDetailWindowsHandOver)
+{
+    archive("A1", "2024-001", "基建合同");
+    detail("A1", "D11", "0001", "施工合同正本");
+    std::unique_ptr<TZQQuery> archives = archiveQuery();
+    std::unique_ptr<TZQQuery> details = detailQuery(QStringLiteral("A1"));
+    DisplayHooks() = TDisplayHooks{};
+    RegisterDocumentsWindows();
+    struct Case {
+        bool pictures, fromList;
+    };
+    Responder responder;
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}, Case{true, false}}) {
+        TZQThread progress;
+        TDetailAttachmentHandOver handOver;
+        handOver.OwnerDataSet = details.get();
+        handOver.FileServerClient = &client;
+        if (c.fromList) {
+            handOver.MasterDataSet = archives.get();
+            handOver.ProgressThread = &progress;
+            handOver.AddRight = true;
+            handOver.FixedHeight = 460;
+        } else {
+            handOver.CachedUpdates = false;
+        }
+        responder.form([&](QDialog *d) {
+            auto *list = qobject_cast<TSelectAttachmentListForm *>(d);
+            EXPECT_NE(list, nullptr);
+            if (!list)
+                return int(ui::mrCancel);
+            EXPECT_EQ(list->Kind, c.pictures ? TAttachmentKind::DetailPicture : TAttachmentKind::DetailFile);
+            EXPECT_EQ(list->OwnerDataSet, details.get());
+            EXPECT_EQ(list->MasterDataSet, c.fromList ? archives.get() : nullptr);
+            EXPECT_EQ(list->Query->QyMaster, c.fromList ? archives.get() : nullptr);
+            EXPECT_EQ(list->ProgressThread, c.fromList ? &progress : nullptr);
+            EXPECT_EQ(list->Rights[0], c.fromList ? 1 : 0);
+            EXPECT_EQ(list->Query->cachedUpdates(), c.fromList);
+            EXPECT_EQ(list->height(), c.fromList ? 460 : 500);
+            EXPECT_EQ(list->ZQ3DLabel1->Caption(), QStringLiteral("资料编号: 0001  资料名称: 施工合同正本"));
+            return int(ui::mrCancel);
+        });
+        (c.pictures ? DisplayHooks().OpenDetailPictureList : DisplayHooks().OpenDetailFileList)(handOver);
+    }
+    EXPECT_TRUE(responder.allAnswered());
+    DisplayHooks() = TDisplayHooks{};
+}
+
+DOCUMENTS_BOTH_BACKENDS(DetailHandOver);

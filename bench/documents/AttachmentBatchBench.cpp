@@ -1,0 +1,216 @@
+// Batch add and batch export of 1,000 files of 256 KiB through the archive document list, on
+// SQLite and a file server on loopback, against the same bytes sent and fetched by the
+// document-protocol client alone in the same run (the baseline: what the list cannot do
+// faster). The list's figures include its rows, ids, orders, the progress window and the grid.
+// Prints the times and the ratios list / client.
+#include "components/ZQQueryUnit.h"
+#include "documents/AttachmentFilesUnit.h"
+#include "documents/SelectArchivesMasterFileFormUnit.h"
+#include "lib/ChooseUnit.h"
+#include "lib/FileServerUnit.h"
+#include "lib/SchemaUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "lib/ZQThreadUnit.h"
+#include "platform/db/AliasStore.h"
+#include "platform/db/Database.h"
+#include "platform/net/Socket.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Interaction.h"
+#include "server/DocumentService.h"
+#include "server/TransferStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+const int kFiles = qEnvironmentVariableIntValue("BENCH_FILES") > 0 ? qEnvironmentVariableIntValue("BENCH_FILES") : 1000;
+constexpr qint64 kFileSize = 256 * 1024;
+
+class Users : public depot::DepotDatabase {
+public:
+    QList<depot::ActiveUser> activeUsers() override { return {{QStringLiteral("王建国"), QStringLiteral("001")}}; }
+    QStringList archiveFiles(const QString &) override { return {}; }
+    QStringList detailFiles(const QString &) override { return {}; }
+};
+
+// The batch command's questions: the chooser picks the option, the open dialog returns the
+// files, the folder dialog the export folder, and the export's final message is answered.
+class Answers : public ui::Interaction {
+public:
+    int option = 1;
+    QStringList files;
+    QString folder;
+    int messageBox(const ui::MessageRequest &r) override
+    {
+        if (!r.text.contains(QStringLiteral("成功导出")))
+            std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
+        return ui::mrOk;
+    }
+    ui::FileAnswer fileDialog(const ui::FileRequest &r) override
+    {
+        ui::FileAnswer a;
+        a.accepted = true;
+        a.files = r.kind == ui::FileRequest::Folder ? QStringList{folder} : files;
+        return a;
+    }
+    std::optional<QColor> colorDialog(QWidget *, const QColor &) override { return std::nullopt; }
+    bool printerDialog(const ui::PrinterRequest &) override { return false; }
+    int runModal(QDialog *form) override
+    {
+        if (auto *chooser = qobject_cast<TChooseItemForm *>(form)) {
+            chooser->RadioGroup->setItemIndex(option - 1);
+            chooser->button_ok->click();
+            return ui::mrNone;
+        }
+        std::fprintf(stderr, "unexpected window: %s\n", form->metaObject()->className());
+        return ui::mrCancel;
+    }
+};
+
+void writeFile(const QString &path, int seed)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QByteArray block(kFileSize, Qt::Uninitialized);
+    quint32 x = quint32(seed) * 2654435761u + 1;
+    for (qint64 i = 0; i < kFileSize; ++i) {
+        x = x * 1103515245u + 12345u;
+        block[i] = char(x >> 24);
+    }
+    f.write(block);
+}
+
+double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::Application app(argc, argv);
+    InitSessionGlobals();
+    CurrentUserName = QStringLiteral("王建国");
+    CurrentUserId = QStringLiteral("001");
+    CurrentDate = QStringLiteral("2024-05-06");
+    ComputerId = QStringLiteral("1");
+    ArchiveIdCaption = QStringLiteral("档案编号");
+    ArchiveNameCaption = QStringLiteral("档案名称");
+    Answers answers;
+    ui::setInteraction(&answers);
+
+    QTemporaryDir dir;
+    const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
+    {
+        db::AliasStore store(aliasPath);
+        db::AliasDefinition a;
+        a.name = QStringLiteral("BenchLink");
+        a.setParam(QStringLiteral("PATH"), dir.filePath(QStringLiteral("databases")));
+        store.save(a);
+        db::Database master;
+        master.setAliasStorePath(aliasPath);
+        master.setAliasName(QStringLiteral("BenchLink"));
+        master.setParams({QStringLiteral("DATABASE NAME=master")});
+        master.open();
+        master.execute(QStringLiteral("create database BenchDataBase"));
+    }
+    db::Database d;
+    d.setAliasStorePath(aliasPath);
+    d.setAliasName(QStringLiteral("BenchLink"));
+    d.setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
+    d.setParams({QStringLiteral("DATABASE NAME=BenchDataBase")});
+    d.open();
+    if (!CreateSchema(d)) {
+        std::fprintf(stderr, "schema not created\n");
+        return 1;
+    }
+    d.execute(QStringLiteral("INSERT INTO ZQ_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
+                             "ARCHIVE_NAME, STATUS) VALUES ('R1', '001', '2024-001', '基建合同', '未审核')"));
+
+    Users users;
+    depot::TransferStore store(&users);
+    QDir().mkpath(dir.filePath(QStringLiteral("store")));
+    store.setStoreDir(dir.filePath(QStringLiteral("store")));
+    depot::DocumentService service(store);
+    if (!service.start(0, QHostAddress::LocalHost)) {
+        std::puts("cannot listen");
+        return 1;
+    }
+    ServerAddress = QStringLiteral("127.0.0.1");
+    FileServerPort = QString::number(service.port());
+
+    QDir().mkpath(dir.filePath(QStringLiteral("in")));
+    QStringList files;
+    for (int i = 0; i < kFiles; ++i) {
+        files << dir.filePath(QStringLiteral("in/扫描件%1.pdf").arg(i, 4, 10, QLatin1Char('0')));
+        writeFile(files.last(), i);
+    }
+    std::printf("Batch add and export of %d files of %lld KiB through the archive document list\n", kFiles,
+                kFileSize / 1024);
+
+    TFileServerClient client;
+    // The baseline: the client routines alone, the same bytes under ids of the same length.
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kFiles; ++i)
+        if (!FileServerSave(client, files.at(i), QStringLiteral("X0%1").arg(i, 14, 10, QLatin1Char('0'))))
+            return 1;
+    const double plainAdd = msSince(t);
+    QDir().mkpath(dir.filePath(QStringLiteral("plain")));
+    t.restart();
+    for (int i = 0; i < kFiles; ++i)
+        if (!FileServerReceive(client, dir.filePath(QStringLiteral("plain/%1.pdf").arg(i)),
+                               QStringLiteral("X0%1").arg(i, 14, 10, QLatin1Char('0'))))
+            return 1;
+    const double plainExport = msSince(t);
+
+    TZQQuery archives;
+    archives.setObjectName(QStringLiteral("Query"));
+    archives.setDatabaseName(DossaroSQLDataBase);
+    archives.sql().setText(QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE"));
+    archives.open();
+    TZQThread progress;
+    TSelectAttachmentListForm *list = CreateAttachmentList(TAttachmentKind::MasterFile);
+    list->OwnerDataSet = &archives;
+    list->Query->QyMaster = &archives;
+    list->Rights[0] = 1;
+    list->FileServerClient = &client;
+    list->ProgressThread = &progress;
+    list->show();
+    QCoreApplication::processEvents();
+
+    answers.option = 1;
+    answers.files = files;
+    t.restart();
+    list->BatchAdd();
+    const double listAdd = msSince(t);
+    const int rows = list->Query->recordCount();
+
+    answers.option = 2;
+    answers.folder = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(answers.folder);
+    t.restart();
+    list->BatchExport();
+    const double listExport = msSince(t);
+    const int written = int(QDir(answers.folder).entryList(QDir::Files).size());
+    list->free();
+
+    auto line = [](const char *what, double mine, double plain) {
+        std::printf("  %-14s list %9.1f ms   client alone %9.1f ms   ratio %5.2f\n", what, mine, plain,
+                    plain > 0 ? mine / plain : 0.0);
+    };
+    line("batch add", listAdd, plainAdd);
+    line("batch export", listExport, plainExport);
+    std::printf("  rows added %d, files exported %d\n", rows, written);
+    service.stop();
+    ui::setInteraction(nullptr);
+    archives.close();
+    d.close();
+    return rows == kFiles && written == kFiles ? 0 : 1;
+}
