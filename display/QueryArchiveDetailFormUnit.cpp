@@ -8,6 +8,7 @@
 #include "display/DetailFieldsUnit.h"
 #include "display/DetailListSupport.h"
 #include "display/DisplayHooks.h"
+#include "display/ShowArchivesFormUnit.h"
 #include "frame/PrintEntryUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/FileServerUnit.h"
@@ -257,8 +258,6 @@ void TQueryArchiveDetailForm::FormShow(QObject *sender)
         throw;
     }
     InFormShow = false;
-    // The archive record display is not part of the client yet.
-    SpeedButton1->setEnabled(false);
     SpeedButton2->setEnabled(Rights[6] == 1 && bool(DisplayHooks().OpenDetailFileList));
     SpeedButton3->setEnabled(Rights[6] == 1 && bool(DisplayHooks().OpenDetailPictureList));
     button_print->setEnabled(Rights[4] == 1 && PrintEntryAvailable());
@@ -438,6 +437,24 @@ void TQueryArchiveDetailForm::SpeedButton1Click(QObject *)
         MessageWarn(QStringLiteral("没有") + DetailTitleName + QStringLiteral(",不能显示档案资料"));
         return;
     }
+    SpeedButton1->setEnabled(false);
+    struct Enable {
+        ui::SpeedButton *b;
+        ~Enable() { b->setEnabled(true); }
+    } enable{SpeedButton1};
+    SeedDefaultFields();
+    auto *display = ui::createForm<TShowArchivesForm>(nullptr);
+    struct Free {
+        TShowArchivesForm *f;
+        ~Free() { f->free(); }
+    } freeDisplay{display};
+    display->TypeId = Query->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
+    display->Rights[6] = Rights[6];
+    display->EditDataSet = Query;
+    display->FieldQuery = QyFieldNameMaster;
+    display->FileServerClient = FileServerClient;
+    ForceFocus(display);
+    display->showModal();
 }
 
 void TQueryArchiveDetailForm::openAttachmentList(bool pictures)

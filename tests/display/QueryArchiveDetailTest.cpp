@@ -7,8 +7,10 @@
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "components/ZQTreeViewUnit.h"
+#include "components/ZQEditUnit.h"
 #include "display/DisplayHooks.h"
 #include "display/QueryArchiveDetailFormUnit.h"
+#include "display/ShowArchivesFormUnit.h"
 #include "frame/PrintEntryUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/FindFormUnit.h"
@@ -440,6 +442,39 @@ TEST_P(DetailQuery, PrintAndTheDocumentListsHandOverTheList)
     EXPECT_EQ(opened.ProgressThread, nullptr);
     EXPECT_TRUE(window->SpeedButton3->isEnabled());
     EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST_P(DetailQuery, TheArchiveDisplayStepsThroughTheList)
+{
+    Responder responder;
+    responder.form(choose(1));
+    responder.form(allData());
+    responder.form(choose(1));
+    open();
+    ASSERT_TRUE(window->Query->locate("DETAIL_RECORD_ID", "D21"));
+    QString shownLast;
+    responder.form([&](QDialog *d) {
+        auto *display = qobject_cast<TShowArchivesForm *>(d);
+        EXPECT_NE(display, nullptr);
+        if (!display)
+            return int(ui::mrCancel);
+        EXPECT_FALSE(window->SpeedButton1->isEnabled());
+        EXPECT_EQ(display->TypeId, "001001001");
+        EXPECT_EQ(display->EditDataSet, window->Query);
+        EXPECT_EQ(display->FieldQuery, window->QyFieldNameMaster);
+        EXPECT_EQ(display->Label240->Caption(), "文书档案 行政 发文");
+        EXPECT_EQ(display->FieldPanel->IdEditor()->text(), "WS-002");
+        EXPECT_EQ(display->FieldPanel->NameEditor()->text(), "上级来文");
+        display->button1_nextClick(display);
+        shownLast = display->QyMaster->fieldByName("ARCHIVE_RECORD_ID").asString();
+        return int(ui::mrCancel);
+    });
+    window->SpeedButton1Click(window);
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_TRUE(window->SpeedButton1->isEnabled());
+    // The list stands on the row the display showed last.
+    EXPECT_NE(window->Query->fieldByName("DETAIL_RECORD_ID").asString(), "D21");
+    EXPECT_EQ(window->Query->fieldByName("ARCHIVE_RECORD_ID").asString(), shownLast);
 }
 
 DISPLAY_BOTH_BACKENDS(DetailQuery);

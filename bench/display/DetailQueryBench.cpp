@@ -1,0 +1,240 @@
+// Benchmark of the detail query window over 1,000,000 details of 100,000 archives in 100
+// second-level categories on SQLite, against a plain Qt table model (QSqlQueryModel in a
+// QTableView) over the same statement in the same run:
+//  1. time from creating the window (find on detail columns, "全部数据") to its first painted
+//     list at the root, and the heap kept after it;
+//  2. time from choosing a second-level category (10,000 details) to its painted list.
+// The list's footers (the number's fixed text, the count of the name column) are part of the
+// window's first paint.
+#include "components/ZQNDBGridUnit.h"
+#include "components/ZQQueryUnit.h"
+#include "components/ZQTreeViewUnit.h"
+#include "display/QueryArchiveDetailFormUnit.h"
+#include "lib/ChooseUnit.h"
+#include "lib/FindFormUnit.h"
+#include "lib/SchemaUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "platform/db/AliasStore.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Interaction.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeWidgetItem>
+#include <cstdio>
+#include <malloc.h>
+
+namespace {
+
+long heapKb() { return long(mallinfo2().uordblks / 1024); }
+double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+const int kDetails = qEnvironmentVariableIntValue("BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROWS") : 1000000;
+const int kArchives = kDetails / 10;
+
+void run(QSqlQuery &q, const QString &sql)
+{
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+        std::exit(1);
+    }
+}
+
+// 10 first-level categories with 10 children each; the archives spread over the 100 children,
+// ten details each.
+void fill(db::Database &d)
+{
+    QSqlQuery q(d.connection());
+    run(q, QStringLiteral("BEGIN"));
+    for (int a = 1; a <= 10; ++a) {
+        const QString parent = QStringLiteral("%1").arg(a, 3, 10, QLatin1Char('0'));
+        run(q, QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, ORDER_ID) "
+                              "VALUES ('%1', '档案门类%2', 'G001', %2)").arg(parent).arg(a));
+        for (int b = 1; b <= 10; ++b)
+            run(q, QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, ORDER_ID) "
+                                  "VALUES ('%1%2', '类目%2', '%1', %3)").arg(parent).arg(b, 3, 10, QLatin1Char('0')).arg(b));
+    }
+    run(q, QStringLiteral(
+               "WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < $LAST) "
+               "INSERT INTO ZQ_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, STATUS) "
+               "SELECT printf('1%012d', x), printf('%03d%03d', x % 10 + 1, (x / 10) % 10 + 1), printf('WS-%07d', x), "
+               "'卷宗 第' || x || '号', '未审核' FROM c")
+               .replace(QStringLiteral("$LAST"), QString::number(kArchives - 1)));
+    run(q, QStringLiteral(
+               "WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < $LAST) "
+               "INSERT INTO ZQ_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
+               "DETAIL_ARCHIVE_NAME, DETAIL_TEXT_NOTE, CREATE_NAME, CREATE_DATE) "
+               "SELECT printf('1%012d', x / 10), printf('2%012d', x), printf('%04d', x % 10 + 1), "
+               "'关于档案整理的请示 第' || x || '件', '原件', '王建国', '2023-05-02' FROM c")
+               .replace(QStringLiteral("$LAST"), QString::number(kDetails - 1)));
+    run(q, QStringLiteral("COMMIT"));
+}
+
+// The window's modal steps: find on detail columns ("全部数据"); nothing else is expected.
+class Answers : public ui::Interaction {
+public:
+    int messageBox(const ui::MessageRequest &r) override
+    {
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(r.text));
+        return ui::mrOk;
+    }
+    ui::FileAnswer fileDialog(const ui::FileRequest &) override { return {}; }
+    std::optional<QColor> colorDialog(QWidget *, const QColor &) override { return std::nullopt; }
+    bool printerDialog(const ui::PrinterRequest &) override { return false; }
+    int runModal(QDialog *form) override
+    {
+        if (auto *chooser = qobject_cast<TChooseItemForm *>(form)) {
+            chooser->RadioGroup->setItemIndex(0);
+            chooser->button_okClick();
+            return chooser->modalResult();
+        }
+        if (auto *find = qobject_cast<TZQFindForm *>(form)) {
+            find->AllDataButtonClick();
+            return find->modalResult();
+        }
+        std::fprintf(stderr, "unexpected window: %s\n", form->metaObject()->className());
+        return ui::mrCancel;
+    }
+};
+
+struct Figures {
+    double firstPaint = 0, typeChange = 0;
+    long memoryKb = 0;
+};
+
+Figures benchPlain(db::Database &d)
+{
+    Figures f;
+    const QString root = d.translate(DetailQuerySql({}, {}, QStringLiteral(" ORDER BY DETAIL_ARCHIVE_ID")));
+    const TDetailTypeCondition level2 = DetailTypeCondition(true, false, QStringLiteral("001001"), 2, true, {});
+    const QString type = d.translate(DetailQuerySql({}, level2.Where, QStringLiteral(" ORDER BY DETAIL_ARCHIVE_ID")));
+    const long before = heapKb();
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("baseline"));
+        c.setDatabaseName(d.connectedDatabase());
+        c.open();
+        auto *view = new QTableView;
+        view->resize(1014, 690);
+        auto *model = new QSqlQueryModel(view);
+        QElapsedTimer t;
+        t.start();
+        model->setQuery(root, c);
+        view->setModel(model);
+        view->show();
+        view->grab();
+        f.firstPaint = msSince(t);
+        f.memoryKb = heapKb() - before;
+        t.restart();
+        QSqlQuery q(c);
+        q.prepare(type);
+        q.bindValue(0, QStringLiteral("001001"));
+        q.exec();
+        model->setQuery(std::move(q));
+        view->grab();
+        f.typeChange = msSince(t);
+        std::printf("  plain model: %d rows of the category fetched for the screen\n", model->rowCount());
+        delete view;
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("baseline"));
+    return f;
+}
+
+QTreeWidgetItem *nodeOf(TZQTreeView *tree, QTreeWidgetItem *parent, const QString &id)
+{
+    for (int i = 0; i < parent->childCount(); ++i)
+        if (tree->GetNodeId(parent->child(i)) == id)
+            return parent->child(i);
+    return nullptr;
+}
+
+Figures benchWindow()
+{
+    Figures f;
+    const long before = heapKb();
+    QElapsedTimer t;
+    t.start();
+    auto *window = ui::createForm<TQueryArchiveDetailForm>(nullptr);
+    window->show();
+    window->DBGrid1->grab();
+    f.firstPaint = msSince(t);
+    f.memoryKb = heapKb() - before;
+    std::printf("  window: %d rows read for the first paint\n", window->Query->loadedRecordCount());
+
+    QTreeWidgetItem *root = window->ZQTreeView->topLevelItem(0);
+    QTreeWidgetItem *first = nodeOf(window->ZQTreeView, root, QStringLiteral("001"));
+    first->setExpanded(true);
+    QTreeWidgetItem *second = nodeOf(window->ZQTreeView, first, QStringLiteral("001001"));
+    t.restart();
+    window->ZQTreeView->setCurrentItem(second);
+    window->DBGrid1->grab();
+    f.typeChange = msSince(t);
+    std::printf("  window: category %s, %d rows read\n", qPrintable(window->CurrentTypeId),
+                window->Query->loadedRecordCount());
+    window->free();
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::Application app(argc, argv);
+    InitSessionGlobals();
+    IsSystemAdmin = true;
+    CurrentUserId = QStringLiteral("001");
+    CurrentUserName = QStringLiteral("王建国");
+    DetailTitleName = QStringLiteral("档案明细资料");
+    DetailQueryProgramName = QStringLiteral("档案明细资料查询管理");
+    QTemporaryDir dir;
+    const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
+    {
+        db::AliasStore store(aliasPath);
+        db::AliasDefinition a;
+        a.name = QStringLiteral("BenchLink");
+        a.setParam(QStringLiteral("PATH"), dir.filePath(QStringLiteral("databases")));
+        store.save(a);
+        db::Database master;
+        master.setAliasStorePath(aliasPath);
+        master.setAliasName(QStringLiteral("BenchLink"));
+        master.setParams({QStringLiteral("DATABASE NAME=master")});
+        master.open();
+        master.execute(QStringLiteral("create database BenchDataBase"));
+    }
+    db::Database d;
+    d.setAliasStorePath(aliasPath);
+    d.setAliasName(QStringLiteral("BenchLink"));
+    d.setDatabaseName(DossaroSQLDataBase);
+    d.setParams({QStringLiteral("DATABASE NAME=BenchDataBase")});
+    d.open();
+    if (!CreateSchema(d)) {
+        std::fprintf(stderr, "no schema\n");
+        return 1;
+    }
+    std::printf("Detail query window over %d details of %d archives on SQLite\n", kDetails, kArchives);
+    fill(d);
+    Answers answers;
+    ui::Interaction *previous = ui::setInteraction(&answers);
+
+    const Figures plain = benchPlain(d);
+    const Figures window = benchWindow();
+    auto line = [](const char *what, double w, double p, const char *unit) {
+        std::printf("  %-34s window %10.1f %s   plain Qt model %10.1f %s   ratio %6.2f\n", what, w, unit, p, unit,
+                    p > 0 ? w / p : 0.0);
+    };
+    line("open to first paint (root)", window.firstPaint, plain.firstPaint, "ms");
+    line("heap kept after it", double(window.memoryKb), double(plain.memoryKb), "KB");
+    line("second-level category to paint", window.typeChange, plain.typeChange, "ms");
+    ui::setInteraction(previous);
+    d.close();
+    return 0;
+}
