@@ -5,6 +5,8 @@
 #include "components/ZQPanelUnit.h"
 #include "components/ZQQueryUnit.h"
 
+#include "platform/ui/Colors.h"
+
 #include <QResizeEvent>
 
 namespace {
@@ -37,9 +39,7 @@ TRecordDisplayForm::TRecordDisplayForm(QWidget *owner, TFieldKind kind, int clie
     title.setPixelSize(14);
     title.setBold(true);
     Label240->setFont(title);
-    QPalette red = Label240->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    Label240->setPalette(red);
+    ui::setFontColor(Label240, ui::clRed);
 
     FieldPanel = new TFieldPanel(this, Panel1, kind, TNoteMove::PerRow);
     QyMaster = new TZQQuery(this);
