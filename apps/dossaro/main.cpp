@@ -7,6 +7,8 @@
 #include "frame/admin/AdminWindows.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/ui/Application.h"
+#include "reports/ReportsWindows.h"
+#include "reports/VantorFormUnit.h"
 
 int main(int argc, char **argv)
 {
@@ -17,5 +19,8 @@ int main(int argc, char **argv)
     RegisterFieldconfigWindows();
     RegisterDisplayWindows();
     RegisterDocumentsWindows();
+    RegisterReportWindows();
+    // A template file named on the command line opens in the template designer.
+    SetDesignerStartFiles(app.arguments().mid(1));
     return DossaroMain();
 }
