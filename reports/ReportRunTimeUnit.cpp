@@ -105,6 +105,8 @@ TReportRunTime::TReportRunTime(QObject *owner) : QObject(owner)
     m_settings.zoom = 100;
 }
 
+TREPmessform *TReportRunTime::NoticeForm() const { return m_notice.data(); }
+
 TReportRunTime::~TReportRunTime()
 {
     delete m_notice;

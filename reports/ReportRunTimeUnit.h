@@ -130,7 +130,7 @@ public:
     bool ShowMarginDialog(const QString &fileName);
     TPreviewForm *PreviewFormOf() const;
     bool Previewing() const { return m_previewing; }
-    TREPmessform *NoticeForm() const { return m_notice; }
+    TREPmessform *NoticeForm() const;
 
 private:
     enum class Kind { File, Stream };
@@ -150,7 +150,8 @@ private:
     bool m_addSpace = false;
     QPointer<TPreviewForm> m_previewForm;
     QList<QByteArray> m_pageStreams;
-    TREPmessform *m_notice = nullptr;
+    // The notice is a window of OwnerWindow, which may free it first.
+    QPointer<TREPmessform> m_notice;
     std::array<double, SumSlots> m_pageSums{};
     std::array<double, SumSlots> m_totalSums{};
     QList<TVarTableItem> m_variables;
