@@ -10,6 +10,7 @@
 #include "platform/print/Printer.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Interaction.h"
+#include "reports/ListRowUnit.h"
 #include "reports/PrintCatalogueUnit.h"
 #include "reports/ReportControl.h"
 #include "reports/ReportRunTimeUnit.h"
@@ -277,20 +278,7 @@ void TSelectPrintTableForm::printOrPreview(bool preview)
     ReportRunTime1->DefaultDataSet = ListQuery.data();
     ReportRunTime1->SetAddSpace(CheckBox1->isChecked());
     // The list stays on the row it was on, also when printing fails.
-    QPointer<TZQQuery> list = ListQuery;
-    db::Bookmark mark;
-    if (list && list->active())
-        mark = list->getBookmark();
-    struct Back {
-        QPointer<TZQQuery> &list;
-        db::Bookmark &mark;
-        ~Back()
-        {
-            if (list && list->active() && !mark.isNull() && list->bookmarkValid(mark))
-                list->gotoBookmark(mark);
-            mark = db::Bookmark{};
-        }
-    } back{list, mark};
+    TListRowKeeper keep(ListQuery.data());
     if (preview)
         ReportRunTime1->PreviewReport(true);
     else

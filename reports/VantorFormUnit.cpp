@@ -10,6 +10,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Interaction.h"
 #include "reports/DesignerDialogsUnit.h"
+#include "reports/ListRowUnit.h"
 #include "reports/MarginkFormUnit.h"
 #include "reports/PrintCatalogueUnit.h"
 #include "reports/ReportControl.h"
@@ -1063,6 +1064,7 @@ void TVantorForm::runReport(bool preview)
     rt->DefaultDataSet = ListQuery.data();
     rt->SetVarValue(QStringLiteral("单位名称"), CompanyValue);
     rt->ReportName = TemplateTitle;
+    TListRowKeeper keep(ListQuery.data());
     if (preview)
         rt->PreviewReport(true);
     else
