@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,8 +59,9 @@ protected:
         settingsFolder.reset();
     }
 
-    // The first start on a machine without settings and a server without the database.
-    void firstStart(Responder &responder, const QString &templateFolder)
+    // The first start on a machine without settings and a server without the database; the
+    // templates come from the program's folder unless another folder is given.
+    void firstStart(Responder &responder, const QString &templateFolder = {})
     {
         const QString s = server, u = user;
         responder.message(ui::mrOk, QStringLiteral("必须设置数据库联结参数"))
@@ -76,7 +78,8 @@ protected:
                 EXPECT_NE(f, nullptr);
                 if (!f)
                     return int(ui::mrCancel);
-                f->TemplateFolder = templateFolder;
+                if (!templateFolder.isEmpty())
+                    f->TemplateFolder = templateFolder;
                 f->ZQEdit1->setText(QStringLiteral(" 第一档案室 "));
                 f->ZQEdit4->setText(QStringLiteral("A01"));
                 f->ZQEdit5->setText(QStringLiteral("管理员"));
@@ -105,18 +108,10 @@ protected:
 
 TEST_P(ClientStart, FreshDatabaseSetUpThenLogonsAndReminders)
 {
-    QTemporaryDir templates;
-    // Two of the five template files are delivered: the set-up loads both and then meets the
-    // missing third.
-    for (int i : {0, 1}) {
-        QFile f(QDir(templates.path()).filePath(DefaultTemplates()[i].File));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("template ") + QByteArray::number(i));
-    }
     {
         Responder responder;
-        firstStart(responder, templates.path());
-        responder.message(ui::mrOk, QStringLiteral("报表建立过程发生错误"));
+        // The five templates delivered next to the program are stored without a word.
+        firstStart(responder);
         TMainForm *main = StartDossaro();
         ASSERT_NE(main, nullptr);
         EXPECT_TRUE(responder.allAnswered()) << responder.messageTexts().join('|').toStdString();
@@ -136,11 +131,21 @@ TEST_P(ClientStart, FreshDatabaseSetUpThenLogonsAndReminders)
                   12);
         EXPECT_EQ(QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")),
                   QStringLiteral("第一档案室"));
-        // Two templates loaded with their catalogue rows, nothing of the third.
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE")), 2);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE")), 1);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_QUERY_ARCHIVE_DETAIL_TABLE")), 1);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_DETAIL_TABLE")), 0);
+        // Each template with its catalogue row, its body the file's bytes.
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE")), 5);
+        for (const TDefaultTemplate &t : DefaultTemplates()) {
+            QFile file(QDir(QCoreApplication::applicationDirPath()).filePath(t.File));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << t.File.toStdString();
+            auto q = OpenSql(DossaroSQLDataBase, QStringLiteral("SELECT PRINT_TABLE FROM ") + t.Table
+                                                     + QStringLiteral(" WHERE PRINT_ID = :ID"),
+                             {{QStringLiteral("ID"), t.PrintId}});
+            ASSERT_FALSE(q->isEmpty()) << t.File.toStdString();
+            EXPECT_EQ(q->field(0).asBytes(), file.readAll()) << t.File.toStdString();
+            EXPECT_EQ(QueryValue(DossaroSQLDataBase,
+                                 QStringLiteral("SELECT PRINT_NAME FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = :ID"),
+                                 {{QStringLiteral("ID"), t.PrintId}}),
+                      t.PrintName);
+        }
         // Main window start-up work.
         EXPECT_EQ(ComputerId, QStringLiteral("1"));
         EXPECT_EQ(main->N1->caption(), QStringLiteral("档案明细资料查询管理"));
@@ -158,7 +163,7 @@ TEST_P(ClientStart, FreshDatabaseSetUpThenLogonsAndReminders)
         pump();
         EXPECT_TRUE(main->isVisible());
         EXPECT_EQ(main->caption(), QStringLiteral("第一档案室virizevid"));
-        EXPECT_EQ(responder.shown().size(), 8);   // no reminder: nothing is due
+        EXPECT_EQ(responder.shown().size(), 7);   // no reminder: nothing is due
         StopDossaro();
     }
 
@@ -280,7 +285,7 @@ TEST_P(ClientStart, FreshDatabaseSetUpThenLogonsAndReminders)
     EXPECT_TRUE(responder.allAnswered());
 }
 
-TEST_P(ClientStart, SetUpCancelledOrWithoutTemplatesAndAnOrdinaryUserReplaced)
+TEST_P(ClientStart, SetUpCancelledOrMissingATemplateAndAnOrdinaryUserReplaced)
 {
     // The database exists with an ordinary user who has rights; no system user yet.
     ServerName = server;
@@ -312,14 +317,18 @@ TEST_P(ClientStart, SetUpCancelledOrWithoutTemplatesAndAnOrdinaryUserReplaced)
         EXPECT_EQ(StartDossaro(), nullptr);
         EXPECT_TRUE(responder.allAnswered());
     }
-    // The empty boxes, then the set-up replaces A01 and keeps B02's rights; no template files.
-    QTemporaryDir empty;
+    // The empty boxes, then the set-up replaces A01 and keeps B02's rights; the last template
+    // file is missing: the four before it are stored, then the warning.
+    QTemporaryDir four;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(DefaultTemplates()[i].File),
+                                QDir(four.path()).filePath(DefaultTemplates()[i].File)));
     Responder responder;
-    responder.form([&empty](QDialog *d) {
+    responder.form([&four](QDialog *d) {
         auto *f = dynamic_cast<TEnrolForm *>(d);
         if (!f)
             return int(ui::mrCancel);
-        f->TemplateFolder = empty.path();
+        f->TemplateFolder = four.path();
         f->Button_OkClick(nullptr);
         f->ZQEdit1->setText(QStringLiteral("单位"));
         f->Button_OkClick(nullptr);
@@ -350,7 +359,8 @@ TEST_P(ClientStart, SetUpCancelledOrWithoutTemplatesAndAnOrdinaryUserReplaced)
               QStringLiteral("新管理员"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = 'A01'")), 12);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = 'B02'")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE")), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_QUERY_ARCHIVE_LEND_TABLE")), 0);
 }
 
 // What a new user types: the set-up boxes take what their columns hold (GBK bytes), Enter passes
@@ -370,14 +380,12 @@ TEST_P(ClientStart, SetUpBoxesHoldWhatTheColumnsHoldAndWriteAllOrNothing)
     WriteScrambledSetting(user, QStringLiteral("DossaroUserName"), QStringLiteral("DossaroFlag"));
 
     const QString longPassword = QStringLiteral("abcdefghijkl");
-    QTemporaryDir empty;
     {
         Responder responder;
         responder.form([&](QDialog *d) {
             auto *f = dynamic_cast<TEnrolForm *>(d);
             if (!f)
                 return int(ui::mrCancel);
-            f->TemplateFolder = empty.path();
             QApplication::setActiveWindow(f);
             f->ZQEdit1->setFocus();
             testsupport::typeText(f->ZQEdit1, QString(40, QChar(0x6863)));
@@ -415,8 +423,7 @@ TEST_P(ClientStart, SetUpBoxesHoldWhatTheColumnsHoldAndWriteAllOrNothing)
                 f->Button_ok->performClick();
             return f ? f->modalResult() : int(ui::mrCancel);
         });
-        responder.message(ui::mrOk, QStringLiteral("您的用户名称是：档案室管理员\n\r用户编号是：A01"))
-            .message(ui::mrOk, QStringLiteral("报表建立过程发生错误"));
+        responder.message(ui::mrOk, QStringLiteral("您的用户名称是：档案室管理员\n\r用户编号是：A01"));
         ASSERT_NE(StartDossaro(), nullptr);
         EXPECT_TRUE(responder.allAnswered()) << responder.messageTexts().join('|').toStdString();
         EXPECT_EQ(QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")),
