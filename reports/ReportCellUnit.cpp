@@ -335,7 +335,10 @@ void TReportCell::PaintCell(QPainter &p, bool printing) const
         const print::HAlign align = FHorzAlign == 1 ? print::HAlign::Center
                                   : FHorzAlign == 2 ? print::HAlign::Right
                                                     : print::HAlign::Left;
-        print::drawText(p, QRect(t.left, t.top, t.right - t.left, t.bottom - t.top), FCellText, FLogFont,
+        // The lines break in the width the height was measured in (CalcCellHeight), so a text
+        // that just fits one line is not drawn as two with the second cut off.
+        const int width = std::max(1, int(FCellWidth - 2 * FLeftMargin));
+        print::drawText(p, QRect(t.left, t.top, width, t.bottom - t.top), FCellText, FLogFont,
                         colorOfRef(FTextColor), align);
     }
     p.restore();
