@@ -286,6 +286,8 @@ TEST_P(ReportsEndToEnd, EachDefaultTemplatePrintsItsList)
                                   {{"I", t.PrintId}, {"X", t.PrintIndex}, {"T", t.PrintType}}),
                   1);
     }
+    // A number that just fits its column prints whole.
+    database->addArchive("R31", "001", "WS-2023-001", QStringLiteral("年度检查通知"));
     database->exec("INSERT INTO ZQ_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
                    "DETAIL_ARCHIVE_NAME, DETAIL_TEXT_NOTE) VALUES ('R02', 'D1', 'ZL-01', '会议纪要', '原件'), "
                    "('R02', 'D2', 'ZL-02', '发文登记', NULL), ('R03', 'D3', 'ZL-03', '收文登记', '复印件')");
@@ -330,7 +332,7 @@ TEST_P(ReportsEndToEnd, EachDefaultTemplatePrintsItsList)
     const TPrintFieldsArray archiveMaster = window->Fields.MasterPrintFields;
     const QList<Case> cases = {
         {"ArchiveForm", 1, archiveFields, "M,ArchiveForm.Query", {}, window->Query, "SYS_PRINT_ARCHIVE_MASTER_TABLE",
-         {"档案资料目录", "档案编号", "保密等级", "存放位置", "WS-001", "WS-030", "二〇二三年文书档案第17卷", "秘密", "一号柜",
+         {"档案资料目录", "档案编号", "保密等级", "存放位置", "WS-001", "WS-030", "WS-2023-001", "二〇二三年文书档案第17卷", "秘密", "一号柜",
           "2023-05-06", "文书档案", "第 1/1 页"},
          {"[档案编号]"}},
         {"QueryArchiveDetailForm", 1, detailFields(), {}, {}, detailQuery.query, "SYS_PRINT_QUERY_ARCHIVE_DETAIL_TABLE",
