@@ -16,6 +16,7 @@
 #include "reports/ReportRunTimeUnit.h"
 #include "reports/VantorFormUnit.h"
 
+#include <QLayout>
 #include <QScrollArea>
 
 namespace {
@@ -44,6 +45,8 @@ TSelectPrintTableForm::TSelectPrintTableForm(QWidget *owner) : ui::Form(owner)
     ui::setBounds(ScrollBox1, 8, 6, 256, 226);
     RadioGroup = new ui::RadioGroup(nullptr, QStringLiteral("报表模版"));
     RadioGroup->setObjectName(QStringLiteral("RadioGroup"));
+    // The titles stand from the top; more than the box holds scroll.
+    RadioGroup->layout()->setAlignment(Qt::AlignTop);
     ScrollBox1->setWidget(RadioGroup);
 
     auto button = [this](const QString &caption, const QString &name, int i) {

@@ -366,7 +366,7 @@ void TVantorForm::build()
 
 void TVantorForm::FormCreate(QObject *)
 {
-    Saved = true;
+    markSaved();
     setCaption(kNoReport);
     m_updatingToolbar = true;
     QStringList faces = kChineseFaces;
@@ -411,6 +411,9 @@ void TVantorForm::FormShow(QObject *)
 
 void TVantorForm::FormCloseQuery(QObject *, bool &canClose)
 {
+    // Text typed into a cell and edges dragged with the mouse change the table too.
+    if (Saved && ReportControl1->TemplateBytes() != m_savedTable)
+        Saved = false;
     if (Saved)
         return;
     const int answer = ui::messageBox(this, QStringLiteral("保存报表按“是”，不保存报表按“否”，取消本次操作按“取消”"),
@@ -419,6 +422,12 @@ void TVantorForm::FormCloseQuery(QObject *, bool &canClose)
         canClose = SaveTemplate();
     else if (answer != ui::mrNo)
         canClose = false;
+}
+
+void TVantorForm::markSaved()
+{
+    Saved = true;
+    m_savedTable = ReportControl1->TemplateBytes();
 }
 
 void TVantorForm::FormClose(QObject *, ui::CloseAction &action)
@@ -503,7 +512,7 @@ void TVantorForm::OpenTemplateFile(const QString &fileName)
         return;
     FileMode = true;
     FileName = fileName;
-    Saved = true;
+    markSaved();
     setCaption(fileName);
 }
 
@@ -519,7 +528,7 @@ bool TVantorForm::LoadCatalogueTemplate()
     Zoom = 100;
     setZoomAndShow(100);
     CatalogueMode = true;
-    Saved = true;
+    markSaved();
     if (!TemplateTitle.isEmpty())
         setCaption(TemplateTitle);
     return true;
@@ -599,7 +608,7 @@ bool TVantorForm::SaveTemplate()
         if (FileName.isEmpty())
             return saveAsFile();
         ReportControl1->SaveTemplateFile(FileName);
-        Saved = true;
+        markSaved();
         return true;
     }
     if (TemplateId.isEmpty()) {
@@ -617,7 +626,7 @@ bool TVantorForm::SaveTemplate()
         ui::handleException(this, e);
         return false;
     }
-    Saved = true;
+    markSaved();
     return true;
 }
 
@@ -668,7 +677,7 @@ void TVantorForm::saveAsDatabase()
     }
     TemplateTitle = t.PrintName;
     TemplateId = id;
-    Saved = true;
+    markSaved();
     CatalogueMode = true;
     setCaption(TemplateTitle);
 }
@@ -690,7 +699,7 @@ bool TVantorForm::saveAsFile()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".Rep");
     ReportControl1->SaveTemplateFile(file);
-    Saved = true;
+    markSaved();
     OpenTemplateFile(file);
     UpdateOldies();
     CatalogueMode = false;
@@ -745,6 +754,9 @@ void TVantorForm::NewTableClick()
     if (empty && ReportControl1->LineCount() > 0) {
         FileMode = true;
         CatalogueMode = false;
+        // Saved keeps its value: an untouched new table asks nothing when the window closes.
+        if (Saved)
+            m_savedTable = ReportControl1->TemplateBytes();
     }
 }
 

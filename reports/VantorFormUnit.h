@@ -162,6 +162,9 @@ private:
     ui::MenuItem *item(ui::MenuItem *menu, const QString &caption, void (TVantorForm::*handler)(),
                        const QKeySequence &key = {});
     void changed() { Saved = false; }
+    // Saved, and the table as it was then (edits in the cells are found by it).
+    void markSaved();
+    QByteArray m_savedTable;
     void insertMarker(const QString &text);
     void saveAsDatabase();
     bool saveAsFile();

@@ -352,6 +352,16 @@ TEST_P(Designer, ClosingWithChangesAsksWhetherToSave)
     newTable(2, 2);
     d->close();
     EXPECT_FALSE(d->isVisible());
+    d->free();
+    d = nullptr;
+    // Text typed into a cell is a change too.
+    open();
+    newTable(2, 2);
+    d->ReportControl1->AddToSelection(cell(0, 0));
+    d->ReportControl1->SetSelectionText(QStringLiteral("档案目录"));
+    guard.message(ui::mrCancel, QStringLiteral("保存报表按“是”，不保存报表按“否”，取消本次操作按“取消”"));
+    d->close();
+    EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(guard.allAnswered());
 }
 
