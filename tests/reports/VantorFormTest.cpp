@@ -423,7 +423,7 @@ TEST_P(Designer, CellCommandsReachTheSavedTemplate)
         return int(ui::mrOk);
     });
     d->DiagonalClick();
-    // Font of (2, 2) from the font dialog: 黑体 14 bold.
+    // Font of (2, 2) from the font dialog: DejaVu Sans 14 underlined.
     select({{2, 2}});
     guard.form([](QDialog *dialog) {
         auto *f = dynamic_cast<QFontDialog *>(dialog);
@@ -431,9 +431,10 @@ TEST_P(Designer, CellCommandsReachTheSavedTemplate)
         if (!f)
             return int(QDialog::Rejected);
         EXPECT_EQ(f->currentFont().pointSize(), 12);   // the cell's font: 宋体 12
+        // The dialog's styles carry their translated names: bold is taken from the tool bar.
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSize(14);
-        font.setBold(true);
+        font.setUnderline(true);
         f->setCurrentFont(font);
         return int(QDialog::Accepted);
     });
@@ -474,7 +475,7 @@ TEST_P(Designer, CellCommandsReachTheSavedTemplate)
     EXPECT_EQ(l2->FCells[1]->FDiagonal, quint32(LeftDiagonal1 | RightDiagonal3));
     EXPECT_EQ(l2->FCells[2]->FLogFont.faceName(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(l2->FCells[2]->FLogFont.height, -19);
-    EXPECT_EQ(l2->FCells[2]->FLogFont.weight, 700);
+    EXPECT_EQ(l2->FCells[2]->FLogFont.underline, 1);
     EXPECT_EQ(l2->FCells[3]->FTextColor, TColorRef(0x0000FF));
     EXPECT_EQ(l2->FCells[3]->FBackColor, TColorRef(0x00FFFF));
     EXPECT_EQ(l1->FCells[0]->FHorzAlign, 2);
@@ -502,11 +503,12 @@ TEST_P(Designer, FieldsFunctionsAndPicturesGoIntoTheSelectedCells)
     guard.message(ui::mrOk, QStringLiteral("请先选择单元格"));
     d->MasterFieldClick();
 
-    // Three selected cells get the marker and the toolbar's font (黑体 11 italic).
+    // Three selected cells get the marker and the toolbar's font (黑体 11 bold italic).
     select({{0, 0}, {0, 1}, {0, 2}});
     d->fontbox->setItemIndex(d->fontbox->findText(QStringLiteral("黑体")));
     d->fontsize->setText(QStringLiteral("11"));
     d->italic->setChecked(true);
+    d->bold->setChecked(true);
     d->MasterFieldClick();
     // A detail field, then a function.
     select({{1, 0}});
@@ -546,6 +548,7 @@ TEST_P(Designer, FieldsFunctionsAndPicturesGoIntoTheSelectedCells)
         EXPECT_EQ(c->FLogFont.faceName(), QStringLiteral("黑体"));
         EXPECT_EQ(c->FLogFont.height, -15);
         EXPECT_EQ(c->FLogFont.italic, 1);
+        EXPECT_EQ(c->FLogFont.weight, 700);
     }
     EXPECT_EQ(t->lines[0]->FCells[3]->FCellText, QString());
     EXPECT_EQ(t->lines[1]->FCells[0]->FCellText, QStringLiteral("[资料编号]"));
