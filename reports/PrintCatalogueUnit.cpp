@@ -1,9 +1,11 @@
 #include "reports/PrintCatalogueUnit.h"
 
+#include "components/ZQQueryUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSql.h"
+#include "platform/ui/Component.h"
 
 namespace {
 
@@ -113,6 +115,26 @@ void SetCatalogueUpdateSql(db::UpdateSql &update)
     update.deleteSql().setLines({QStringLiteral("DELETE FROM SYS_PRINT_NAME_TABLE"), QStringLiteral("WHERE"),
                                  QStringLiteral("  PRINT_INDEX = :OLD_PRINT_INDEX AND"),
                                  QStringLiteral("  PRINT_NAME = :OLD_PRINT_NAME")});
+}
+
+TZQQuery *MakeCatalogueQuery(QObject *window, const QString &sql, db::UpdateSql **update)
+{
+    auto *query = new TZQQuery(window);
+    query->setObjectName(QStringLiteral("Query"));
+    ui::setOwner(query, window);
+    query->setCachedUpdates(true);
+    query->setRequestLive(true);
+    query->setUpdateMode(db::upWhereKeyOnly);
+    auto *u = new db::UpdateSql(window);
+    u->setObjectName(QStringLiteral("UpdateSQL1"));
+    ui::setOwner(u, window);
+    SetCatalogueUpdateSql(*u);
+    query->setUpdateObject(u);
+    query->SetTableName(QStringLiteral("SYS_PRINT_NAME_TABLE"), true);
+    query->sql().setText(sql);
+    if (update)
+        *update = u;
+    return query;
 }
 
 QString NewPrintId(const QString &databaseName, const QString &templateTable, const QDateTime &now)

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <optional>
 
+class TZQQuery;
 namespace db {
 class Database;
 class UpdateSql;
@@ -37,6 +38,9 @@ TCheckData PrintIdUniqueRule();
 // The statements that save a renamed title and delete a catalogue row, keyed by PRINT_INDEX and
 // the title the row had (the primary key).
 void SetCatalogueUpdateSql(db::UpdateSql &update);
+// A catalogue query of a window: cached updates through a new update object owned by the
+// window, table SYS_PRINT_NAME_TABLE, the statement given.
+TZQQuery *MakeCatalogueQuery(QObject *window, const QString &sql, db::UpdateSql **update);
 
 // A PRINT_ID for a new template: "BX" + the local date and time "yymmddhhnnss"; when that id is
 // already in the catalogue or in the template table (two templates made in one second), two

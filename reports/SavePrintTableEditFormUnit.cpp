@@ -62,20 +62,9 @@ TSavePrintTableEditForm::TSavePrintTableEditForm(QWidget *owner) : ui::Form(owne
     Button_Save->setEnabled(false);
     Button_Cancel->setEnabled(false);
 
-    Query = new TZQQuery(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    ui::setOwner(Query, this);
-    Query->setCachedUpdates(true);
-    Query->setRequestLive(true);
-    Query->setUpdateMode(db::upWhereKeyOnly);
-    UpdateSQL1 = new db::UpdateSql(this);
-    UpdateSQL1->setObjectName(QStringLiteral("UpdateSQL1"));
-    ui::setOwner(UpdateSQL1, this);
-    SetCatalogueUpdateSql(*UpdateSQL1);
-    Query->setUpdateObject(UpdateSQL1);
-    Query->SetTableName(QStringLiteral("SYS_PRINT_NAME_TABLE"), true);
-    Query->sql().setText(QStringLiteral("SELECT * FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = :PRINT_INDEX "
-                                        "AND PRINT_TYPE = :PRINT_TYPE ORDER BY PRINT_NAME"));
+    Query = MakeCatalogueQuery(this,
+                               QStringLiteral("SELECT * FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = :PRINT_INDEX "
+                                              "AND PRINT_TYPE = :PRINT_TYPE ORDER BY PRINT_NAME"), &UpdateSQL1);
     Query->ActiveControl = QStringLiteral("ZQDBEdit1");
     Query->DBNGride = DBGrid;
 

@@ -71,20 +71,9 @@ TSelectPrintTableForm::TSelectPrintTableForm(QWidget *owner) : ui::Form(owner)
     ReportRunTime1->setObjectName(QStringLiteral("ReportRunTime1"));
     ReportRunTime1->OwnerWindow = this;
 
-    Query = new TZQQuery(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    ui::setOwner(Query, this);
-    Query->setCachedUpdates(true);
-    Query->setRequestLive(true);
-    Query->setUpdateMode(db::upWhereKeyOnly);
-    UpdateSQL1 = new db::UpdateSql(this);
-    UpdateSQL1->setObjectName(QStringLiteral("UpdateSQL1"));
-    ui::setOwner(UpdateSQL1, this);
-    SetCatalogueUpdateSql(*UpdateSQL1);
-    Query->setUpdateObject(UpdateSQL1);
-    Query->SetTableName(QStringLiteral("SYS_PRINT_NAME_TABLE"), true);
-    Query->sql().setText(QStringLiteral("SELECT * FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = :PRINT_INDEX "
-                                        "ORDER BY PRINT_TYPE, PRINT_NAME"));
+    Query = MakeCatalogueQuery(this,
+                               QStringLiteral("SELECT * FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = :PRINT_INDEX "
+                                              "ORDER BY PRINT_TYPE, PRINT_NAME"), &UpdateSQL1);
 
     DS = new TZQDataSource(this);
     DS->setObjectName(QStringLiteral("DS"));

@@ -939,13 +939,13 @@ void TVantorForm::insertMarker(const QString &text)
     changed();
 }
 
-void TVantorForm::MasterFieldClick()
+void TVantorForm::insertField(TZQListBox *list, const QString &open, const QString &close)
 {
     if (!HasCurrentCell()) {
         warnBox(this, kChooseCell, QStringLiteral("提示信息"));
         return;
     }
-    QListWidgetItem *chosen = MasterListBox->currentItem();
+    QListWidgetItem *chosen = list->currentItem();
     if (!chosen || !chosen->isSelected()) {
         MessageWarn(QStringLiteral("没有选择数据字段"));
         return;
@@ -954,25 +954,17 @@ void TVantorForm::MasterFieldClick()
         MessageWarn(QStringLiteral("请先选择单元格"));
         return;
     }
-    insertMarker(QStringLiteral("{") + chosen->text() + QStringLiteral("}"));
+    insertMarker(open + chosen->text() + close);
+}
+
+void TVantorForm::MasterFieldClick()
+{
+    insertField(MasterListBox, QStringLiteral("{"), QStringLiteral("}"));
 }
 
 void TVantorForm::DetailFieldClick()
 {
-    if (!HasCurrentCell()) {
-        warnBox(this, kChooseCell, QStringLiteral("提示信息"));
-        return;
-    }
-    QListWidgetItem *chosen = DetailListBox->currentItem();
-    if (!chosen || !chosen->isSelected()) {
-        MessageWarn(QStringLiteral("没有选择数据字段"));
-        return;
-    }
-    if (!ReportControl1->IsCellSelected(ReportControl1->LastSelectedCell)) {
-        MessageWarn(QStringLiteral("请先选择单元格"));
-        return;
-    }
-    insertMarker(QStringLiteral("[") + chosen->text() + QStringLiteral("]"));
+    insertField(DetailListBox, QStringLiteral("["), QStringLiteral("]"));
 }
 
 void TVantorForm::LsumChange()

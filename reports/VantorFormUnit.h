@@ -166,6 +166,7 @@ private:
     void markSaved();
     QByteArray m_savedTable;
     void insertMarker(const QString &text);
+    void insertField(TZQListBox *list, const QString &open, const QString &close);
     void saveAsDatabase();
     bool saveAsFile();
     void runReport(bool preview);
