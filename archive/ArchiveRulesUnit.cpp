@@ -7,26 +7,30 @@
 #include "platform/db/Database.h"
 #include "platform/db/Sql.h"
 
-QString NumberingCheckScope(int mode, const QString &typeId)
+TNumberingScope NumberingCheckScope(int mode, const QString &typeId)
 {
+    TNumberingScope scope = NumberingCounterScope(mode, typeId);
     switch (mode) {
     case 1:
         // The two pieces are joined as they are: two blanks between AND and SUBSTRING.
-        return QStringLiteral(" AND ") + NumberingCounterScope(mode, typeId);
+        scope.Condition.prepend(QStringLiteral(" AND "));
+        break;
     case 2:
-        return QStringLiteral(" AND") + NumberingCounterScope(mode, typeId);
+        scope.Condition.prepend(QStringLiteral(" AND"));
+        break;
     default:
-        return {};
+        break;
     }
+    return scope;
 }
 
-QString NumberingCounterScope(int mode, const QString &typeId)
+TNumberingScope NumberingCounterScope(int mode, const QString &typeId)
 {
     switch (mode) {
     case 1:
-        return QStringLiteral(" SUBSTRING(ARCHIVE_TYPE_ID ,1,3) = ") + db::quoteLiteral(ArchiveTypeRoot(typeId));
+        return {QStringLiteral(" SUBSTRING(ARCHIVE_TYPE_ID ,1,3) = ?"), {ArchiveTypeRoot(typeId)}};
     case 2:
-        return QStringLiteral(" ARCHIVE_TYPE_ID = ") + db::quoteLiteral(typeId);
+        return {QStringLiteral(" ARCHIVE_TYPE_ID = ?"), {typeId}};
     default:
         return {};
     }

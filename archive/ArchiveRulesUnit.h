@@ -6,15 +6,22 @@
 #include "lib/FileServerUnit.h"
 
 #include <QString>
+#include <QVariantList>
 
 class TZQQuery;
+
+// A condition with "?" markers and the values bound to them, in order.
+struct TNumberingScope {
+    QString Condition;
+    QVariantList Params;
+};
 
 // The condition of the archive-number rule for a record of type typeId in the numbering mode
 // (0 all archives, 1 the first-level type, 2 the type): appended to the rule's statement, so it
 // begins with " AND "; empty in mode 0. Mode 3 has no number check and gives empty too.
-QString NumberingCheckScope(int mode, const QString &typeId);
+TNumberingScope NumberingCheckScope(int mode, const QString &typeId);
 // The same scope as the counting condition of the generated number (no leading " AND ").
-QString NumberingCounterScope(int mode, const QString &typeId);
+TNumberingScope NumberingCounterScope(int mode, const QString &typeId);
 
 // True when another record (not recordId) of the numbering scope of typeId already carries the
 // archive number. Only modes 1 and 2 have a scope that a move can change; the others give false.

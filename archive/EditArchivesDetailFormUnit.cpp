@@ -70,8 +70,10 @@ void TEditArchivesDetailForm::Button_addClick(QObject *sender)
 {
     TArchiveRecordDialog::Button_addClick(sender);
     EditDataSet->fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).setAsString(MasterRecordId);
-    if (!CheckRules.isEmpty())
-        CheckRules[0].ExtraCondition = QStringLiteral(" AND ARCHIVE_RECORD_ID = ") + db::quoteLiteral(MasterRecordId);
+    if (!CheckRules.isEmpty()) {
+        CheckRules[0].ExtraCondition = QStringLiteral(" AND ARCHIVE_RECORD_ID = ?");
+        CheckRules[0].ExtraParams = {MasterRecordId};
+    }
     prepareFirstRule();
     aimFirstRule(AutoNumbered);
     ZQDBEdit41()->setFocus();

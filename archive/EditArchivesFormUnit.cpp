@@ -103,12 +103,14 @@ void TEditArchivesForm::ShowStatusPanel()
     ui::setWidgetColor(Panel3, status == kUnreviewed ? kUnreviewedStrip : kStrip);
 }
 
-void TEditArchivesForm::SetCheckScope(const QString &condition)
+void TEditArchivesForm::SetCheckScope(const QString &condition, const QVariantList &params)
 {
     const int n = CheckRules.length();
     const int first = NumberingMode == 3 ? 0 : 1;
-    for (int i = first; i < n - 1; ++i)
+    for (int i = first; i < n - 1; ++i) {
         CheckRules[i].ExtraCondition = condition;
+        CheckRules[i].ExtraParams = params;
+    }
 }
 
 bool TEditArchivesForm::ApplyNumberingScope(const QString &typeId)
@@ -119,12 +121,17 @@ bool TEditArchivesForm::ApplyNumberingScope(const QString &typeId)
         MessageWarn(QStringLiteral("错误的档案类别"));
         return false;
     }
-    const QString condition = NumberingCheckScope(NumberingMode, typeId);
-    if (!CheckRules.isEmpty())
-        CheckRules[0].ExtraCondition = condition;
-    if (AutoNumbered && InsertRules.length() > 4)
-        InsertRules[4].CounterScope = NumberingCounterScope(NumberingMode, typeId);
-    SetCheckScope(condition);
+    const TNumberingScope scope = NumberingCheckScope(NumberingMode, typeId);
+    if (!CheckRules.isEmpty()) {
+        CheckRules[0].ExtraCondition = scope.Condition;
+        CheckRules[0].ExtraParams = scope.Params;
+    }
+    if (AutoNumbered && InsertRules.length() > 4) {
+        const TNumberingScope counter = NumberingCounterScope(NumberingMode, typeId);
+        InsertRules[4].CounterScope = counter.Condition;
+        InsertRules[4].CounterParams = counter.Params;
+    }
+    SetCheckScope(scope.Condition, scope.Params);
     return true;
 }
 

@@ -43,7 +43,7 @@ public:
     void ShowStatusPanel();
     // Hands the condition to the duplicate warnings (every rule but the number's and the
     // record id's).
-    void SetCheckScope(const QString &condition);
+    void SetCheckScope(const QString &condition, const QVariantList &params);
     // Ties the number's uniqueness and its counter to the numbering scope of the type; false
     // (after "错误的档案类别") when the scope needs a type and there is none.
     bool ApplyNumberingScope(const QString &typeId);

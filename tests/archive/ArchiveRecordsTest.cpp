@@ -164,15 +164,16 @@ struct ScopeCase {
     QString counterScope;
     bool clashInOtherRoot;   // a number of another first-level type is refused
     bool clashInSibling;     // a number of another type with the same root is refused
+    QVariantList bound;      // the values bound to the scope's marker
 };
 
 TEST_P(ArchiveRecords, NumberingScopes)
 {
     const ScopeCase cases[] = {
-        {0, "", "", true, true},
-        {1, " AND  SUBSTRING(ARCHIVE_TYPE_ID ,1,3) = '001'", " SUBSTRING(ARCHIVE_TYPE_ID ,1,3) = '001'", false, true},
-        {2, " AND ARCHIVE_TYPE_ID = '001002'", " ARCHIVE_TYPE_ID = '001002'", false, false},
-        {3, "unchanged", "unchanged", false, false},
+        {0, "", "", true, true, {}},
+        {1, " AND  SUBSTRING(ARCHIVE_TYPE_ID ,1,3) = ?", " SUBSTRING(ARCHIVE_TYPE_ID ,1,3) = ?", false, true, {"001"}},
+        {2, " AND ARCHIVE_TYPE_ID = ?", " ARCHIVE_TYPE_ID = ?", false, false, {"001002"}},
+        {3, "unchanged", "unchanged", false, false, {}},
     };
     database->addArchive("R1", "002", "K-1", "科技一");
     database->addArchive("R2", "001001", "W-1", "文书一");
@@ -195,6 +196,8 @@ TEST_P(ArchiveRecords, NumberingScopes)
         EXPECT_TRUE(d->ApplyNumberingScope("001002"));
         EXPECT_EQ(d->CheckRules[0].ExtraCondition, c.checkScope);
         EXPECT_EQ(d->InsertRules[4].CounterScope, c.counterScope);
+        EXPECT_EQ(d->CheckRules[0].ExtraParams, c.bound);
+        EXPECT_EQ(d->InsertRules[4].CounterParams, c.bound);
         d->free();
         window->InsertRules.setLength(4);
         window->DuplicateRules[0].ExtraCondition.clear();

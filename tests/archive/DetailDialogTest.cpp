@@ -73,7 +73,8 @@ protected:
             rules[i].KeyField = field;
             rules[i].MustBeAbsent = true;
         }
-        rules[0].ExtraCondition = QStringLiteral(" AND ARCHIVE_RECORD_ID = 'R1'");
+        rules[0].ExtraCondition = QStringLiteral(" AND ARCHIVE_RECORD_ID = ?");
+        rules[0].ExtraParams = {QStringLiteral("R1")};
         rules[1].FailMessage = QStringLiteral("纪录编号重复");
         details->SetCheckData(rules);
         details->OpenData();
@@ -133,7 +134,8 @@ TEST_P(DetailDialog, AddWithTheArchivesIdAndANumberUniqueInIt)
         EXPECT_EQ(d->Label240->Caption(), QStringLiteral("档案编号: A-1 档案名称: 会计凭证"));
         EXPECT_EQ(d->EditDataSet->state(), db::dsInsert);
         EXPECT_EQ(details->fieldByName("ARCHIVE_RECORD_ID").asString(), QStringLiteral("R1"));
-        EXPECT_EQ(d->CheckRules[0].ExtraCondition, QStringLiteral(" AND ARCHIVE_RECORD_ID = 'R1'"));
+        EXPECT_EQ(d->CheckRules[0].ExtraCondition, QStringLiteral(" AND ARCHIVE_RECORD_ID = ?"));
+        EXPECT_EQ(d->CheckRules[0].ExtraParams, QVariantList{QStringLiteral("R1")});
         EXPECT_EQ(d->CheckRules[0].FocusTarget, d->ZQDBEdit41());
         EXPECT_FALSE(d->button_Ok->isVisibleTo(d));
         EXPECT_FALSE(d->Button_Print->isVisibleTo(d));
