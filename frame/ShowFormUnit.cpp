@@ -82,6 +82,8 @@ TShowForm::TShowForm(QWidget *owner) : ui::Form(owner)
     tmMainTimer = new ui::Timer(this);
     tmMainTimer->setObjectName(QStringLiteral("tmMainTimer"));
     tmMainTimer->setInterval(3000);
+    // A coarse timer may fire up to 5 % early; the splash stays its full 3000 ms.
+    tmMainTimer->setTimerType(Qt::PreciseTimer);
     tmMainTimer->setEnabled(false);
     tmMainTimer->OnTimer = [this](QObject *s) { tmMainTimerTimer(s); };
 
@@ -113,6 +115,8 @@ void TShowForm::tmMainTimerTimer(QObject *)
 
 void TShowForm::WaitForTimer()
 {
+    // Each pass sleeps until an event comes (the timer's at the latest); the overload with a
+    // time limit would return at once when nothing is pending and spin.
     while (tmMainTimer->enabled())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }

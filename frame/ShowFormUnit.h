@@ -26,6 +26,6 @@ public:
     void FormShow(QObject *sender);
     void tmMainTimerTimer(QObject *sender);
 
-    // Processes pending events until the timer has fired.
+    // Processes events until the timer has fired, asleep while none come.
     void WaitForTimer();
 };
