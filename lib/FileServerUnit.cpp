@@ -9,6 +9,7 @@
 #include "platform/text/Gbk.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <cmath>
@@ -31,6 +32,23 @@ struct WaitCursor {
     WaitCursor() { if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) { QGuiApplication::setOverrideCursor(Qt::WaitCursor); on = true; } }
     ~WaitCursor() { if (on) QGuiApplication::restoreOverrideCursor(); }
     bool on = false;
+};
+
+// Windows are kept alive between blocks, but not after every block: a pass of the event loop
+// costs more than a block takes on a fast network.
+class EventPasses {
+public:
+    EventPasses() { m_last.start(); }
+    void maybe()
+    {
+        if (m_last.elapsed() < 20)
+            return;
+        QCoreApplication::processEvents();
+        m_last.restart();
+    }
+
+private:
+    QElapsedTimer m_last;
 };
 
 void closeProgress(TZQThread *progress)
@@ -208,7 +226,7 @@ bool FileServerSave(TFileServerClient &connection, const QString &localPath, con
         }
         if (reply != "BEGIN")
             throw ConnectionFailed{};
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             connection.close();
             warn(QStringLiteral("要传送的文件打开错误"));
             return false;
@@ -223,8 +241,9 @@ bool FileServerSave(TFileServerClient &connection, const QString &localPath, con
         connection.writeLine(QByteArray::number(size));
         WaitCursor cursor;
         QByteArray block(BlockSize, Qt::Uninitialized);
+        EventPasses events;
         for (;;) {
-            QCoreApplication::processEvents();
+            events.maybe();
             const QByteArray line = connection.readLine();
             qint64 offset = 0;
             if (line == "CANCEL") {
@@ -254,7 +273,8 @@ bool FileServerSave(TFileServerClient &connection, const QString &localPath, con
                 return false;
             }
             const qint64 length = qMin(size - offset, BlockSize);
-            if (!file.seek(offset) || file.read(block.data(), length) != length)
+            // the server asks for the blocks in order: a seek only when it asks for another
+            if ((file.pos() != offset && !file.seek(offset)) || file.read(block.data(), length) != length)
                 throw ConnectionFailed{};
             connection.write(block.constData(), length);
         }
@@ -301,7 +321,7 @@ bool FileServerReceive(TFileServerClient &connection, const QString &localPath, 
             MessageWarn(QStringLiteral("文件长度是零,不能读取"));
             return false;
         }
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             try {
                 connection.writeLine("CANCEL");
                 connection.readLine();
@@ -314,6 +334,7 @@ bool FileServerReceive(TFileServerClient &connection, const QString &localPath, 
         created = true;
         WaitCursor cursor;
         QByteArray block(BlockSize, Qt::Uninitialized);
+        EventPasses events;
         qint64 have = 0;
         while (have < total) {
             connection.writeLine(QByteArray::number(have));
@@ -322,7 +343,7 @@ bool FileServerReceive(TFileServerClient &connection, const QString &localPath, 
             if (file.write(block.constData(), length) != length)
                 throw ConnectionFailed{};
             have += length;
-            QCoreApplication::processEvents();
+            events.maybe();
         }
         if (!file.flush())
             throw ConnectionFailed{};

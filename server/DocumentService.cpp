@@ -3,8 +3,15 @@
 #include "server/DocumentProtocol.h"
 
 #include <QFile>
+#include <QLoggingCategory>
+#include <algorithm>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace depot {
+
+Q_LOGGING_CATEGORY(serviceLog, "dossdepot.service")
 
 DocumentService::DocumentService(TransferStore &store)
     : m_store(store), m_server([this](net::Socket &socket) { serveConnection(socket); })
@@ -16,8 +23,41 @@ DocumentService::~DocumentService()
     stop();
 }
 
+namespace {
+// Every open connection takes a descriptor; the usual soft limit (1024) is below the connections
+// the service holds, so it takes what the hard limit allows, up to what it needs.
+void makeRoomForConnections()
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t wanted = rlim_t(DocumentService::MaxConnections) + 512;
+    if (limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+#endif
+}
+} // namespace
+
 bool DocumentService::start(quint16 port, const QHostAddress &address)
 {
+    makeRoomForConnections();
+    const int stale = m_store.removeStaleUploads();
+    if (stale > 0)
+        qCInfo(serviceLog, "Removed %d temporary upload file(s) left by transfers that were broken off", stale);
+    net::TcpServer::Limits limits;
+    limits.workers = Workers;
+    limits.maxConnections = MaxConnections;
+    limits.lineFirst = true;
+    // lines before the command line are transfer lines of a connection without a transfer,
+    // which the protocol ignores
+    limits.startsService = [](const QByteArray &line) { return line.startsWith("||"); };
+    limits.maxLineLength = MaxLineLength;
+    limits.idleTimeoutMs = m_idleTimeout;
+    m_server.setLimits(limits);
+    m_server.onLog = [](const QString &message) { qCInfo(serviceLog).noquote() << message; };
     return m_server.listen(address, port);
 }
 

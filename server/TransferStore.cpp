@@ -7,8 +7,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace depot {
 
@@ -182,10 +186,11 @@ TransferStore::Setup TransferStore::beginDownload(ConnectionId connection, const
             freeSlot(index);
             return Setup::FileServerBuy;
         }
+        m_streams[stream].size = file->size();
         m_streams[stream].file = std::move(file);
         m_streams[stream].id = id;
     }
-    *size = m_streams[stream].file->size();
+    *size = m_streams[stream].size;
     return Setup::Begun;
 }
 
@@ -208,7 +213,7 @@ TransferStore::Setup TransferStore::beginUpload(ConnectionId connection, const Q
     // case letters never meets a stored file.
     const QString temp = path + QStringLiteral(".uploading");
     auto file = std::make_unique<QFile>(temp);
-    if (stream < 0 || !file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+    if (stream < 0 || !file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
         return Setup::FileServerBuy;
     m_transfers[index].owner = connection;
     m_transfers[index].id = id;
@@ -233,7 +238,7 @@ qint64 TransferStore::downloadSize(ConnectionId connection) const
     if (index < 0)
         return -1;
     const int stream = streamOf(m_transfers[index].id);
-    return stream < 0 ? -1 : m_streams[stream].file->size();
+    return stream < 0 ? -1 : m_streams[stream].size;
 }
 
 bool TransferStore::readBlock(ConnectionId connection, qint64 offset, qint64 length, QByteArray *into)
@@ -247,15 +252,28 @@ bool TransferStore::readBlock(ConnectionId connection, qint64 offset, qint64 len
         return false;
     QFile *file = m_streams[stream].file.get();
     into->resize(length);
+    qint64 got = 0;
+#ifdef Q_OS_UNIX
+    // position and read in one call
+    const int fd = file->handle();
+    while (got < length) {
+        const ssize_t r = ::pread(fd, into->data() + got, size_t(length - got), off_t(offset + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        got += r;
+    }
+#else
     if (!file->seek(offset))
         return false;
-    qint64 got = 0;
     while (got < length) {
         const qint64 r = file->read(into->data() + got, length - got);
         if (r <= 0)
             return false;
         got += r;
     }
+#endif
     return true;
 }
 
@@ -304,6 +322,28 @@ void TransferStore::endTransfer(ConnectionId connection)
     if (m_transfers[index].direction == 0 && !m_transfers[index].tempPath.isEmpty())
         QFile::remove(m_transfers[index].tempPath);
     freeSlot(index);
+}
+
+int TransferStore::removeStaleUploads()
+{
+    std::lock_guard lock(m_lock);
+    if (m_storeDir.trimmed().isEmpty())
+        return 0;
+    const QDir dir(m_storeDir);
+    const QString suffix = QStringLiteral(".uploading");
+    int removed = 0;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        // ids arrive upper-cased, so no stored file ends in the lower-case suffix
+        if (!name.endsWith(suffix, Qt::CaseSensitive) || name.size() == suffix.size())
+            continue;
+        const QString path = dir.filePath(name);
+        bool owned = false;
+        for (const TransferSlot &slot : m_transfers)
+            owned = owned || (slot.owner != 0 && slot.tempPath == path);
+        if (!owned && QFile::remove(path))
+            ++removed;
+    }
+    return removed;
 }
 
 void TransferStore::queue(const QByteArray &fileId, const QByteArray &owner)

@@ -58,6 +58,10 @@ public:
     // as it was and its temporary file goes.
     void endTransfer(ConnectionId connection);
 
+    // Removes the temporary upload files in the store folder that no transfer owns (left by a
+    // transfer that a crash broke off); stored files are never touched. Returns how many.
+    int removeStaleUploads();
+
     bool queueRecordFiles(const QByteArray &argument);   // DELETE_MASTER
     bool queueFileDelete(const QByteArray &id);          // DELETE_FILE
     bool confirmOwnerDelete(const QByteArray &key);      // DELETE_FILE_CHECK
@@ -80,6 +84,7 @@ private:
     struct StreamSlot {
         std::unique_ptr<QFile> file;
         QByteArray id;
+        qint64 size = 0;   // a download's file does not change while it is open
     };
 
     int slotOf(ConnectionId connection) const;

@@ -1,10 +1,11 @@
 #include "platform/net/Socket.h"
 
+#include "platform/net/NativeSocket.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QTcpSocket>
 #include <QThread>
 
 namespace net {
@@ -12,6 +13,8 @@ namespace net {
 namespace {
 // Slice of a wait between two passes of the event loop on the GUI thread.
 constexpr int PumpSlice = 20;
+// Room asked of the system per read of lines: what a peer sent at once is taken at once.
+constexpr qsizetype ReadChunk = 64 * 1024;
 
 bool onGuiThread()
 {
@@ -27,29 +30,22 @@ Socket::~Socket()
     close();
 }
 
-QTcpSocket *Socket::socket()
-{
-    if (!m_socket) {
-        m_socket = std::make_unique<QTcpSocket>();
-        // Blocks are requested one by one; Nagle would hold back each request line.
-        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    }
-    return m_socket.get();
-}
-
-bool Socket::adopt(qintptr descriptor)
+bool Socket::adopt(qintptr descriptor, const QByteArray &received)
 {
     close();
-    if (!socket()->setSocketDescriptor(descriptor))
+    if (descriptor == native::Invalid)
         return false;
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_fd = descriptor;
+    native::setBlocking(m_fd, true);
+    // Blocks are requested one by one; Nagle would hold back each request line.
+    native::setNoDelay(m_fd);
+    m_in = received;
     return true;
 }
 
 bool Socket::connectTo(const QString &host, quint16 port, int timeoutMs)
 {
     close();
-    QTcpSocket *s = socket();
     // Names resolve to IPv4 first: the servers the client reaches listen on IPv4.
     QHostAddress address(host);
     if (address.isNull()) {
@@ -62,38 +58,50 @@ bool Socket::connectTo(const QString &host, quint16 port, int timeoutMs)
         if (address.isNull())
             return false;
     }
-    s->connectToHost(address, port);
-    QElapsedTimer timer;
-    timer.start();
-    while (s->state() != QAbstractSocket::ConnectedState) {
-        const int left = timeoutMs - int(timer.elapsed());
-        if (left <= 0)
-            break;
-        if (s->waitForConnected(m_pump ? qMin(left, PumpSlice) : left))
-            break;
-        if (s->error() != QAbstractSocket::SocketTimeoutError)
-            break;
-        pump();
-    }
-    if (s->state() != QAbstractSocket::ConnectedState) {
-        s->abort();
+    bool pending = false;
+    const native::Handle h = native::startConnect(address, port, &pending);
+    if (h == native::Invalid)
         return false;
+    if (pending) {
+        QElapsedTimer timer;
+        timer.start();
+        bool connected = false;
+        for (;;) {
+            const int left = timeoutMs - int(timer.elapsed());
+            if (left <= 0)
+                break;
+            const int r = native::pollOne(h, POLLOUT, m_pump ? qMin(left, PumpSlice) : left);
+            if (r > 0) {
+                connected = native::connectResult(h) == 0;
+                break;
+            }
+            if (r < 0 && !native::interrupted(native::lastError()))
+                break;
+            pump();
+        }
+        if (!connected) {
+            native::closeHandle(h);
+            return false;
+        }
     }
-    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    return true;
+    return adopt(h);
 }
 
 bool Socket::isConnected() const
 {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_fd != native::Invalid && !m_broken && !native::peerClosed(m_fd);
 }
 
 void Socket::close()
 {
-    if (m_socket) {
-        m_socket->abort();
-        m_socket.reset();
-    }
+    if (m_fd != native::Invalid)
+        native::closeHandle(m_fd);
+    m_fd = native::Invalid;
+    m_broken = false;
+    m_in.clear();
+    m_inPos = 0;
+    m_scanned = 0;
+    m_appliedTimeout = -1;
 }
 
 void Socket::pump()
@@ -102,68 +110,106 @@ void Socket::pump()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void Socket::waitForData()
+void Socket::lost()
 {
-    if (!m_socket)
+    m_broken = true;
+    throw ConnectionError(ConnectionError::Lost, QStringLiteral("Connection closed gracefully."));
+}
+
+// The system waits for us: the whole read time-out, or a slice of it on the GUI thread.
+void Socket::applyTimeouts()
+{
+    const int wanted = m_pump ? PumpSlice : qMax(1, m_readTimeout);
+    if (wanted == m_appliedTimeout)
+        return;
+    native::setTimeouts(m_fd, wanted);
+    m_appliedTimeout = wanted;
+}
+
+qint64 Socket::receive(char *into, qint64 max, bool all)
+{
+    if (m_fd == native::Invalid)
         throw ConnectionError(ConnectionError::NotConnected, QStringLiteral("Not connected."));
-    // Callers wait only for more than is buffered. While the GUI thread passes through the event
-    // loop, the loop itself may read what the peer sent and see it close; those bytes count.
-    const qint64 buffered = m_socket->bytesAvailable();
-    QElapsedTimer timer;
-    timer.start();
+    if (m_broken)
+        lost();
+    applyTimeouts();
+    QElapsedTimer idle;
+    idle.start();
     for (;;) {
-        const int left = m_readTimeout - int(timer.elapsed());
-        if (left <= 0)
+        const qint64 r = native::receive(m_fd, into, max, all);
+        if (r > 0)
+            return r;
+        if (r == 0)
+            lost();   // the peer closed
+        const int error = native::lastError();
+        if (native::interrupted(error))
+            continue;
+        if (!native::wouldBlock(error))
+            lost();
+        if (idle.elapsed() >= m_readTimeout)
             throw ConnectionError(ConnectionError::TimedOut, QStringLiteral("Read timed out."));
-        if (m_socket->waitForReadyRead(m_pump ? qMin(left, PumpSlice) : left))
-            return;
-        if (m_socket->bytesAvailable() > buffered)
-            return;
-        // A closed peer sends no more.
-        if (m_socket->error() != QAbstractSocket::SocketTimeoutError
-            || m_socket->state() != QAbstractSocket::ConnectedState)
-            throw ConnectionError(ConnectionError::Lost, QStringLiteral("Connection closed gracefully."));
         pump();
-        if (m_socket->bytesAvailable() > buffered)
-            return;
     }
 }
 
 QByteArray Socket::readLine()
 {
-    if (!m_socket)
+    if (m_fd == native::Invalid)
         throw ConnectionError(ConnectionError::NotConnected, QStringLiteral("Not connected."));
     for (;;) {
-        if (m_socket->canReadLine()) {
-            QByteArray line = m_socket->readLine();
-            if (line.endsWith('\n'))
-                line.chop(1);
+        const qsizetype end = m_in.indexOf('\n', m_inPos + m_scanned);
+        if (end >= 0) {
+            QByteArray line = m_in.mid(m_inPos, end - m_inPos);
+            m_inPos = end + 1;
+            m_scanned = 0;
+            if (m_inPos == m_in.size()) {
+                m_in.clear();
+                m_inPos = 0;
+            }
             if (line.endsWith('\r'))
                 line.chop(1);
             if (m_maxLine > 0 && line.size() > m_maxLine)
                 throw ConnectionError(ConnectionError::LineTooLong, QStringLiteral("Line too long."));
             return line;
         }
+        m_scanned = m_in.size() - m_inPos;
         // A line end is at most two bytes behind the longest allowed line.
-        if (m_maxLine > 0 && m_socket->bytesAvailable() > m_maxLine + 2)
+        if (m_maxLine > 0 && m_scanned > m_maxLine + 2)
             throw ConnectionError(ConnectionError::LineTooLong, QStringLiteral("Line too long."));
-        waitForData();
+        if (m_inPos > 0) {
+            m_in.remove(0, m_inPos);
+            m_inPos = 0;
+        }
+        const qsizetype had = m_in.size();
+        m_in.resize(had + ReadChunk);
+        qint64 got = 0;
+        try {
+            got = receive(m_in.data() + had, ReadChunk, false);
+        } catch (...) {
+            m_in.resize(had);
+            throw;
+        }
+        m_in.resize(had + got);
     }
 }
 
 void Socket::readExact(char *into, qint64 n)
 {
-    if (!m_socket)
+    if (m_fd == native::Invalid)
         throw ConnectionError(ConnectionError::NotConnected, QStringLiteral("Not connected."));
-    qint64 got = 0;
-    while (got < n) {
-        if (m_socket->bytesAvailable() == 0)
-            waitForData();
-        const qint64 r = m_socket->read(into + got, n - got);
-        if (r < 0)
-            throw ConnectionError(ConnectionError::Lost, QStringLiteral("Connection closed gracefully."));
-        got += r;
+    qint64 got = qMin<qint64>(n, m_in.size() - m_inPos);
+    if (got > 0) {
+        std::memcpy(into, m_in.constData() + m_inPos, size_t(got));
+        m_inPos += got;
+        if (m_inPos == m_in.size()) {
+            m_in.clear();
+            m_inPos = 0;
+        }
+        m_scanned = 0;
     }
+    // the rest straight into place, as one wait for all of it
+    while (got < n)
+        got += receive(into + got, n - got, true);
 }
 
 QByteArray Socket::readExact(qint64 n)
@@ -175,40 +221,48 @@ QByteArray Socket::readExact(qint64 n)
 
 void Socket::write(const char *data, qint64 n)
 {
-    if (!isConnected())
+    if (m_fd == native::Invalid || m_broken)
         throw ConnectionError(ConnectionError::Lost, QStringLiteral("Connection closed gracefully."));
-    if (m_socket->write(data, n) != n)
-        throw ConnectionError(ConnectionError::Lost, QStringLiteral("Connection closed gracefully."));
-    QElapsedTimer timer;
-    timer.start();
-    while (m_socket->bytesToWrite() > 0) {
-        const int left = m_readTimeout - int(timer.elapsed());
-        if (left <= 0)
-            throw ConnectionError(ConnectionError::TimedOut, QStringLiteral("Write timed out."));
-        if (!m_socket->waitForBytesWritten(m_pump ? qMin(left, PumpSlice) : left)) {
-            if (m_socket->error() != QAbstractSocket::SocketTimeoutError
-                || m_socket->state() != QAbstractSocket::ConnectedState)
-                throw ConnectionError(ConnectionError::Lost, QStringLiteral("Connection closed gracefully."));
-            pump();
+    applyTimeouts();
+    QElapsedTimer idle;
+    idle.start();
+    qint64 sent = 0;
+    while (sent < n) {
+        const qint64 r = native::send(m_fd, data + sent, n - sent);
+        if (r > 0) {
+            sent += r;
+            idle.restart();
+            continue;
         }
+        const int error = native::lastError();
+        if (r < 0 && native::interrupted(error))
+            continue;
+        if (r < 0 && native::wouldBlock(error)) {
+            if (idle.elapsed() >= m_readTimeout)
+                throw ConnectionError(ConnectionError::TimedOut, QStringLiteral("Write timed out."));
+            pump();
+            continue;
+        }
+        lost();
     }
 }
 
 void Socket::writeLine(const QByteArray &line)
 {
-    QByteArray out = line;
-    out.append("\r\n");
+    QByteArray out;
+    out.reserve(line.size() + 2);
+    out.append(line).append("\r\n");
     write(out);
 }
 
 QString Socket::peerAddress() const
 {
-    return m_socket ? m_socket->peerAddress().toString() : QString();
+    return m_fd == native::Invalid ? QString() : native::peerAddress(m_fd).toString();
 }
 
 QString Socket::localAddress() const
 {
-    return m_socket ? m_socket->localAddress().toString() : QString();
+    return m_fd == native::Invalid ? QString() : native::localAddress(m_fd).toString();
 }
 
 TcpClient::TcpClient() = default;

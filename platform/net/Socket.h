@@ -1,18 +1,18 @@
 #pragma once
 // Blocking TCP with time-outs, for the document protocol on both sides.
 //
-// A Socket lives on the thread that created it. Every wait is cut into short slices; on the GUI
-// thread the slices are separated by a pass of the event loop, so that windows repaint while a
-// transfer runs (the client has no thread of its own for it). Reads fail with ConnectionError
-// when the peer is gone or no byte arrived within the read time-out.
+// A Socket lives on the thread that created it and works on the system's socket directly: a
+// read waits in the system call itself (up to the read time-out, or in short slices on the GUI
+// thread), so that a block of the protocol costs one call to send it and one or a few to take it
+// in. On the GUI thread the slices are separated by a pass of the event loop, so that windows
+// repaint while a transfer runs (the client has no thread of its own for it); data that is
+// already there is taken without one. Reads fail with ConnectionError when the peer is gone or
+// no byte arrived within the read time-out.
 
 #include "platform/core/Exceptions.h"
 
 #include <QByteArray>
 #include <QString>
-#include <memory>
-
-class QTcpSocket;
 
 namespace net {
 
@@ -34,10 +34,12 @@ public:
     Socket(const Socket &) = delete;
     Socket &operator=(const Socket &) = delete;
 
-    // Takes over an accepted connection (server side).
-    bool adopt(qintptr descriptor);
+    // Takes over an accepted connection (server side); `received` are bytes already read from
+    // it, which the reads return first.
+    bool adopt(qintptr descriptor, const QByteArray &received = {});
     // Connects within timeoutMs; false when it could not.
     bool connectTo(const QString &host, quint16 port, int timeoutMs);
+    // Connected, and the peer has not closed its side.
     bool isConnected() const;
     // Closes at once; unread data is dropped.
     void close();
@@ -63,15 +65,21 @@ public:
     QString peerAddress() const;
     QString localAddress() const;
 
-protected:
-    QTcpSocket *socket();
-
 private:
-    void waitForData();
+    // Receives at most `max` bytes (with `all`, waits for all of them within the time-out);
+    // returns how many came.
+    qint64 receive(char *into, qint64 max, bool all);
+    void applyTimeouts();
     void pump();
+    [[noreturn]] void lost();
 
-    std::unique_ptr<QTcpSocket> m_socket;
+    qintptr m_fd = -1;
+    bool m_broken = false;        // a read or write found the connection gone
+    QByteArray m_in;              // received, not yet read: m_in[m_inPos..]
+    qsizetype m_inPos = 0;
+    qsizetype m_scanned = 0;      // bytes of m_in already searched for a line end
     int m_readTimeout = 5000;
+    int m_appliedTimeout = -1;    // the system time-out set on the socket
     int m_maxLine = 0;
     bool m_pump = false;
 };

@@ -202,6 +202,122 @@ TEST(DocumentUpload, BrokenOrCancelledUploadKeepsTheOldFile)
     EXPECT_EQ(QDir(depot.dir.path()).entryList(QDir::Files), QStringList{"KEEP"});
 }
 
+// The whole file of `id` as a client downloads it ("<refused>" when the server refuses it).
+QByteArray download(Depot &depot, const QByteArray &id)
+{
+    Client client(depot.service.port());
+    client.send(command("SEND", id));
+    if (client.next() != "USE_OK" || client.next() != "BEGIN")
+        return "<refused>";
+    const qint64 size = client.next().toLongLong();
+    QByteArray got;
+    while (got.size() < size) {
+        client.send(QByteArray::number(got.size()));
+        got += client.bytes(qMin<qint64>(size - got.size(), 32768));
+    }
+    client.send("END");
+    return got;
+}
+
+int threadsOfThisProcess()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// What the service logs while it lives.
+struct LogLines {
+    LogLines()
+    {
+        lines().clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            lines().append(message);
+        });
+    }
+    ~LogLines() { qInstallMessageHandler(previous); }
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler previous;
+};
+
+TEST(DocumentStart, TemporaryUploadsLeftByABrokenOffRunGoBeforeTheServiceListens)
+{
+    LogLines log;
+    QTemporaryDir dir;
+    const QDir store(dir.path());
+    auto put = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(store.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    // what a crash in the middle of two uploads leaves, beside stored files
+    put("DOC1", "stored one");
+    put("DOC1.uploading", "half of the new one");
+    put("NEW.uploading", "half");
+    put("X.UPLOADING", "a stored file whose id ends so");
+    put("uploading", "a stored file of that name");
+    store.mkdir(QStringLiteral("DIR.uploading"));
+    FakeDatabase users;
+    depot::TransferStore transfers(&users);
+    transfers.setStoreDir(dir.path());
+    depot::DocumentService service(transfers);
+    ASSERT_TRUE(service.start(0, QHostAddress::LocalHost));
+    EXPECT_EQ(store.entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"DIR.uploading", "DOC1", "uploading", "X.UPLOADING"}));
+    QFile kept(store.filePath("DOC1"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "stored one");
+    EXPECT_EQ(log.lines().filter("Removed 2 temporary upload file(s)").size(), 1) << log.lines().join('\n').toStdString();
+    service.stop();
+    // nothing left, nothing said
+    log.lines().clear();
+    ASSERT_TRUE(service.start(0, QHostAddress::LocalHost));
+    EXPECT_TRUE(log.lines().filter("temporary upload").isEmpty());
+}
+
+TEST(DocumentCrowd, SilentPeersTakeNoThreadsAndClientsAreStillServed)
+{
+    Depot depot;
+    const QByteArray bytes = pattern(200000);
+    ASSERT_EQ(upload(depot, "BEFORE", bytes).last(), "<closed>");
+    const int threadsBefore = threadsOfThisProcess();
+    // a crowd: silent peers, and peers that sent lines the protocol ignores before a command
+    std::vector<std::unique_ptr<Client>> crowd;
+    const int silent = 1400, chatty = 100;
+    for (int i = 0; i < silent + chatty; ++i) {
+        crowd.push_back(std::make_unique<Client>(depot.service.port()));
+        ASSERT_TRUE(crowd.back()->connected) << i;
+        if (i >= silent)
+            crowd.back()->send("HELLO");
+    }
+    ASSERT_TRUE(waitUntil([&] { return depot.service.openConnections() >= silent + chatty; }, 10000))
+        << depot.service.openConnections();
+    EXPECT_LE(threadsOfThisProcess(), threadsBefore + 2);
+    // ordinary clients meanwhile
+    EXPECT_EQ(upload(depot, "DURING", bytes),
+              (QList<QByteArray>{"USE_OK", "BEGIN", "0", "32768", "65536", "98304", "131072", "163840", "196608",
+                                 "END", "<closed>"}));
+    EXPECT_EQ(download(depot, "DURING"), bytes);
+    EXPECT_EQ(download(depot, "BEFORE"), bytes);
+    // a crowd that does send commands is served by a bounded number of threads, all of it
+    std::vector<std::unique_ptr<Client>> commands;
+    for (int i = 0; i < 300; ++i) {
+        commands.push_back(std::make_unique<Client>(depot.service.port()));
+        commands.back()->send(command("DELETE_FILE_CHECK", "K" + QByteArray::number(i)));
+    }
+    for (auto &c : commands) {
+        EXPECT_EQ(c->next(), "USE_OK");
+        EXPECT_EQ(c->next(), "DELETE_END");
+    }
+    EXPECT_LE(threadsOfThisProcess(), threadsBefore + depot::DocumentService::Workers + 2);
+    EXPECT_EQ(depot.store.confirmedOwners().size(), 300);
+    crowd.clear();
+    commands.clear();
+    EXPECT_TRUE(depot.idle());
+}
+
 TEST(DocumentDownload, OffsetsEndCancelAndEmptyFiles)
 {
     Depot depot;

@@ -1,4 +1,4 @@
-// Blocking sockets with time-outs and the thread-per-connection server.
+// Blocking sockets with time-outs and the server with its bounded threads.
 #include "platform/net/Socket.h"
 #include "platform/net/TcpServer.h"
 
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST(Socket, AReplyReadByTheEventLoopBeforeThePeerClosedIsNotLost)
     EXPECT_EQ(failure([&] { client.readLine(); }), ConnectionError::Lost);
 }
 
-TEST(TcpServer, ThreadPerConnectionAndStopBreaksOpenConnections)
+TEST(TcpServer, ConnectionsAreServedAtOnceAndStopBreaksThem)
 {
     std::atomic<int> inside{0};
     std::atomic<int> peak{0};
@@ -163,8 +164,9 @@ TEST(TcpServer, ThreadPerConnectionAndStopBreaksOpenConnections)
     }
     QElapsedTimer t;
     t.start();
-    while (server.openConnections() < 20 && t.elapsed() < 5000)
+    while (inside.load() < 20 && t.elapsed() < 5000)
         QThread::msleep(5);
+    EXPECT_EQ(inside.load(), 20);
     EXPECT_EQ(server.openConnections(), 20);
     server.stop();   // does not wait for the 60-second reads
     EXPECT_EQ(inside.load(), 0);
@@ -174,6 +176,103 @@ TEST(TcpServer, ThreadPerConnectionAndStopBreaksOpenConnections)
     EXPECT_TRUE(other.listen(QHostAddress::LocalHost, 0));
     net::TcpServer clash([](net::Socket &) {});
     EXPECT_FALSE(clash.listen(QHostAddress::LocalHost, other.port()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TcpServer, LimitsBoundTheWorkersAndTheOpenConnections)
+{
+    std::atomic<int> inside{0};
+    QStringList log;
+    std::mutex logMutex;
+    net::TcpServer server([&](net::Socket &s) {
+        s.setReadTimeout(10000);
+        ++inside;
+        try {
+            s.writeLine("served " + s.readLine());
+            s.readLine();   // holds its worker until the client closes
+        } catch (...) {}
+        --inside;
+    });
+    net::TcpServer::Limits limits;
+    limits.workers = 3;
+    limits.maxConnections = 10;
+    server.setLimits(limits);
+    server.onLog = [&](const QString &m) { std::lock_guard lock(logMutex); log << m; };
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<net::Socket>> clients;
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back(std::make_unique<net::Socket>());
+        ASSERT_TRUE(clients.back()->connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+        clients.back()->writeLine(QByteArray::number(i));
+    }
+    QElapsedTimer t;
+    t.start();
+    while (server.openConnections() < 10 && t.elapsed() < 5000)
+        QThread::msleep(5);
+    // over the limit: closed at once
+    for (int i = 0; i < 2; ++i) {
+        net::Socket over;
+        ASSERT_TRUE(over.connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+        EXPECT_EQ(failure([&] { over.readLine(); }), ConnectionError::Lost);
+    }
+    // three served at a time, the others wait their turn
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(clients[i]->readLine(), "served " + QByteArray::number(i));
+    QThread::msleep(100);
+    EXPECT_EQ(inside.load(), 3);
+    EXPECT_EQ(server.servedConnections(), 3);
+    for (int i = 0; i < 3; ++i) clients[i]->close();
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(clients[i]->readLine(), "served " + QByteArray::number(i));
+    EXPECT_LE(inside.load(), 3);
+    server.stop();
+    std::lock_guard lock(logMutex);
+    EXPECT_EQ(log.filter(QStringLiteral("2 over the limit of 10 open at once")).size(), 1) << log.join(u'\n').toStdString();
+}
+
+TEST(TcpServer, AConnectionWaitsWithoutAThreadForTheLineThatStartsItsService)
+{
+    std::atomic<int> served{0};
+    QStringList log;
+    std::mutex logMutex;
+    net::TcpServer server([&](net::Socket &s) {
+        ++served;
+        s.writeLine("first " + s.readLine());
+        s.writeLine("then " + s.readLine());
+    });
+    net::TcpServer::Limits limits;
+    limits.lineFirst = true;
+    limits.startsService = [](const QByteArray &line) { return line.startsWith("GO"); };
+    limits.maxLineLength = 10;
+    limits.idleTimeoutMs = 300;
+    server.setLimits(limits);
+    server.onLog = [&](const QString &m) { std::lock_guard lock(logMutex); log << m; };
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    {
+        // lines before the one that starts the service are dropped; the rest reaches the handler
+        net::Socket client;
+        ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+        client.write(QByteArray("noise\r\nmore no"));
+        QThread::msleep(50);
+        EXPECT_EQ(served.load(), 0);
+        client.write(QByteArray("ise\nGO 1\r\nnext\r\n"));
+        EXPECT_EQ(client.readLine(), "first GO 1");
+        EXPECT_EQ(client.readLine(), "then next");
+    }
+    for (const QByteArray &sent : {QByteArray("GO 12345678\n"), QByteArray(40, 'x'), QByteArray()}) {
+        // an over-long line, a line without end beyond the limit, silence: closed, never served
+        net::Socket client;
+        ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+        if (!sent.isEmpty()) client.write(sent);
+        client.setReadTimeout(3000);
+        EXPECT_EQ(failure([&] { client.readLine(); }), ConnectionError::Lost);
+    }
+    EXPECT_EQ(served.load(), 1);
+    server.stop();
+    std::lock_guard lock(logMutex);
+    EXPECT_EQ(log.filter(QStringLiteral("1 silent for 0.3 s")).size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("2 with a line longer than 10 bytes")).size(), 1) << log.join(u'\n').toStdString();
 }
 
 } // namespace
