@@ -163,7 +163,7 @@ QByteArray Socket::readLine()
             m_inPos = end + 1;
             m_scanned = 0;
             if (m_inPos == m_in.size()) {
-                m_in.clear();
+                m_in.resize(0);   // keeps its room for the next line
                 m_inPos = 0;
             }
             if (line.endsWith('\r'))
@@ -202,7 +202,7 @@ void Socket::readExact(char *into, qint64 n)
         std::memcpy(into, m_in.constData() + m_inPos, size_t(got));
         m_inPos += got;
         if (m_inPos == m_in.size()) {
-            m_in.clear();
+            m_in.resize(0);
             m_inPos = 0;
         }
         m_scanned = 0;

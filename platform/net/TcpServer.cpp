@@ -142,59 +142,14 @@ void TcpServer::acceptLoop(qintptr listener)
 
         // the waiting connections, from the back: a removal moves the last one into its place
         for (size_t i = waiting.size(); i-- > 0;) {
-            Waiting &w = waiting[i];
             if (!fds[i + 1].revents) {
-                if (now - w.lastByte >= m_idleTimeout) {
+                if (now - waiting[i].lastByte >= m_idleTimeout) {
                     ++m_silent;
                     closeWaiting(waiting, i);
                 }
                 continue;
             }
-            bool gone = false;
-            for (;;) {
-                const qint64 r = native::receiveNow(w.fd, buffer, qint64(sizeof buffer));
-                if (r > 0) {
-                    w.received.append(buffer, r);
-                    w.lastByte = now;
-                    if (r < qint64(sizeof buffer))
-                        break;
-                    continue;
-                }
-                const int error = r < 0 ? native::lastError() : 0;
-                if (r < 0 && native::interrupted(error))
-                    continue;
-                gone = r == 0 || !native::wouldBlock(error);
-                break;
-            }
-            bool handed = false, tooLong = false;
-            for (;;) {
-                const qsizetype end = w.received.indexOf('\n');
-                if (end < 0)
-                    break;
-                QByteArray line = w.received.left(end);
-                if (line.endsWith('\r'))
-                    line.chop(1);
-                if (m_limits.maxLineLength > 0 && line.size() > m_limits.maxLineLength) {
-                    tooLong = true;
-                    break;
-                }
-                if (!m_limits.startsService || m_limits.startsService(line)) {
-                    hand(w.fd, std::move(w.received));
-                    handed = true;
-                    break;
-                }
-                w.received.remove(0, end + 1);   // a line before the service starts: dropped
-            }
-            if (!handed && !tooLong && m_limits.maxLineLength > 0 && w.received.size() > m_limits.maxLineLength + 2)
-                tooLong = true;
-            if (handed) {
-                waiting[i] = std::move(waiting.back());
-                waiting.pop_back();
-            } else if (tooLong || gone) {
-                if (tooLong)
-                    ++m_tooLong;
-                closeWaiting(waiting, i);
-            }
+            takeIn(waiting, i, now, buffer, sizeof buffer);
         }
 
         // new connections
@@ -213,7 +168,9 @@ void TcpServer::acceptLoop(qintptr listener)
                     continue;
                 }
                 if (m_limits.lineFirst) {
+                    // a client speaks at once: its line is often there already
                     waiting.push_back(Waiting{fd, QByteArray(), now});
+                    takeIn(waiting, waiting.size() - 1, now, buffer, sizeof buffer);
                 } else {
                     hand(fd, QByteArray());
                 }
@@ -228,6 +185,56 @@ void TcpServer::acceptLoop(qintptr listener)
     m_waitingCount = 0;
     native::closeHandle(listener);
     report(clock.elapsed(), true);
+}
+
+void TcpServer::takeIn(std::vector<Waiting> &waiting, size_t i, qint64 now, char *buffer, qint64 room)
+{
+    Waiting &w = waiting[i];
+    bool gone = false;
+    for (;;) {
+        const qint64 r = native::receiveNow(w.fd, buffer, room);
+        if (r > 0) {
+            w.received.append(buffer, r);
+            w.lastByte = now;
+            if (r < room)
+                break;
+            continue;
+        }
+        const int error = r < 0 ? native::lastError() : 0;
+        if (r < 0 && native::interrupted(error))
+            continue;
+        gone = r == 0 || !native::wouldBlock(error);
+        break;
+    }
+    bool handed = false, tooLong = false;
+    for (;;) {
+        const qsizetype end = w.received.indexOf('\n');
+        if (end < 0)
+            break;
+        QByteArray line = w.received.left(end);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (m_limits.maxLineLength > 0 && line.size() > m_limits.maxLineLength) {
+            tooLong = true;
+            break;
+        }
+        if (!m_limits.startsService || m_limits.startsService(line)) {
+            hand(w.fd, std::move(w.received));
+            handed = true;
+            break;
+        }
+        w.received.remove(0, end + 1);   // a line before the service starts: dropped
+    }
+    if (!handed && !tooLong && m_limits.maxLineLength > 0 && w.received.size() > m_limits.maxLineLength + 2)
+        tooLong = true;
+    if (handed) {
+        waiting[i] = std::move(waiting.back());
+        waiting.pop_back();
+    } else if (tooLong || gone) {
+        if (tooLong)
+            ++m_tooLong;
+        closeWaiting(waiting, i);
+    }
 }
 
 void TcpServer::stop()

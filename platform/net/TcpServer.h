@@ -76,6 +76,9 @@ private:
     void workerLoop();
     void hand(qintptr fd, QByteArray received);
     void closeWaiting(std::vector<Waiting> &waiting, size_t index);
+    // Reads what a waiting connection sent; hands it over once its line has come, closes it
+    // when it is gone or its line too long.
+    void takeIn(std::vector<Waiting> &waiting, size_t index, qint64 now, char *buffer, qint64 room);
     void report(qint64 now, bool force = false);
 
     Handler m_handler;
