@@ -1,10 +1,13 @@
 // Benchmark of the list grid over 1,000,000 rows on SQLite, against a plain Qt table model
-// (QSqlQueryModel in a QTableView) on the same query in the same run:
+// (QSqlQueryModel in a QTableView) on the same query:
 //  1. time from opening the query to the first painted screen;
 //  2. time to jump to the last row and paint it;
-//  3. heap memory kept after the jump;
-//  4. the sum and count footers over all rows, against a forward-only QSqlQuery loop summing
-//     the same column.
+//  3. heap memory kept after the jump (blocks the allocator maps on their own included);
+//  4. the sum and count footers over all rows, against a loop summing the same column over the
+//     rows the plain model has already read.
+// Each side runs in a process of its own (the first paint of a process costs more than the
+// next), the two taking turns over the runs; the figures are medians, the ratios come last, one
+// per line ("ratio <name> <value>").
 #include "components/ZQNDBGridUnit.h"
 
 #include "platform/db/AliasStore.h"
@@ -16,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -23,12 +27,19 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <vector>
 
 namespace {
 
-long heapKb() { return long(mallinfo2().uordblks / 1024); }
+// Heap bytes in use, large blocks the allocator maps on their own included.
+long heapKb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return long((m.uordblks + m.hblkhd) / 1024);
+}
 double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
 const int kRows = 1000000;
@@ -112,7 +123,7 @@ Figures benchGrid()
     f.lastRow = msSince(t);
     f.memoryKb = heapKb() - before;
 
-    // The footers over all rows.
+    // The footers over all rows (all read by the jump).
     query->first();
     grid->SetFieldsData(descriptors(true));
     grid->LayoutApplied = false;
@@ -121,7 +132,7 @@ Figures benchGrid()
     const QString count = grid->footerText(grid->columnByField(QStringLiteral("ARCHIVE_ID"))->index());
     const QString sum = grid->footerText(grid->columnByField(QStringLiteral("NUMBER_FIELD1"))->index());
     f.footer = msSince(t);
-    std::printf("  grid footers: count %s, sum %s\n", qPrintable(count), qPrintable(sum));
+    std::fprintf(stderr, "  grid footers: count %s, sum %s\n", qPrintable(count), qPrintable(sum));
 
     grid->setDataSource(nullptr);
     ds->setDataSet(nullptr);
@@ -158,23 +169,42 @@ Figures benchPlain(const QString &file)
         f.lastRow = msSince(t);
         f.memoryKb = heapKb() - before;
 
+        // the same work as the footers: a sum and a count over the rows already read
         t.restart();
-        QSqlQuery q(c);
-        q.setForwardOnly(true);
-        q.exec(kSelect);
         double sum = 0;
         int n = 0;
-        while (q.next()) {
-            sum += q.value(4).toDouble();
-            ++n;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            sum += model->data(model->index(r, 4)).toDouble();
+            if (!model->data(model->index(r, 1)).isNull()) ++n;
         }
         f.footer = msSince(t);
-        std::printf("  plain loop:   count %d, sum %.2f\n", n, sum);
+        std::fprintf(stderr, "  plain loop:   count %d, sum %.2f\n", n, sum);
         delete view;
         c.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("baseline"));
     return f;
+}
+
+// One side in this process, on the database folder the parent filled; prints its figures.
+int runSide(const QString &side, const QString &folder)
+{
+    db::Database d;
+    d.setAliasStorePath(QDir(folder).filePath(QStringLiteral("aliases.conf")));
+    d.setAliasName(QStringLiteral("BenchLink"));
+    d.setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
+    d.setParams({QStringLiteral("DATABASE NAME=BenchDataBase")});
+    d.open();
+    const Figures f = side == QLatin1String("grid") ? benchGrid() : benchPlain(d.connectedDatabase());
+    std::printf("figures %f %f %ld %f\n", f.firstPaint, f.lastRow, f.memoryKb, f.footer);
+    d.close();
+    return 0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace
@@ -184,6 +214,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ui::Application app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--side")) return runSide(args[2], args[3]);
+
     QTemporaryDir dir;
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
     {
@@ -198,26 +231,44 @@ int main(int argc, char **argv)
         master.setParams({QStringLiteral("DATABASE NAME=master")});
         master.open();
         master.execute(QStringLiteral("create database BenchDataBase"));
+        db::Database d;
+        d.setAliasStorePath(aliasPath);
+        d.setAliasName(QStringLiteral("BenchLink"));
+        d.setDatabaseName(QStringLiteral("BenchFill"));
+        d.setParams({QStringLiteral("DATABASE NAME=BenchDataBase")});
+        d.open();
+        fill(d);
     }
-    db::Database d;
-    d.setAliasStorePath(aliasPath);
-    d.setAliasName(QStringLiteral("BenchLink"));
-    d.setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
-    d.setParams({QStringLiteral("DATABASE NAME=BenchDataBase")});
-    d.open();
-    std::printf("List grid over %d rows on SQLite\n", kRows);
-    fill(d);
-
-    const Figures plain = benchPlain(d.connectedDatabase());
-    const Figures grid = benchGrid();
-    auto line = [](const char *what, double g, double p, const char *unit) {
-        std::printf("  %-34s grid %10.1f %s   plain Qt model %10.1f %s   ratio %6.2f\n", what, g, unit, p, unit,
-                    p > 0 ? g / p : 0.0);
-    };
-    line("open to first paint", grid.firstPaint, plain.firstPaint, "ms");
-    line("jump to last row and paint", grid.lastRow, plain.lastRow, "ms");
-    line("heap kept after the jump", double(grid.memoryKb), double(plain.memoryKb), "KB");
-    line("footers over all rows (vs sum loop)", grid.footer, plain.footer, "ms");
-    d.close();
+    const int runs = qMax(1, qEnvironmentVariableIntValue("DOSSARO_BENCH_RUNS") ? qEnvironmentVariableIntValue("DOSSARO_BENCH_RUNS") : 5);
+    std::printf("List grid over %d rows on SQLite, each side in a process of its own, %d runs\n", kRows, runs);
+    std::vector<double> sides[2][4];   // [grid, plain][figure]
+    for (int run = 0; run < runs; ++run) {
+        for (int k = 0; k < 2; ++k) {
+            const int side = run % 2 ? 1 - k : k;   // the two take turns at going first
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--side"), side == 0 ? QStringLiteral("grid") : QStringLiteral("plain"), dir.path()});
+            p.waitForFinished(-1);
+            const QList<QByteArray> words = p.readAllStandardOutput().trimmed().split(' ');
+            if (words.size() != 5 || words[0] != "figures") {
+                std::fprintf(stderr, "a side failed\n");
+                return 1;
+            }
+            for (int i = 0; i < 4; ++i) sides[side][i].push_back(words[i + 1].toDouble());
+        }
+    }
+    const char *what[4] = {"open to first paint", "jump to last row and paint", "heap kept after the jump",
+                           "footers over all rows (vs sum loop)"};
+    const char *unit[4] = {"ms", "ms", "KB", "ms"};
+    const char *key[4] = {"grid_first_paint", "grid_jump_to_last_row", "grid_heap_kept", "grid_footers"};
+    double ratio[4];
+    for (int i = 0; i < 4; ++i) {
+        const double g = median(sides[0][i]), p = median(sides[1][i]);
+        ratio[i] = p > 0 ? g / p : 0.0;
+        std::printf("  %-38s grid %10.1f %s   plain Qt model %10.1f %s\n", what[i], g, unit[i], p, unit[i]);
+    }
+    std::printf("\n");
+    for (int i = 0; i < 4; ++i) std::printf("ratio %s %.2f\n", key[i], ratio[i]);
     return 0;
 }
