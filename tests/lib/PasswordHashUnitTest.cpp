@@ -1,6 +1,8 @@
 // Stored passwords: salted and slow, and only the right password matches.
 #include "lib/PasswordHashUnit.h"
 
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <gtest/gtest.h>
 
 TEST(PasswordHash, MatchesOnlyTheRightPasswordAndSaltsEveryHash)
@@ -24,4 +26,23 @@ TEST(PasswordHash, MatchesOnlyTheRightPasswordAndSaltsEveryHash)
     for (const Case &c : refused)
         EXPECT_FALSE(CheckPassword(c.password, c.stored)) << c.password.toStdString() << " / " << c.stored.toStdString();
     EXPECT_TRUE(CheckPassword(QString(), HashPassword(QString())));
+}
+
+// The iteration count of a stored hash is read from the stored text: one outside 1..10000000 is
+// refused before any work (a damaged or planted row must not cost unbounded time), even when
+// the salt and the key are well formed.
+TEST(PasswordHash, IterationsOutsideTheBoundsAreRefused)
+{
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    auto stored = [&](const QString &iterations, int derivedWith) {
+        const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                                                  QByteArrayLiteral("pw"), salt, derivedWith, 32);
+        return QStringLiteral("PBKDF2-SHA256$%1$%2$%3")
+            .arg(iterations, QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+    };
+    EXPECT_TRUE(CheckPassword(QStringLiteral("pw"), stored(QStringLiteral("1"), 1)));   // the lowest count
+    EXPECT_TRUE(CheckPassword(QStringLiteral("pw"), stored(QStringLiteral("2"), 2)));
+    for (const QString &iterations : {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("10000001"),
+                                      QStringLiteral("2147483647")})
+        EXPECT_FALSE(CheckPassword(QStringLiteral("pw"), stored(iterations, 1))) << iterations.toStdString();
 }
