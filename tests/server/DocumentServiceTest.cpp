@@ -40,6 +40,12 @@ TEST(DocumentParser, CommandLinesTable)
         {"102 bytes fit the windows", {command("DELETE_FILE_CHECK", longArg) + "\r\n"}, {"USE_OK", "DELETE_END", "<closed>"}},
         {"103 bytes are refused", {command("DELETE_FILE_CHECK", longArg + "K") + "\r\n"}, {"<closed>"}},
         {"endless line is refused", {QByteArray(5000, 'x')}, {"<closed>"}},
+        // One command per connection: the server answers the first and closes.
+        {"a second command on the connection", {"||tester001||||DELETE_FILE_CHECK||K2\r\n",
+                                                 "||tester001||||DELETE_FILE_CHECK||K3\r\n"},
+         {"USE_OK", "DELETE_END", "<closed>"}},
+        {"two commands in one segment", {"||tester001||||DELETE_FILE_CHECK||K4\r\n||tester001||||DELETE_FILE_CHECK||K5\r\n"},
+         {"USE_OK", "DELETE_END", "<closed>"}},
     };
     Depot depot;
     for (const ParserCase &c : cases) {
@@ -57,6 +63,10 @@ TEST(DocumentParser, CommandLinesTable)
     }
     EXPECT_EQ(depot.store.confirmedOwners().count("K1"), 3);
     EXPECT_EQ(depot.store.confirmedOwners().count(longArg), 1);
+    EXPECT_EQ(depot.store.confirmedOwners().count("K2"), 1);
+    EXPECT_EQ(depot.store.confirmedOwners().count("K3"), 0) << "a second command is never served";
+    EXPECT_EQ(depot.store.confirmedOwners().count("K4"), 1);
+    EXPECT_EQ(depot.store.confirmedOwners().count("K5"), 0);
 }
 
 TEST(DocumentParser, GbkUserWithLowerTrailByteIsStillMatched)
