@@ -6,6 +6,7 @@
 #include "lib/ZQRegUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
+#include "platform/db/SqliteCopy.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Services.h"
@@ -142,25 +143,9 @@ bool restoreSqlite(const QString &backup, const QString &target)
 {
     if (target.isEmpty() || !isSqliteDatabase(backup))
         return false;
-    // Another connection of this program on the file would go on with the old one.
-    const QString absolute = QFileInfo(target).absoluteFilePath();
-    for (const db::Database *open : db::Database::openDatabases())
-        if (open->connected() && open->backend() == db::Backend::SQLite
-            && QFileInfo(open->connectedDatabase()).absoluteFilePath() == absolute)
-            return false;
-    const QFileInfo info(target);
-    const QString copy = info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                         + QStringLiteral(".restore-") + QUuid::createUuid().toString(QUuid::Id128);
-    if (!QFile::copy(backup, copy))
-        return false;
-    // The write-ahead log of the old file must not be replayed onto the restored one.
-    QFile::remove(target + QStringLiteral("-wal"));
-    QFile::remove(target + QStringLiteral("-shm"));
-    if (!replaceFile(copy, target)) {
-        QFile::remove(copy);
-        return false;
-    }
-    return true;
+    // Into the live database: every connection on it, the file server's included, reads the
+    // restored data next and writes into it, none goes on in a file that is gone.
+    return db::copySqliteInto(backup, target);
 }
 
 // Loads the dump into a new database and puts it in place of the archive database, so a dump
@@ -223,7 +208,7 @@ QString BackupFileName(const QString &folder, const QString &companyName, const 
            + QStringLiteral("备份文件");
 }
 
-bool BackupDatabase(db::Database &database)
+bool BackupDatabase(db::Database &database, const QDateTime &when)
 {
     if (!database.connected()
         || !MessageAskTo(nullptr, QStringLiteral("必须在没有其他人员运行本软件的情况下，才能进行数据库备份，是否继续")))
@@ -237,7 +222,7 @@ bool BackupDatabase(db::Database &database)
     if (folder.isEmpty())
         return false;
 
-    const QString fileName = BackupFileName(folder, CompanyName, QDateTime::currentDateTime());
+    const QString fileName = BackupFileName(folder, CompanyName, when.isValid() ? when : QDateTime::currentDateTime());
     bool ok = false;
     {
         const QFileInfo info(fileName);

@@ -2,8 +2,9 @@
 // Backup and restore of the archive database (part of the common routines). Only the database is
 // saved; the file server's documents and pictures are copied by hand, and the messages say so.
 //
-//  - SQLite: the backup is an online copy of the database file (VACUUM INTO); the restore
-//    replaces the file while no connection holds it.
+//  - SQLite: the backup is an online copy of the database file (VACUUM INTO); the restore copies
+//    the backup's pages into the live database, so every connection on it (the file server's
+//    included) goes on with the restored data.
 //  - PostgreSQL: the server's dump and restore tools (pg_dump, pg_restore) run against the
 //    server; the restore loads into a new database and puts it in place of the old one only
 //    when the load succeeded.
@@ -15,8 +16,9 @@
 
 namespace db { class Database; }
 
-// True when the backup file was written.
-bool BackupDatabase(db::Database &database);
+// True when the backup file was written. The file is named by the time `when` (now when it is
+// not given).
+bool BackupDatabase(db::Database &database, const QDateTime &when = {});
 // True when the database was restored and the connection to it opened again.
 bool RestoreDatabase(db::Database &database);
 

@@ -59,13 +59,14 @@ protected:
         return out;
     }
     // Backs up with every question answered Yes; returns the backup file ("" when it failed).
-    QString backUp(bool expectSuccess = true)
+    // The file is named by the time given (now when none is).
+    QString backUp(bool expectSuccess = true, const QDateTime &when = {})
     {
         testsupport::Responder responder;
         responder.message(ui::mrYes, kBackupQuestion);
         responder.message(ui::mrYes);   // "是否备份文件保存到:" the stored folder
         responder.message(ui::mrOk);    // success or failure
-        const bool ok = BackupDatabase(database());
+        const bool ok = BackupDatabase(database(), when);
         EXPECT_EQ(ok, expectSuccess);
         const QString last = responder.messageTexts().value(2);
         if (!ok) {
@@ -143,13 +144,13 @@ TEST_P(Backup, AFailedBackupKeepsThePreviousFile)
 
 TEST_P(Backup, ASecondBackupInTheSameMinuteReplacesTheFirst)
 {
-    const QString first = backUp();
+    const QDateTime minute(QDate(2026, 3, 9), QTime(14, 25, 10));
+    const QString first = backUp(true, minute);
+    EXPECT_TRUE(first.endsWith(QStringLiteral("2026-03-09 14.25备份文件"))) << first.toStdString();
     database().execute(QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID) "
                                       "VALUES ('002', '会计档案', 'G001')"));
-    const QString second = backUp();
-    ASSERT_FALSE(second.isEmpty());
-    if (first != second)
-        GTEST_SKIP() << "the minute changed between the two backups";
+    const QString second = backUp(true, minute.addSecs(40));
+    ASSERT_EQ(second, first);
     // The file now holds the second state: restoring it shows both categories.
     testsupport::Responder responder;
     responder.message(ui::mrYes).file(second).message(ui::mrYes).message(ui::mrOk);
@@ -180,19 +181,36 @@ TEST_P(Backup, AFileThatIsNoBackupRestoresNothingAndEndsTheProgram)
     d->close();
 }
 
-TEST_P(Backup, ARestoreWhileAnotherConnectionHoldsTheDatabaseChangesNothing)
+// Another connection open on the database during a restore (another workstation, the file
+// server): on PostgreSQL the database cannot be replaced and nothing changes; on SQLite the
+// restore goes into the live database, and that connection reads the restored data and writes
+// into it afterwards.
+TEST_P(Backup, ARestoreWhileAnotherConnectionHoldsTheDatabase)
 {
     const QString file = backUp();
     ASSERT_FALSE(file.isEmpty());
     database().execute(QStringLiteral("UPDATE ZQ_ARCHIVE_TYPE_TABLE SET ARCHIVE_TYPE_NAME = '会计档案'"));
     auto other = archiveConnection(QStringLiteral("SomeoneElse"));
+    ASSERT_EQ(other->queryValue(QStringLiteral("SELECT ARCHIVE_TYPE_NAME FROM ZQ_ARCHIVE_TYPE_TABLE")).toString(),
+              QStringLiteral("会计档案"));
     testsupport::Responder responder;
     responder.message(ui::mrYes, kRestoreQuestion).file(file).message(ui::mrYes).message(ui::mrOk);
-    EXPECT_FALSE(RestoreDatabase(database()));
-    EXPECT_TRUE(responder.messageTexts().value(2).startsWith(QStringLiteral("数据库恢复过程发生错误")));
+    const bool restored = RestoreDatabase(database());
+    if (GetParam() == db::Backend::PostgreSQL) {
+        EXPECT_FALSE(restored);
+        EXPECT_TRUE(responder.messageTexts().value(2).startsWith(QStringLiteral("数据库恢复过程发生错误")));
+        EXPECT_EQ(other->queryValue(QStringLiteral("SELECT ARCHIVE_TYPE_NAME FROM ZQ_ARCHIVE_TYPE_TABLE")).toString(),
+                  QStringLiteral("会计档案"));
+        other->close();
+        return;
+    }
+    ASSERT_TRUE(restored);
     EXPECT_EQ(other->queryValue(QStringLiteral("SELECT ARCHIVE_TYPE_NAME FROM ZQ_ARCHIVE_TYPE_TABLE")).toString(),
-              QStringLiteral("会计档案"));
+              QStringLiteral("文书档案"));
+    other->execute(QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID) "
+                                  "VALUES ('003', '科技档案', 'G001')"));
     other->close();
+    EXPECT_EQ(categories(), (QStringList{QStringLiteral("文书档案"), QStringLiteral("科技档案")}));
 }
 
 TEST_P(Backup, AnsweringNoOrCancellingDoesNothing)
