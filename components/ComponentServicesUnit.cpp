@@ -1,10 +1,14 @@
 #include "components/ComponentServicesUnit.h"
 
 #include "components/FindStatusFormUnit.h"
+#include "components/SelectFormUnit.h"
+#include "components/SelectItemQueryFormUnit.h"
 #include "components/SelectArchivesTypeFormUnit.h"
 #include "components/ShowPictureFormUnit.h"
 #include "components/ZQEditUnit.h"
 #include "lib/ZQRegUnit.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
 TArchiveTypePickerForm::TArchiveTypePickerForm(QWidget *owner)
@@ -35,6 +39,40 @@ bool TPictureViewerForm::ShowPicture(const QString &filePath, const QString &tit
     return m_form->ShowPicture(filePath, title);
 }
 
+TOptionChooserForm::TOptionChooserForm(TOptionChooserKind kind, QWidget *owner)
+    : m_form(kind == TOptionChooserKind::WithClose ? ui::createForm<TSelectItemQueryForm>(owner)
+                                                   : ui::createForm<TSelectItemForm>(owner))
+{
+}
+
+TOptionChooserForm::~TOptionChooserForm() { delete m_form; }
+QDialog *TOptionChooserForm::ChooserDialog() { return m_form; }
+ui::RadioGroup *TOptionChooserForm::Options() { return m_form->RadioGroup; }
+int TOptionChooserForm::ChosenItem() const { return m_form->ItemNo; }
+TSelectItemForm *TOptionChooserForm::Form() const { return m_form.data(); }
+
+void TOptionChooserForm::SetHeights(int clientHeight, int groupHeight)
+{
+    m_form->setClientSize(m_form->width(), clientHeight);
+    m_form->RadioGroup->resize(m_form->RadioGroup->width(), groupHeight);
+    m_form->Button1->move(m_form->Button1->x(), clientHeight - 36);
+}
+
+TRowPickerForm::TRowPickerForm(QWidget *owner) : m_form(ui::createForm<TSelectForm>(owner)) {}
+TRowPickerForm::~TRowPickerForm() { delete m_form; }
+QDialog *TRowPickerForm::PickerDialog() { return m_form; }
+db::Query &TRowPickerForm::PickerQuery() { return *m_form->Query_Select; }
+void TRowPickerForm::SetGridColor(ui::Color color) { ui::setWidgetColor(m_form->DBGrid, color); }
+TSelectForm *TRowPickerForm::Form() const { return m_form.data(); }
+
+namespace {
+// Whoever links the component layer has its services from the start; the programs call
+// RegisterComponentServices again first thing, which changes nothing.
+struct RegisteredAtLoad {
+    RegisteredAtLoad() { RegisterComponentServices(); }
+} registeredAtLoad;
+} // namespace
+
 void RegisterComponentServices()
 {
     SetEditTypeReader([](const QObject *o) {
@@ -43,4 +81,6 @@ void RegisterComponentServices()
     });
     SetLendStatusPickerFactory([] { return std::make_unique<TLendStatusPickerForm>(); });
     SetPictureViewerFactory([] { return std::make_unique<TPictureViewerForm>(); });
+    SetOptionChooserFactory([](TOptionChooserKind kind) { return std::make_unique<TOptionChooserForm>(kind); });
+    SetRowPickerFactory([] { return std::make_unique<TRowPickerForm>(); });
 }

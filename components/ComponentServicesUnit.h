@@ -4,6 +4,8 @@
 // program calls RegisterComponentServices once at start-up.
 
 #include "lib/CategoryConditionUnit.h"
+#include "lib/ChooseUnit.h"
+#include "lib/PickListUnit.h"
 
 #include <QPointer>
 #include <memory>
@@ -11,6 +13,8 @@
 class TSelectArchivesTypeForm;
 class TFindStatusForm;
 class TShowPictureForm;
+class TSelectItemForm;
+class TSelectForm;
 class QWidget;
 
 // The archive-category picker dialog behind the condition unit's interface. The dialog lives
@@ -47,6 +51,34 @@ private:
     QPointer<TShowPictureForm> m_form;   // the owner may free it first
 };
 
+// The option dialogs behind the chooser interface of the function library: TSelectItemForm
+// (only "确定") or TSelectItemQueryForm (with "关闭").
+class TOptionChooserForm : public TOptionChooser {
+public:
+    explicit TOptionChooserForm(TOptionChooserKind kind, QWidget *owner = nullptr);
+    ~TOptionChooserForm() override;
+    QDialog *ChooserDialog() override;
+    ui::RadioGroup *Options() override;
+    int ChosenItem() const override;
+    void SetHeights(int clientHeight, int groupHeight) override;
+    TSelectItemForm *Form() const;
+private:
+    QPointer<TSelectItemForm> m_form;   // the owner may free it first
+};
+
+// The row picker of the pick lists: TSelectForm.
+class TRowPickerForm : public TRowPicker {
+public:
+    explicit TRowPickerForm(QWidget *owner = nullptr);
+    ~TRowPickerForm() override;
+    QDialog *PickerDialog() override;
+    db::Query &PickerQuery() override;
+    void SetGridColor(ui::Color color) override;
+    TSelectForm *Form() const;
+private:
+    QPointer<TSelectForm> m_form;   // the owner may free it first
+};
+
 // Registers the edit-kind reader of SetControlsImeName and the factories of the lending-status
-// picker and the picture viewer.
+// picker, the picture viewer, the option choosers and the row picker of the pick lists.
 void RegisterComponentServices();

@@ -2,52 +2,47 @@
 
 #include "lib/ZQFun.h"
 
-TSelectItemForm::TSelectItemForm(QWidget *owner) : ui::Form(owner)
+TSelectItemForm::TSelectItemForm(QWidget *owner) : TSelectItemForm(owner, 188) {}
+
+TSelectItemForm::TSelectItemForm(QWidget *owner, int clientHeight) : ui::Form(owner)
 {
     setObjectName(QStringLiteral("SelectItemForm"));
     setCaption(QStringLiteral("打印选择窗口"));
     setBorderStyle(ui::BorderStyle::Dialog);
+    setBorderIcons(false);
     setPosition(ui::Position::ScreenCenter);
-    setClientSize(396, 188);
+    setClientSize(396, clientHeight);
     RadioGroup = new ui::RadioGroup(this);
     RadioGroup->setObjectName(QStringLiteral("RadioGroup"));
     ui::setBounds(RadioGroup, 8, 8, 380, 137);
     Button1 = new ui::Button(this, QStringLiteral("确定"));
     Button1->setObjectName(QStringLiteral("Button1"));
-    ui::setBounds(Button1, 156, 152, 85, 28);
+    ui::setBounds(Button1, 156, clientHeight - 36, 85, 28);
     Button1->setCancel(true);
     Button1->OnClick = [this](QObject *s) { Button1Click(s); };
     OnShow = [this](QObject *s) { FormShow(s); };
 }
 
-void TSelectItemForm::showRadioGroup(ui::RadioGroup *group)
+void TSelectItemForm::FormShow(QObject *)
 {
-    const int n = group->items().size();
+    const int n = RadioGroup->items().size();
     if (n == 2)
-        group->resize(group->width(), 89);
+        RadioGroup->resize(RadioGroup->width(), 89);
     else if (n == 3)
-        group->resize(group->width(), 113);
+        RadioGroup->resize(RadioGroup->width(), 113);
     else if (n == 4)
-        group->resize(group->width(), 129);
-    if (n > 0 && group->itemIndex() < 0)
-        group->setItemIndex(0);
-    group->setFocus();
+        RadioGroup->resize(RadioGroup->width(), 129);
+    if (n > 0 && RadioGroup->itemIndex() < 0)
+        RadioGroup->setItemIndex(0);
+    RadioGroup->setFocus();
 }
-
-bool TSelectItemForm::confirmRadioGroup(ui::RadioGroup *group, int &itemNo)
-{
-    if (group->itemIndex() < 0) {
-        MessageWarn(QStringLiteral("必须选择一个选项"));
-        return false;
-    }
-    itemNo = group->itemIndex() + 1;
-    return true;
-}
-
-void TSelectItemForm::FormShow(QObject *) { showRadioGroup(RadioGroup); }
 
 void TSelectItemForm::Button1Click(QObject *)
 {
-    if (confirmRadioGroup(RadioGroup, ItemNo))
-        setModalResult(ui::mrOk);
+    if (RadioGroup->itemIndex() < 0) {
+        MessageWarn(QStringLiteral("必须选择一个选项"));
+        return;
+    }
+    ItemNo = RadioGroup->itemIndex() + 1;
+    setModalResult(ui::mrOk);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The option chooser "打印选择窗口": a radio group the caller fills; the result is ItemNo,
-// counted from 1. Its only way out is "确定" (which also answers Esc).
+// counted from 1. Its only way out is "确定" (which also answers Esc). No border icons.
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -18,8 +18,6 @@ public:
     void Button1Click(QObject *sender);
 
 protected:
-    // The show and OK steps shared with the variant that has a close button.
-    static void showRadioGroup(ui::RadioGroup *group);
-    static bool confirmRadioGroup(ui::RadioGroup *group, int &itemNo);
-    friend class TSelectItemQueryForm;
+    // The variant with a close button is this dialog a little taller.
+    TSelectItemForm(QWidget *owner, int clientHeight);
 };

@@ -1,64 +1,27 @@
 #include "lib/ChooseUnit.h"
 
 #include "lib/ZQFun.h"
+#include "platform/core/Exceptions.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Interaction.h"
 
+#include <QDialog>
 #include <QRadioButton>
 #include <memory>
 
-TChooseItemForm::TChooseItemForm(QWidget *owner) : TChooseItemForm(owner, 188) {}
+namespace {
 
-TChooseItemForm::TChooseItemForm(QWidget *owner, int clientHeight) : ui::Form(owner)
+TOptionChooserFactory &optionChooserFactory()
 {
-    setObjectName(QStringLiteral("ChooseItemForm"));
-    setCaption(QStringLiteral("打印选择窗口"));
-    setBorderStyle(ui::BorderStyle::Dialog);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setPosition(ui::Position::ScreenCenter);
-    setClientSize(396, clientHeight);
-
-    RadioGroup = new ui::RadioGroup(this);
-    RadioGroup->setObjectName(QStringLiteral("RadioGroup"));
-    ui::setBounds(RadioGroup, 16, 10, 364, 137);
-    button_ok = new ui::Button(this, QStringLiteral("确定"));
-    button_ok->setObjectName(QStringLiteral("button_ok"));
-    button_ok->setCancel(true);   // Esc answers as "确定"
-    ui::setBounds(button_ok, 160, clientHeight - 36, 75, 27);
-    button_ok->OnClick = [this](QObject *) { button_okClick(); };
-    OnShow = [this](QObject *) { FormShow(); };
+    static TOptionChooserFactory factory;
+    return factory;
 }
 
-void TChooseItemForm::FormShow()
-{
-    const int n = RadioGroup->items().size();
-    const int heights[] = {89, 113, 129};
-    if (n >= 2 && n <= 4)
-        RadioGroup->resize(RadioGroup->width(), heights[n - 2]);
-    if (n > 0 && RadioGroup->itemIndex() < 0)
-        RadioGroup->setItemIndex(0);
-    RadioGroup->setFocus(Qt::OtherFocusReason);
-}
+} // namespace
 
-void TChooseItemForm::button_okClick()
+void SetOptionChooserFactory(TOptionChooserFactory factory)
 {
-    if (RadioGroup->itemIndex() < 0) {
-        MessageWarn(QStringLiteral("必须选择一个选项"));
-        return;
-    }
-    ItemNo = RadioGroup->itemIndex() + 1;
-    setModalResult(ui::mrOk);
-}
-
-TChooseItemQueryForm::TChooseItemQueryForm(QWidget *owner) : TChooseItemForm(owner, 193)
-{
-    setObjectName(QStringLiteral("ChooseItemQueryForm"));
-    setStayOnTop(true);
-    ui::setBounds(button_ok, 110, 193 - 36, 75, 27);
-    button_close = new ui::Button(this, QStringLiteral("关闭"));
-    button_close->setObjectName(QStringLiteral("button_close"));
-    button_close->setModalResult(ui::mrCancel);
-    ui::setBounds(button_close, 211, 193 - 36, 75, 27);
+    optionChooserFactory() = std::move(factory);
 }
 
 TSelectReportForm::TSelectReportForm(QWidget *owner) : ui::Form(owner)
@@ -100,57 +63,60 @@ void TSelectReportForm::button_okClick()
 namespace {
 
 // Makes the dialog, fills it, runs it and frees it; the 1-based choice or 0.
-template <class Form>
-int choose(const QStringList &items, int preselected0, const QString &caption,
-           const std::function<void(Form &)> &adjust = {})
+int choose(TOptionChooserKind kind, const QStringList &items, int preselected0, const QString &caption,
+           const std::function<void(TOptionChooser &)> &adjust = {})
 {
-    std::unique_ptr<Form> form(ui::createForm<Form>(nullptr));
-    form->setCaption(caption);
-    form->RadioGroup->setItems(items);
+    if (!optionChooserFactory())
+        throw core::InvalidOperation(QStringLiteral("no option chooser registered"));
+    std::unique_ptr<TOptionChooser> chooser = optionChooserFactory()(kind);
+    QDialog *dialog = chooser->ChooserDialog();
+    dialog->setWindowTitle(caption);
+    chooser->Options()->setItems(items);
     if (preselected0 >= 0 && preselected0 < items.size())
-        form->RadioGroup->setItemIndex(preselected0);
+        chooser->Options()->setItemIndex(preselected0);
     if (adjust)
-        adjust(*form);
-    ForceFocus(form.get());
-    if (form->showModal() != ui::mrOk)
+        adjust(*chooser);
+    ForceFocus(dialog);
+    auto *form = qobject_cast<ui::Form *>(dialog);
+    if ((form ? form->showModal() : ui::interaction().runModal(dialog)) != ui::mrOk)
         return 0;
-    return form->ItemNo;
+    return chooser->ChosenItem();
 }
 
 } // namespace
 
 int ChooseOption2(int preselected, const QString &text1, const QString &text2, const QString &caption)
 {
-    return choose<TChooseItemForm>({text1, text2}, preselected - 1, caption);
+    return choose(TOptionChooserKind::OkOnly, {text1, text2}, preselected - 1, caption);
 }
 
 int ChooseOption3(int preselected, const QString &text1, const QString &text2, const QString &text3,
                   const QString &caption)
 {
-    return choose<TChooseItemForm>({text1, text2, text3}, preselected - 1, caption);
+    return choose(TOptionChooserKind::OkOnly, {text1, text2, text3}, preselected - 1, caption);
 }
 
 int ChooseOption4(const QString &text1, const QString &text2, const QString &text3,
                   const QString &text4, const QString &caption)
 {
-    return choose<TChooseItemForm>({text1, text2, text3, text4}, 0, caption);
+    return choose(TOptionChooserKind::OkOnly, {text1, text2, text3, text4}, 0, caption);
 }
 
 int ChooseQueryOption2(const QString &text1, const QString &text2, const QString &caption)
 {
-    return choose<TChooseItemQueryForm>({text1, text2}, 0, caption);
+    return choose(TOptionChooserKind::WithClose, {text1, text2}, 0, caption);
 }
 
 int ChooseQueryOption3(const QString &text1, const QString &text2, const QString &text3,
                        const QString &caption)
 {
-    return choose<TChooseItemQueryForm>({text1, text2, text3}, 0, caption);
+    return choose(TOptionChooserKind::WithClose, {text1, text2, text3}, 0, caption);
 }
 
 int ChooseQueryOption2Preset(int preselected0, const QString &text1, const QString &text2,
                              const QString &caption)
 {
-    return choose<TChooseItemQueryForm>({text1, text2}, preselected0, caption);
+    return choose(TOptionChooserKind::WithClose, {text1, text2}, preselected0, caption);
 }
 
 QString ChooseOrderBy(const QStringList &captions, const QStringList &columns,
@@ -159,12 +125,9 @@ QString ChooseOrderBy(const QStringList &captions, const QStringList &columns,
     QStringList items;
     for (int i = 0; i < captions.size() && i < 12; ++i)
         items.append(QStringLiteral("按") + captions.at(i) + QStringLiteral("排序"));
-    const int k = choose<TChooseItemForm>(items, -1, caption, [&](TChooseItemForm &f) {
-        if (captions.size() > 8) {
-            f.setClientSize(f.width(), 252);
-            f.RadioGroup->resize(f.RadioGroup->width(), 166);
-            ui::setBounds(f.button_ok, f.button_ok->x(), 252 - 36, 75, 27);
-        }
+    const int k = choose(TOptionChooserKind::OkOnly, items, -1, caption, [&](TOptionChooser &chooser) {
+        if (captions.size() > 8)
+            chooser.SetHeights(252, 166);
     });
     if (k < 1 || k > columns.size())
         return {};

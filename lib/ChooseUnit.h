@@ -1,12 +1,16 @@
 #pragma once
-// The choosers of the function library and their dialogs. TChooseItemForm (one way out, "确定")
-// and TChooseItemQueryForm ("确定" and "关闭") are the option dialogs "打印选择窗口" as the
-// choosers need them; the component library's TSelectItemForm and TSelectItemQueryForm are
-// the same dialogs for the windows, which the library cannot reach from below. The caller sets
-// the items and may preselect one, and reads ItemNo (1-based) after OK. TSelectReportForm: two
-// radio buttons the caller captions.
+// The choosers of the function library. The option dialogs "打印选择窗口" (one way out, "确定";
+// or "确定" and "关闭") and the pick-a-row dialog belong to the component layer; the routines
+// here reach them through TOptionChooser, which those dialogs implement, with the factory the
+// program registers at start-up (RegisterComponentServices). TSelectReportForm: two radio
+// buttons the caller captions.
 
 #include "platform/ui/Form.h"
+
+#include <functional>
+#include <memory>
+
+class QDialog;
 
 namespace ui {
 class RadioGroup;
@@ -14,28 +18,21 @@ class RadioButton;
 class Button;
 }
 
-class TChooseItemForm : public ui::Form {
-    Q_OBJECT
+// An option dialog: the caller sets the items (and may preselect one), shows the dialog and
+// reads the chosen item (from 1) after OK.
+class TOptionChooser {
 public:
-    explicit TChooseItemForm(QWidget *owner = nullptr);
-
-    ui::RadioGroup *RadioGroup;
-    ui::Button *button_ok;
-    int ItemNo = 0;
-
-    void button_okClick();
-    void FormShow();
-
-protected:
-    TChooseItemForm(QWidget *owner, int clientHeight);
+    virtual ~TOptionChooser() = default;
+    virtual QDialog *ChooserDialog() = 0;
+    virtual ui::RadioGroup *Options() = 0;
+    virtual int ChosenItem() const = 0;
+    // A taller dialog for a long list: its client height and its radio group's height.
+    virtual void SetHeights(int clientHeight, int groupHeight) = 0;
 };
-
-class TChooseItemQueryForm : public TChooseItemForm {
-    Q_OBJECT
-public:
-    explicit TChooseItemQueryForm(QWidget *owner = nullptr);
-    ui::Button *button_close;
-};
+// OkOnly: the dialog's only way out is "确定"; WithClose: "关闭" closes it without a choice.
+enum class TOptionChooserKind { OkOnly, WithClose };
+using TOptionChooserFactory = std::function<std::unique_ptr<TOptionChooser>(TOptionChooserKind)>;
+void SetOptionChooserFactory(TOptionChooserFactory factory);
 
 class TSelectReportForm : public ui::Form {
     Q_OBJECT

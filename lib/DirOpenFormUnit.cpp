@@ -1,5 +1,6 @@
 #include "lib/DirOpenFormUnit.h"
 
+#include "lib/ZQFun.h"
 #include "platform/ui/Interaction.h"
 
 #include <QDir>
@@ -28,12 +29,17 @@ bool TOpenDirDialog::Execute()
     request.owner = Owner;
     request.caption = caption();
     request.directory = m_dir.isEmpty() ? InitialDir : m_dir;
-    const ui::FileAnswer answer = ui::interaction().fileDialog(request);
-    // A folder must be chosen: an empty answer counts as not chosen.
-    if (!answer.accepted || answer.file().trimmed().isEmpty())
-        return false;
-    m_dir = answer.file().trimmed();
-    return true;
+    // Confirming without a folder is refused and the user chooses again.
+    for (;;) {
+        const ui::FileAnswer answer = ui::interaction().fileDialog(request);
+        if (!answer.accepted)
+            return false;
+        if (!answer.file().trimmed().isEmpty()) {
+            m_dir = answer.file().trimmed();
+            return true;
+        }
+        MessageWarn(QStringLiteral("必须选择一个目录"));
+    }
 }
 
 QString TOpenDirDialog::GetDirName() const

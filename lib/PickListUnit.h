@@ -1,40 +1,32 @@
 #pragma once
 // The look-up pick lists of the configurable text columns TEXT_FIELD1..18 and
 // DETAIL_TEXT_FIELD1..18: the entries of the column's pick-list table that contain the value
-// going in, shown in the selection dialog "数据选择窗口"; the chosen entry comes out.
+// going in, shown in the row picker "数据选择窗口"; the chosen entry comes out.
+//
+// The row picker belongs to the component layer (TSelectForm); this unit reaches it through
+// TRowPicker, which that dialog implements, with the factory the program registers at start-up
+// (RegisterComponentServices).
 
-#include "platform/ui/Form.h"
+#include "platform/ui/Colors.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
-class QTableWidget;
+class QDialog;
 namespace db { class Query; }
-namespace ui { class Button; }
 
-// The selection dialog over the rows of its query.
-class TPickListForm : public ui::Form {
-    Q_OBJECT
+// The pick-a-row dialog over a query that its caller fills and opens; after OK the query's
+// current row is the one chosen.
+class TRowPicker {
 public:
-    explicit TPickListForm(QWidget *owner = nullptr);
-    ~TPickListForm() override;
-
-    db::Query *Query_Select;
-    QTableWidget *DBGrid;
-    ui::Button *button_ok;
-    ui::Button *button_close;
-
-    // Shows the query's rows (after the caller opened it and set the labels).
-    void loadRows();
-    // Moves the query to the row selected in the grid.
-    void syncQuery();
-
-    void FormKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void DBGridDblClick();
-
-private:
-    std::unique_ptr<db::Query> m_query;
+    virtual ~TRowPicker() = default;
+    virtual QDialog *PickerDialog() = 0;
+    virtual db::Query &PickerQuery() = 0;
+    virtual void SetGridColor(ui::Color color) = 0;
 };
+using TRowPickerFactory = std::function<std::unique_ptr<TRowPicker>()>;
+void SetRowPickerFactory(TRowPickerFactory factory);
 
 // Column n (1..18). value: the filter going in, the chosen entry coming out; pickState: set to
 // "0" when an entry was chosen, else left as it was.

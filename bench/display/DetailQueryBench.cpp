@@ -6,11 +6,11 @@
 //  2. time from choosing a second-level category (10,000 details) to its painted list.
 // The list's footers (the number's fixed text, the count of the name column) are part of the
 // window's first paint.
+#include "components/SelectItemFormUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "components/ZQTreeViewUnit.h"
 #include "display/QueryArchiveDetailFormUnit.h"
-#include "lib/ChooseUnit.h"
 #include "lib/FindFormUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -90,9 +90,9 @@ public:
     bool printerDialog(const ui::PrinterRequest &) override { return false; }
     int runModal(QDialog *form) override
     {
-        if (auto *chooser = qobject_cast<TChooseItemForm *>(form)) {
+        if (auto *chooser = qobject_cast<TSelectItemForm *>(form)) {
             chooser->RadioGroup->setItemIndex(0);
-            chooser->button_okClick();
+            chooser->Button1Click(chooser);
             return chooser->modalResult();
         }
         if (auto *find = qobject_cast<TZQFindForm *>(form)) {

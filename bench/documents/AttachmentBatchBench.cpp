@@ -6,7 +6,7 @@
 #include "components/ZQQueryUnit.h"
 #include "documents/AttachmentFilesUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
-#include "lib/ChooseUnit.h"
+#include "components/SelectItemFormUnit.h"
 #include "lib/FileServerUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -63,9 +63,9 @@ public:
     bool printerDialog(const ui::PrinterRequest &) override { return false; }
     int runModal(QDialog *form) override
     {
-        if (auto *chooser = qobject_cast<TChooseItemForm *>(form)) {
+        if (auto *chooser = qobject_cast<TSelectItemForm *>(form)) {
             chooser->RadioGroup->setItemIndex(option - 1);
-            chooser->button_ok->click();
+            chooser->Button1->click();
             return ui::mrNone;
         }
         std::fprintf(stderr, "unexpected window: %s\n", form->metaObject()->className());

@@ -8,6 +8,7 @@
 #include "archive/ArchiveFormUnit.h"
 #include "archive/ArchiveHooks.h"
 #include "components/SelectArchivesTypeFormUnit.h"
+#include "components/SelectItemFormUnit.h"
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
@@ -67,13 +68,16 @@ inline void answerFind(testsupport::Responder &r, const QList<FindCondition> &co
 inline void answerChoice(testsupport::Responder &r, int item, QStringList *shownItems = nullptr)
 {
     r.form([item, shownItems](QDialog *d) {
-        auto *f = static_cast<TChooseItemForm *>(d);
+        auto *f = qobject_cast<TSelectItemForm *>(d);   // either option dialog
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(ui::mrCancel);
         if (shownItems)
             *shownItems = f->RadioGroup->items();
         if (item == 0)
             return int(ui::mrCancel);
         f->RadioGroup->setItemIndex(item - 1);
-        f->button_okClick();
+        f->Button1Click(f);
         return f->modalResult();
     });
 }

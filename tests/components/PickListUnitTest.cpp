@@ -1,14 +1,16 @@
-// The look-up pick lists, filled from a real pick-list table on both backends.
+// The look-up pick lists, filled from a real pick-list table on both backends and shown in the
+// component layer's row picker.
+#include "components/SelectFormUnit.h"
 #include "lib/PickListUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/Postgres.h"
 #include "tests/support/Responder.h"
 
-#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -36,11 +38,15 @@ protected:
 
 namespace {
 
-QStringList gridTexts(TPickListForm *f)
+// The rows the dialog lists; the current row stays where it was.
+QStringList gridTexts(TSelectForm *f)
 {
     QStringList out;
-    for (int r = 0; r < f->DBGrid->rowCount(); ++r)
-        out << f->DBGrid->item(r, 0)->text();
+    db::Query &q = *f->Query_Select;
+    const int at = q.recNo();
+    for (q.first(); !q.eof(); q.next())
+        out << q.field(0).asString();
+    q.setRecNo(at);
     return out;
 }
 
@@ -52,11 +58,14 @@ TEST_P(PickLists, EmptyValueListsEverythingSortedAndOkPicks)
     QStringList shown;
     QString header;
     r.form([&](QDialog *d) {
-        auto *f = qobject_cast<TPickListForm *>(d);
+        auto *f = qobject_cast<TSelectForm *>(d);
         EXPECT_EQ(f->caption(), QStringLiteral("数据选择窗口"));
         shown = gridTexts(f);
-        header = f->DBGrid->horizontalHeaderItem(0)->text();
-        f->DBGrid->setCurrentCell(2, 0);
+        header = f->DBGrid->model()->headerData(0, Qt::Horizontal).toString();
+        EXPECT_EQ(ui::widgetColor(f->DBGrid), ui::Color(DefaultEditColor));
+        // Two rows down, as the keyboard moves, then F3.
+        QTest::keyClick(f->DBGrid, Qt::Key_Down);
+        QTest::keyClick(f->DBGrid, Qt::Key_Down);
         QTest::keyClick(f, Qt::Key_F3);
         return ui::mrNone;
     });
@@ -74,7 +83,7 @@ TEST_P(PickLists, FilterQuoteAndDoubleClick)
     Responder r;
     QStringList shown;
     r.form([&](QDialog *d) {
-        auto *f = qobject_cast<TPickListForm *>(d);
+        auto *f = qobject_cast<TSelectForm *>(d);
         shown = gridTexts(f);
         f->DBGridDblClick();
         return ui::mrNone;
@@ -88,7 +97,7 @@ TEST_P(PickLists, FilterQuoteAndDoubleClick)
     value = QStringLiteral("密");
     state.clear();
     r.form([&](QDialog *d) {
-        shown = gridTexts(qobject_cast<TPickListForm *>(d));
+        shown = gridTexts(qobject_cast<TSelectForm *>(d));
         QTest::keyClick(d, Qt::Key_F12);
         return ui::mrNone;
     });

@@ -4,6 +4,7 @@
 // sign, and the buttons by rights.
 #include "DisplayFixture.h"
 
+#include "components/SelectItemFormUnit.h"
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "components/ZQTreeViewUnit.h"
@@ -27,11 +28,11 @@ namespace {
 std::function<int(QDialog *)> choose(int item)
 {
     return [item](QDialog *d) {
-        auto *f = qobject_cast<TChooseItemForm *>(d);
+        auto *f = qobject_cast<TSelectItemForm *>(d);
         EXPECT_NE(f, nullptr);
         if (f) {
             f->RadioGroup->setItemIndex(item - 1);
-            f->button_ok->click();
+            f->Button1->click();
         }
         return int(ui::mrNone);
     };

@@ -6,6 +6,7 @@
 
 #include "archive/ArchiveHooks.h"
 #include "archive/EditArchivesDetailFormUnit.h"
+#include "components/SelectItemFormUnit.h"
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQEditUnit.h"
 #include "components/ZQNDBGridUnit.h"
@@ -186,10 +187,10 @@ TEST_P(DetailList, TheSortOrderIsAskedOnceForTheWindowsLife)
     detail("A1", "D13", "0003", "阿");
     Responder responder;
     responder.form([](QDialog *d) {
-        auto *f = qobject_cast<TChooseItemForm *>(d);
+        auto *f = qobject_cast<TSelectItemForm *>(d);
         EXPECT_EQ(f->RadioGroup->items(), (QStringList{"按件号排序", "按题名排序"}));
         f->RadioGroup->setItemIndex(1);
-        f->button_ok->click();
+        f->Button1->click();
         return int(ui::mrNone);
     });
     open();

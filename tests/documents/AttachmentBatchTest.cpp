@@ -6,7 +6,6 @@
 
 #include "documents/AttachmentFilesUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
-#include "lib/ChooseUnit.h"
 #include "lib/ZQThreadUnit.h"
 #include "platform/ui/Controls.h"
 

@@ -13,7 +13,6 @@
 #include "documents/AttachmentFilesUnit.h"
 #include "documents/EditArchivesFileFormUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
-#include "lib/ChooseUnit.h"
 #include "platform/ui/Controls.h"
 
 #include <QBuffer>

@@ -5,8 +5,8 @@
 // folder of local files, and small helpers that write archives, details, attachment rows and
 // stored files.
 
+#include "components/SelectItemFormUnit.h"
 #include "components/ZQQueryUnit.h"
-#include "lib/ChooseUnit.h"
 #include "lib/FileServerUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -41,12 +41,12 @@ inline void pump(int rounds = 5)
 inline void choose(testsupport::Responder &r, int item)
 {
     r.form([item](QDialog *d) {
-        auto *f = qobject_cast<TChooseItemForm *>(d);
+        auto *f = qobject_cast<TSelectItemForm *>(d);
         EXPECT_NE(f, nullptr);
         if (!f)
             return int(ui::mrCancel);
         f->RadioGroup->setItemIndex(item - 1);
-        f->button_ok->click();
+        f->Button1->click();
         return int(ui::mrNone);
     });
 }

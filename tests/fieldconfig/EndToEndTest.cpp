@@ -12,6 +12,7 @@
 #include "fieldconfig/SelectEditFormUnit.h"
 #include "fieldconfig/SetArchiveFieldFormUnit.h"
 #include "lib/FindFormUnit.h"
+#include "components/SelectFormUnit.h"
 #include "lib/PickListUnit.h"
 
 #include <QTableWidget>
@@ -151,9 +152,12 @@ TEST_P(EndToEnd, DesignedColumnReachesListRecordDialogAndFind)
             return f->modalResult();
         });
         r.form([](QDialog *pick) {
-            auto *list = static_cast<TPickListForm *>(pick);
-            EXPECT_EQ(list->DBGrid->rowCount(), 2);
-            list->DBGrid->setCurrentCell(1, 0);
+            auto *list = qobject_cast<TSelectForm *>(pick);
+            EXPECT_NE(list, nullptr);
+            if (!list)
+                return int(ui::mrCancel);
+            EXPECT_EQ(list->Query_Select->recordCount(), 2);
+            list->DBGrid->setCurrentIndex(list->DBGrid->model()->index(1, 0));
             list->DBGridDblClick();
             return list->modalResult();
         });

@@ -1,4 +1,4 @@
-// The small pickers and choosers: calendar, option dialogs, sort order, folder picker.
+// The small pickers of the function library: calendar, the report choice, folder picker.
 #include "lib/DateFormUnit.h"
 #include "lib/DirOpenFormUnit.h"
 #include "lib/ChooseUnit.h"
@@ -85,67 +85,9 @@ TEST(SelectDate, DefaultsTodayAndCancel)
     EXPECT_TRUE(r.allAnswered());
 }
 
-TEST(Choosers, OptionDialogs)
+TEST(Choosers, ReportChoiceWithoutAnOptionIsRefused)
 {
     Responder r;
-    QStringList items;
-    int preselected = -2;
-    auto look = [&](int result) {
-        return [&, result](QDialog *d) {
-            auto *f = qobject_cast<TChooseItemForm *>(d);
-            items = f->RadioGroup->items();
-            preselected = f->RadioGroup->itemIndex();
-            if (result == ui::mrOk)
-                f->button_ok->click();
-            return result == ui::mrOk ? ByForm : result;
-        };
-    };
-    r.form(look(ui::mrOk));
-    EXPECT_EQ(ChooseOption2(2, "按明细查找", "按档案资料查找", "操作选择"), 2);
-    EXPECT_EQ(items, (QStringList{"按明细查找", "按档案资料查找"}));
-    EXPECT_EQ(r.shown().last().caption, QStringLiteral("操作选择"));
-
-    // Index 0 preselects nothing; the dialog selects the first option when it shows.
-    r.form(look(ui::mrOk));
-    EXPECT_EQ(ChooseOption3(0, "a", "b", "c", "t"), 1);
-    EXPECT_EQ(preselected, 0);
-
-    r.form(look(ui::mrOk));
-    EXPECT_EQ(ChooseOption4("a", "b", "c", "d", "t"), 1);
-    EXPECT_EQ(items.size(), 4);
-
-    // The query dialogs have a close button: 0.
-    r.form([](QDialog *d) {
-        auto *f = qobject_cast<TChooseItemQueryForm *>(d);
-        EXPECT_NE(f, nullptr);
-        f->button_close->click();
-        return ByForm;
-    });
-    EXPECT_EQ(ChooseQueryOption2("a", "b", "t"), 0);
-    r.form([](QDialog *d) {
-        auto *f = qobject_cast<TChooseItemQueryForm *>(d);
-        f->RadioGroup->setItemIndex(2);
-        f->button_ok->click();
-        return ByForm;
-    });
-    EXPECT_EQ(ChooseQueryOption3("a", "b", "c", "t"), 3);
-    r.form(look(ui::mrOk));
-    EXPECT_EQ(ChooseQueryOption2Preset(1, "a", "b", "t"), 2);
-    r.form(look(ui::mrOk));
-    EXPECT_EQ(ChooseQueryOption2Preset(5, "a", "b", "t"), 1);   // a preset that fails is ignored
-    EXPECT_TRUE(r.allAnswered());
-}
-
-TEST(Choosers, OkWithoutChoiceIsRefused)
-{
-    TChooseItemForm f;
-    f.RadioGroup->setItems({"x", "y"});
-    Responder r;
-    r.message(ui::mrOk, QStringLiteral("必须选择一个选项"));
-    f.button_ok->click();
-    EXPECT_EQ(f.ItemNo, 0);
-    EXPECT_TRUE(r.allAnswered());
-
     TSelectReportForm report;
     report.RadioButton1->setText(QStringLiteral("设置新的窗口背景图像"));
     report.RadioButton2->setText(QStringLiteral("清除窗口背景图像"));
@@ -162,36 +104,6 @@ TEST(Choosers, OkWithoutChoiceIsRefused)
     EXPECT_FALSE(report.RadioButton3->isVisible());
 }
 
-TEST(Choosers, OrderBy)
-{
-    QStringList captions, columns;
-    for (int i = 1; i <= 15; ++i) {
-        captions << QStringLiteral("列%1").arg(i);
-        columns << QStringLiteral("COL%1").arg(i);
-    }
-    Responder r;
-    int offered = 0;
-    r.form([&](QDialog *d) {
-        auto *f = qobject_cast<TChooseItemForm *>(d);
-        offered = f->RadioGroup->items().size();
-        EXPECT_EQ(f->RadioGroup->items().first(), QStringLiteral("按列1排序"));
-        EXPECT_EQ(f->RadioGroup->height(), 166);
-        f->RadioGroup->setItemIndex(11);
-        f->button_ok->click();
-        return ByForm;
-    });
-    EXPECT_EQ(ChooseOrderBy(captions, columns, "A", "排序选择"), " ORDER BY A.COL12");
-    EXPECT_EQ(offered, 12);
-
-    r.form([](QDialog *d) {
-        qobject_cast<TChooseItemForm *>(d)->button_ok->click();   // the first, selected on show
-        return ByForm;
-    });
-    EXPECT_EQ(ChooseOrderBy(captions.mid(0, 3), columns.mid(0, 3), "", "t"), " ORDER BY COL1");
-    r.form([](QDialog *) { return ui::mrCancel; });
-    EXPECT_EQ(ChooseOrderBy(captions, columns, "A", "t"), QString());
-}
-
 TEST(OpenDirDialog, CaptionAndTrailingSeparator)
 {
     TOpenDirDialog dialog;
@@ -205,6 +117,13 @@ TEST(OpenDirDialog, CaptionAndTrailingSeparator)
     EXPECT_EQ(dialog.GetDirName(), "/");   // a root keeps its one separator
     EXPECT_EQ(r.shown()[1].caption, QStringLiteral("选择要存放的目录"));
     EXPECT_FALSE(dialog.Execute());
+    // Confirming with no folder says so and asks again.
+    r.folder("  ").message(ui::mrOk, QStringLiteral("必须选择一个目录")).folder("/tmp/chosen");
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.GetDirName(), "/tmp/chosen/");
+    r.folder(QString()).message(ui::mrOk, QStringLiteral("必须选择一个目录")).cancelFile();
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(r.allAnswered());
     EXPECT_EQ(TOpenDirDialog::withTrailingSeparator("C:\\"), "C:\\");
     EXPECT_EQ(TOpenDirDialog::withTrailingSeparator("D:\\data"), "D:\\data\\");
 }

@@ -3,12 +3,8 @@
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "lib/ZQRegUnit.h"
-#include "components/ZQEditUnit.h"
-#include "platform/ui/Component.h"
-#include "platform/ui/Form.h"
-#include "platform/ui/Services.h"
+#include "platform/core/Exceptions.h"
 
-#include <QLineEdit>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -141,38 +137,4 @@ TEST(DateSettings, ReadAndWriteByTheShortFormat)
     DateSeparator = oldSep;
     ShortDateFormat = oldFormat;
     TwoDigitYearCenturyWindow = oldWindow;
-}
-
-TEST(ImeNames, ByClassEditTypeAndTag)
-{
-    ui::Form form;
-    auto *text = new TZQEdit(&form);
-    auto *number = new TZQEdit(&form);
-    auto *kept = new TZQEdit(&form);
-    auto *list = new TZQListBox(&form);
-    auto *plain = new QLineEdit(&form);
-    ui::setOwner(plain, &form);
-    number->EditType = etInteger;
-    ui::setTag(kept, 100);
-    ui::setImeName(kept, "own");
-    SetEditTypeReader([](const QObject *o) {
-        auto *f = dynamic_cast<const TZQEditFamily *>(o);
-        return f ? int(f->EditType) : 0;
-    });
-    SetControlsImeName(&form, QStringLiteral("中文 - 拼音"));
-    EXPECT_EQ(ui::imeName(text), QStringLiteral("中文 - 拼音"));
-    EXPECT_EQ(ui::imeName(number), QString());
-    EXPECT_EQ(ui::imeName(kept), "own");
-    EXPECT_EQ(ui::imeName(list), QStringLiteral("中文 - 拼音"));
-    EXPECT_EQ(ui::imeName(plain), QString());
-
-    // Without a reader every edit counts as a text edit.
-    SetEditTypeReader({});
-    SetControlsImeName(&form, "x");
-    EXPECT_EQ(ui::imeName(number), "x");
-
-    SetFormImeName(&form, "all");
-    EXPECT_EQ(ui::imeName(kept), "all");
-    EXPECT_EQ(ui::imeName(list), "all");
-    EXPECT_EQ(ui::imeName(plain), QString());
 }

@@ -3,7 +3,7 @@
 // session of a logged-on user, catalogue rows with their bodies, small templates made through
 // the report control, and the texts of a template's cells.
 
-#include "lib/ChooseUnit.h"
+#include "components/SelectItemFormUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -53,11 +53,11 @@ inline QStringList cellTexts(const QByteArray &stream)
     return lines;
 }
 
-// A choice dialog of the function library answered with its 1-based item (0: closed).
+// An option dialog of the function library's choosers answered with its 1-based item (0: closed).
 inline void answerChoice(testsupport::Responder &r, int item, const QStringList &expected = {})
 {
     r.form([item, expected](QDialog *d) {
-        auto *f = dynamic_cast<TChooseItemForm *>(d);
+        auto *f = qobject_cast<TSelectItemForm *>(d);
         EXPECT_NE(f, nullptr);
         if (!f)
             return int(ui::mrCancel);
@@ -67,7 +67,7 @@ inline void answerChoice(testsupport::Responder &r, int item, const QStringList 
         if (item == 0)
             return int(ui::mrCancel);
         f->RadioGroup->setItemIndex(item - 1);
-        f->button_okClick();
+        f->Button1Click(f);
         return f->modalResult();
     });
 }
