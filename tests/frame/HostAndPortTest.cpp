@@ -25,12 +25,11 @@ using namespace frametest;
 
 namespace {
 
-class HostAndPort : public dmtest::BackendTest {
+class HostAndPort : public dmtest::SettingsBackendTest {
 protected:
     void SetUp() override
     {
-        settingsFolder = std::make_unique<testsupport::TempSettingsFolder>();
-        dmtest::BackendTest::SetUp();
+        dmtest::SettingsBackendTest::SetUp();
         if (!m_ready)
             return;
         InitSessionGlobals();
@@ -48,10 +47,8 @@ protected:
             ui::setMainWindow(nullptr);
             MainForm->free();
         }
-        dmtest::BackendTest::TearDown();
-        settingsFolder.reset();
+        dmtest::SettingsBackendTest::TearDown();
     }
-    std::unique_ptr<testsupport::TempSettingsFolder> settingsFolder;
 };
 
 TEST_P(HostAndPort, DocumentsBackupAndRestoreReachTheServerNamedByHostAndPort)

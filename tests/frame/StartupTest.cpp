@@ -35,12 +35,11 @@ const QString kCreateQuestion = QStringLiteral("不存在《virizevid》数据�
                                                "如果不是按[否]按钮 ?");
 const QString kWrong = QStringLiteral("错误的用户编号或错误的口令");
 
-class ClientStart : public dmtest::BackendTest {
+class ClientStart : public dmtest::SettingsBackendTest {
 protected:
     void SetUp() override
     {
-        settingsFolder = std::make_unique<testsupport::TempSettingsFolder>();
-        dmtest::BackendTest::SetUp();
+        dmtest::SettingsBackendTest::SetUp();
         if (!m_ready)
             return;
         dmtest::dropArchive();
@@ -55,8 +54,7 @@ protected:
         StopDossaro();
         RegisterChildWindow(QStringLiteral("ArchiveForm"), {});
         RegisterChildWindow(QStringLiteral("QueryArchiveLendForm"), {});
-        dmtest::BackendTest::TearDown();
-        settingsFolder.reset();
+        dmtest::SettingsBackendTest::TearDown();
     }
 
     // The first start on a machine without settings and a server without the database; the
@@ -102,7 +100,6 @@ protected:
             .message(ui::mrOk, QStringLiteral("您的用户名称是：管理员\n\r用户编号是：A01"));
     }
 
-    std::unique_ptr<testsupport::TempSettingsFolder> settingsFolder;
     QString server, user;
 };
 

@@ -73,12 +73,11 @@ std::function<int(QDialog *)> logon(const QString &user, const QString &password
     };
 }
 
-class DossdepotStart : public dmtest::BackendTest {
+class DossdepotStart : public dmtest::SettingsBackendTest {
 protected:
     void SetUp() override
     {
-        settingsFolder = std::make_unique<testsupport::TempSettingsFolder>();
-        dmtest::BackendTest::SetUp();
+        dmtest::SettingsBackendTest::SetUp();
         if (!m_ready)
             return;
         dmtest::dropArchive();
@@ -88,10 +87,8 @@ protected:
     void TearDown() override
     {
         depot::StopDossdepot();
-        dmtest::BackendTest::TearDown();
-        settingsFolder.reset();
+        dmtest::SettingsBackendTest::TearDown();
     }
-    std::unique_ptr<testsupport::TempSettingsFolder> settingsFolder;
 };
 
 TEST_P(DossdepotStart, FreshDatabaseThenAnotherPortThenAFolderChange)

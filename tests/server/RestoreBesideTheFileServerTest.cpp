@@ -32,23 +32,17 @@ QByteArray ask(quint16 port, const QByteArray &key)
     return client.next();
 }
 
-class RestoreBesideTheFileServer : public dmtest::BackendTest {
+class RestoreBesideTheFileServer : public dmtest::SettingsBackendTest {
 protected:
     void SetUp() override
     {
-        settingsFolder = std::make_unique<testsupport::TempSettingsFolder>();
-        dmtest::BackendTest::SetUp();
+        dmtest::SettingsBackendTest::SetUp();
         if (!m_ready)
             return;
         auto archive = dmtest::freshArchive();
         Responder quiet;
         ASSERT_TRUE(CreateSchema(*archive));
         archive->close();
-    }
-    void TearDown() override
-    {
-        dmtest::BackendTest::TearDown();
-        settingsFolder.reset();
     }
     void addUser(const QString &id, const QString &name)
     {
@@ -57,7 +51,6 @@ protected:
                            "VALUES (:ID, :NAME, :PW, '否', '有效')"),
             {{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), name}, {QStringLiteral("PW"), HashPassword("pw")}}));
     }
-    std::unique_ptr<testsupport::TempSettingsFolder> settingsFolder;
 };
 
 TEST_P(RestoreBesideTheFileServer, TheRunningServerGoesOnWithTheRestoredDatabase)

@@ -10,6 +10,7 @@
 #include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
 #include "tests/support/Postgres.h"
+#include "tests/support/TempFolders.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -137,6 +138,23 @@ protected:
         SetArchiveDatabaseNameForTesting({});
     }
     bool m_ready = false;
+};
+
+// The same with settings and data folders of the test's own, made before the backend is chosen
+// and removed after the archive was dropped.
+class SettingsBackendTest : public BackendTest {
+protected:
+    void SetUp() override
+    {
+        settingsFolder = std::make_unique<testsupport::TempSettingsFolder>();
+        BackendTest::SetUp();
+    }
+    void TearDown() override
+    {
+        BackendTest::TearDown();
+        settingsFolder.reset();
+    }
+    std::unique_ptr<testsupport::TempSettingsFolder> settingsFolder;
 };
 
 } // namespace dmtest
