@@ -49,13 +49,14 @@ TOptionChooserForm::~TOptionChooserForm() { delete m_form; }
 QDialog *TOptionChooserForm::ChooserDialog() { return m_form; }
 ui::RadioGroup *TOptionChooserForm::Options() { return m_form->RadioGroup; }
 int TOptionChooserForm::ChosenItem() const { return m_form->ItemNo; }
-TSelectItemForm *TOptionChooserForm::Form() const { return m_form.data(); }
 
 void TOptionChooserForm::SetHeights(int clientHeight, int groupHeight)
 {
     m_form->setClientSize(m_form->width(), clientHeight);
     m_form->RadioGroup->resize(m_form->RadioGroup->width(), groupHeight);
     m_form->Button1->move(m_form->Button1->x(), clientHeight - 36);
+    if (auto *withClose = qobject_cast<TSelectItemQueryForm *>(m_form.data()))
+        withClose->Button2->move(withClose->Button2->x(), clientHeight - 36);
 }
 
 TRowPickerForm::TRowPickerForm(QWidget *owner) : m_form(ui::createForm<TSelectForm>(owner)) {}
@@ -63,7 +64,6 @@ TRowPickerForm::~TRowPickerForm() { delete m_form; }
 QDialog *TRowPickerForm::PickerDialog() { return m_form; }
 db::Query &TRowPickerForm::PickerQuery() { return *m_form->Query_Select; }
 void TRowPickerForm::SetGridColor(ui::Color color) { ui::setWidgetColor(m_form->DBGrid, color); }
-TSelectForm *TRowPickerForm::Form() const { return m_form.data(); }
 
 namespace {
 // Whoever links the component layer has its services from the start; the programs call

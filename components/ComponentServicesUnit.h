@@ -61,7 +61,6 @@ public:
     ui::RadioGroup *Options() override;
     int ChosenItem() const override;
     void SetHeights(int clientHeight, int groupHeight) override;
-    TSelectItemForm *Form() const;
 private:
     QPointer<TSelectItemForm> m_form;   // the owner may free it first
 };
@@ -74,7 +73,6 @@ public:
     QDialog *PickerDialog() override;
     db::Query &PickerQuery() override;
     void SetGridColor(ui::Color color) override;
-    TSelectForm *Form() const;
 private:
     QPointer<TSelectForm> m_form;   // the owner may free it first
 };

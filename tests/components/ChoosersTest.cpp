@@ -85,6 +85,8 @@ TEST(Choosers, OrderBy)
         offered = f->RadioGroup->items().size();
         EXPECT_EQ(f->RadioGroup->items().first(), QStringLiteral("按列1排序"));
         EXPECT_EQ(f->RadioGroup->height(), 166);
+        EXPECT_EQ(f->Button1->y(), 252 - 36);
+        EXPECT_EQ(f->Button1->y() + f->Button1->height() + 8, f->height());
         f->RadioGroup->setItemIndex(11);
         f->Button1->click();
         return ByForm;
@@ -100,7 +102,6 @@ TEST(Choosers, OrderBy)
     r.form([](QDialog *) { return ui::mrCancel; });
     EXPECT_EQ(ChooseOrderBy(captions, columns, "A", "t"), QString());
 }
-
 
 // The dialogs of the choosers are the component layer's: no border icons, the close button only
 // on the query kind.
@@ -124,4 +125,16 @@ TEST(Choosers, TheDialogsAreTheComponentOptionDialogs)
     });
     EXPECT_EQ(ChooseQueryOption2("a", "b", "t"), 0);
     EXPECT_TRUE(r.allAnswered());
+}
+
+// A taller chooser moves its buttons to the bottom, the close button too.
+TEST(Choosers, TallerDialogsKeepTheirButtonsAtTheBottom)
+{
+    TOptionChooserForm chooser(TOptionChooserKind::WithClose);
+    chooser.SetHeights(252, 166);
+    auto *f = qobject_cast<TSelectItemQueryForm *>(chooser.ChooserDialog());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->RadioGroup->height(), 166);
+    EXPECT_EQ(f->Button1->y(), 252 - 36);
+    EXPECT_EQ(f->Button2->y(), 252 - 36);
 }
