@@ -5,6 +5,7 @@
 #include "fieldconfig/FieldconfigWindows.h"
 #include "frame/DossaroMainUnit.h"
 #include "frame/admin/AdminWindows.h"
+#include "intake/IntakeWindows.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/ui/Application.h"
 #include "reports/ReportsWindows.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     RegisterDisplayWindows();
     RegisterDocumentsWindows();
     RegisterReportWindows();
+    RegisterIntakeWindows();
     // A template file named on the command line opens in the template designer.
     SetDesignerStartFiles(app.arguments().mid(1));
     return DossaroMain();

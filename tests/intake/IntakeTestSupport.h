@@ -12,6 +12,8 @@
 #include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
@@ -211,6 +213,35 @@ protected:
         return out;
     }
     QString path(const QString &name) const { return folder.filePath(name); }
+
+    void rawExec(const QString &sql)
+    {
+        QSqlQuery q(database->main().connection());
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << " " << q.lastError().text().toStdString();
+    }
+    // A trigger that refuses the inserts (or deletes) of the table's rows for which the
+    // condition on the row (NEW.column or OLD.column) holds; an empty condition refuses all.
+    void refuse(const QString &table, const QString &event, const QString &condition = QStringLiteral("1 = 1"))
+    {
+        const QString name = QStringLiteral("refuse_%1_%2").arg(table.toLower(), event.toLower());
+        if (GetParam() == db::Backend::SQLite) {
+            rawExec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                        .arg(name, event, table, condition));
+            return;
+        }
+        const QString row = event.compare("DELETE", Qt::CaseInsensitive) == 0 ? "OLD" : "NEW";
+        rawExec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger AS $$ BEGIN IF %2 THEN RAISE EXCEPTION "
+                               "'refused'; END IF; RETURN %3; END $$ LANGUAGE plpgsql")
+                    .arg(name, condition, row));
+        rawExec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                    .arg(name, event, table.toLower()));
+    }
+    void allow(const QString &table, const QString &event)
+    {
+        const QString name = QStringLiteral("refuse_%1_%2").arg(table.toLower(), event.toLower());
+        rawExec(GetParam() == db::Backend::SQLite ? QStringLiteral("DROP TRIGGER %1").arg(name)
+                                                  : QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table.toLower()));
+    }
 
     testsupport::Responder guard;
     std::unique_ptr<ArchiveDatabase> database;

@@ -1,0 +1,347 @@
+#include "intake/VerifyStagedUnit.h"
+
+#include "components/ZQQueryUnit.h"
+#include "intake/IntakeFieldsUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "lib/ZQThreadUnit.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Services.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+bool editing(const db::Query &q)
+{
+    return q.state() == db::dsInsert || q.state() == db::dsEdit;
+}
+
+void cancelPending(TZQQuery &q)
+{
+    if (editing(q)) {
+        try {
+            q.CancelData();
+        } catch (...) {
+        }
+    }
+}
+
+bool inside(const QString &path, const QString &root)
+{
+    if (root.isEmpty())
+        return false;
+    return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+// Another machine's absolute path: a drive letter or a network share.
+bool foreignAbsolute(const QString &path)
+{
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    return drive.match(path).hasMatch() || path.startsWith(QLatin1String("//"));
+}
+
+// The twelve digits of the server's time that the ids of new rows carry.
+QString serverTimeDigits()
+{
+    const QString text = QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT getdate() As GDATE "));
+    QString stamp = text.trimmed().left(19);
+    stamp.replace(QLatin1Char('T'), QLatin1Char(' '));
+    const QDateTime server = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return (server.isValid() ? server : QDateTime::currentDateTime()).toString(QStringLiteral("yyMMddHHmmss"));
+}
+
+struct Walk {
+    QString baseReal;
+    bool pictures = false;
+    TPathPlan *plan = nullptr;
+    QSet<QString> visited;
+
+    void addFile(const QString &path, const QString &title)
+    {
+        if (pictures && !IsPictureFileName(title))
+            return;
+        plan->Files << TPlannedFile{path, title, pictures};
+    }
+
+    // The files of the folder first, then each sub-folder; links that lead out of the base
+    // folder are refused, not followed.
+    void folder(const QString &path)
+    {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        if (visited.contains(real))
+            return;
+        visited.insert(real);
+        const QFileInfoList entries = QDir(path).entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        QList<QFileInfo> folders;
+        for (const QFileInfo &e : entries) {
+            if (e.isSymLink() && !inside(e.canonicalFilePath(), baseReal)) {
+                plan->Refused << e.filePath();
+                continue;
+            }
+            if (e.isDir())
+                folders << e;
+            else if (e.isFile())
+                addFile(e.filePath(), e.fileName());
+        }
+        for (const QFileInfo &f : folders)
+            folder(f.filePath());
+    }
+};
+
+} // namespace
+
+QStringList PathPieces(const QString &column)
+{
+    QStringList pieces;
+    for (const QString &piece : column.trimmed().split(QLatin1Char(';')))
+        if (!piece.isEmpty())
+            pieces << piece;
+    return pieces;
+}
+
+bool IsPictureFileName(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix().toUpper();
+    return suffix == QLatin1String("JPG") || suffix == QLatin1String("JPEG") || suffix == QLatin1String("BMP");
+}
+
+void PlanPathPiece(const QString &piece, const QString &baseFolder, bool pictures, TPathPlan &plan)
+{
+    QString written = piece;
+    written.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString base = QDir::cleanPath(QDir(baseFolder).absolutePath());
+    const QString baseReal = QFileInfo(base).canonicalFilePath();
+    if (foreignAbsolute(written) || baseReal.isEmpty()) {
+        plan.Refused << piece;
+        return;
+    }
+    const QString full = QDir::cleanPath(QDir::isAbsolutePath(written) ? written : base + QLatin1Char('/') + written);
+    if (!inside(full, base) && !inside(full, baseReal)) {
+        plan.Refused << piece;
+        return;
+    }
+    const QFileInfo info(full);
+    if (!info.exists() && !info.isSymLink()) {
+        // Named but missing: the upload says it cannot open the file.
+        Walk{baseReal, pictures, &plan, {}}.addFile(full, info.fileName());
+        return;
+    }
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty() || !inside(real, baseReal)) {
+        plan.Refused << piece;
+        return;
+    }
+    Walk walk{baseReal, pictures, &plan, {}};
+    if (info.isDir())
+        walk.folder(full);
+    else
+        walk.addFile(full, info.fileName());
+}
+
+TStagedVerifier::TStagedVerifier(TZQQuery &pictures, TZQQuery &files)
+    : m_pictures(pictures), m_files(files), m_pictureIds(TIntakeIdSequence::Picture(ComputerId)),
+      m_fileIds(TIntakeIdSequence::Document(ComputerId))
+{
+}
+
+TPathPlan TStagedVerifier::PlanRecord(const QString &pictureDirs, const QString &fileDirs, const QString &baseFolder) const
+{
+    TPathPlan plan;
+    for (const QString &piece : PathPieces(pictureDirs))
+        PlanPathPiece(piece, baseFolder, true, plan);
+    for (const QString &piece : PathPieces(fileDirs))
+        PlanPathPiece(piece, baseFolder, false, plan);
+    return plan;
+}
+
+bool TStagedVerifier::upload(const TPlannedFile &file, TZQThread *progress, QList<TUploaded> &uploaded,
+                             TIntakeIdSequence &ids, const QString &failure)
+{
+    ui::processMessages();
+    const QString id = ids.Next(serverTimeDigits());
+    if (progress)
+        progress->Open();
+    if (!FileServerClient || !FileServerSave(*FileServerClient, file.Path, id, progress)) {
+        if (progress)
+            progress->Close();
+        MessageWarn(failure);
+        return false;
+    }
+    uploaded << TUploaded{id, file.Title, file.Picture};
+    return true;
+}
+
+bool TStagedVerifier::UploadArchivePicture(const TPlannedFile &file, TZQThread *progress, QList<TUploaded> &uploaded)
+{
+    return upload(file, progress, uploaded, m_pictureIds, QStringLiteral("电子图片保存过程发生错误"));
+}
+
+bool TStagedVerifier::UploadArchiveFile(const TPlannedFile &file, TZQThread *progress, QList<TUploaded> &uploaded)
+{
+    return upload(file, progress, uploaded, m_fileIds, QStringLiteral("电子文档保存过程发生错误"));
+}
+
+bool TStagedVerifier::UploadArchivePath(const QList<TPlannedFile> &files, TZQThread *progress, bool batch,
+                                        QList<TUploaded> &uploaded)
+{
+    const int before = int(uploaded.size());
+    bool pictureCaption = false, fileCaption = false;
+    for (const TPlannedFile &file : files) {
+        if (progress && file.Picture && !pictureCaption) {
+            progress->Caption = batch ? QStringLiteral("正在上传图片......") : QStringLiteral("正在上传图片.....");
+            pictureCaption = true;
+        } else if (progress && !file.Picture && !fileCaption) {
+            progress->Caption = batch ? QStringLiteral("正在上传文件......") : QStringLiteral("正在上传文件.....");
+            fileCaption = true;
+        }
+        const bool ok = file.Picture ? UploadArchivePicture(file, progress, uploaded)
+                                     : UploadArchiveFile(file, progress, uploaded);
+        if (!ok) {
+            Withdraw(uploaded.mid(before));
+            uploaded = uploaded.mid(0, before);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TStagedVerifier::Withdraw(const QList<TUploaded> &uploaded)
+{
+    if (!FileServerClient)
+        return;
+    // The server keeps a queued file until its deletion is confirmed; there is no row to wait for.
+    for (const TUploaded &u : uploaded)
+        if (FileServerDeleteFile(*FileServerClient, u.Id))
+            FileServerDeleteCheck(*FileServerClient, u.Id);
+}
+
+void TStagedVerifier::WriteAttachmentRows(const QString &ownerId, const QList<TUploaded> &uploaded)
+{
+    for (const TUploaded &u : uploaded) {
+        TZQQuery &q = u.Picture ? m_pictures : m_files;
+        const QString idColumn = u.Picture ? QStringLiteral("PICTURE_RECORD_ID") : QStringLiteral("FILE_RECORD_ID");
+        const QString titleColumn = u.Picture ? QStringLiteral("PICTURE_TITLE_NAME") : QStringLiteral("FILE_TITLE_NAME");
+        // The order counts within the owner record.
+        TInsertDataArray rules;
+        TInsertData order;
+        order.FieldName = u.Picture ? QStringLiteral("PICTURE_ORDER") : QStringLiteral("FILE_ORDER");
+        order.InsertKind = QStringLiteral("C");
+        order.CounterScope = QStringLiteral(" ARCHIVE_RECORD_ID = ?");
+        order.CounterParams = {ownerId};
+        rules.append(TInsertData{QStringLiteral("CREATE_NAME"), {}, {}, 0, CurrentUserName, nullptr, QStringLiteral("A"), {}, {}});
+        rules.append(TInsertData{QStringLiteral("CREATE_DATE"), {}, {}, 0, CurrentDate, nullptr, QStringLiteral("A"), {}, {}});
+        rules.append(order);
+        q.SetInsertData(rules);
+        if (!q.GetActive())
+            q.OpenData();
+        if (q.recordCount() > 50) {
+            q.CloseData();
+            q.OpenData();
+        }
+        q.SilentEdit = true;
+        q.AppendData();
+        q.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).setAsString(ownerId);
+        q.fieldByName(idColumn).setAsString(u.Id);
+        q.fieldByName(titleColumn).setAsString(u.Title);
+        q.SilentEdit = true;
+        q.SaveData();
+    }
+}
+
+TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &target, TCheckDataArray &rules,
+                                                const QString &typeId, const QString &baseFolder, TZQThread *progress,
+                                                bool batch, QStringList &refused)
+{
+    if (NumberingMode == 2 && typeId.isEmpty()) {
+        MessageWarn(QStringLiteral("错误的档案类别"));
+        return Result::Refused;
+    }
+    if (!target.GetActive())
+        target.OpenData();
+    ApplyIntakeNumberingScope(rules, nullptr, NumberingMode, typeId, true);
+
+    TPathPlan plan;
+    if (ImportFilesEnabled)
+        plan = PlanRecord(staged.fieldByName(QStringLiteral("ARCHIVE_PICTURE_DIR")).asString(),
+                          staged.fieldByName(QStringLiteral("ARCHIVE_FILE_DIR")).asString(), baseFolder);
+    if (!plan.Refused.isEmpty()) {
+        for (const QString &piece : plan.Refused)
+            refused << QStringLiteral("档案记录:") + staged.fieldByName(QStringLiteral("ARCHIVE_ID")).asString()
+                           + QStringLiteral("\r\n路径\"") + piece + QStringLiteral("\"不在选定的目录\"") + baseFolder
+                           + QStringLiteral("\"中,不能上传")
+                    << QString(50, QLatin1Char('-'));
+        return Result::Refused;
+    }
+    QList<TUploaded> uploaded;
+    if (!plan.Files.isEmpty()) {
+        if (progress && !batch) {
+            progress->setProgressBar1(false);
+            progress->setProgressBar2(false);
+            progress->setProgressBar3(false);
+            progress->Kind = crCopy;
+        }
+        if (!UploadArchivePath(plan.Files, progress, batch, uploaded))
+            return Result::UploadFailed;
+    }
+
+    db::Database *database = target.findDatabase();
+    const bool own = database && !database->inTransaction();
+    if (own)
+        database->startTransaction();
+    bool stagedDeleted = false;
+    try {
+        target.AppendData();
+        for (int i = 0; i < staged.fieldCount(); ++i) {
+            db::Field &from = staged.field(i);
+            if (from.fieldKind() != db::fkData)
+                continue;
+            if (db::Field *to = target.findField(from.fieldName()); to && to->fieldKind() == db::fkData)
+                to->setAsString(from.asString());
+        }
+        target.fieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("未审核"));
+        if (batch)
+            target.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID"))
+                .setAsString(staged.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString());
+        target.SaveData();
+        WriteAttachmentRows(target.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString(), uploaded);
+        staged.NoDeleteConfirm = true;
+        staged.DeleteData();
+        stagedDeleted = true;
+        if (own)
+            database->commit();
+    } catch (const std::exception &e) {
+        const bool checkFailed = dynamic_cast<const core::Abort *>(&e) != nullptr;
+        cancelPending(target);
+        cancelPending(m_pictures);
+        cancelPending(m_files);
+        if (own && database->inTransaction()) {
+            try {
+                database->rollback();
+            } catch (...) {
+            }
+        }
+        Withdraw(uploaded);
+        if (progress)
+            progress->Close();
+        if (stagedDeleted) {
+            // The list lost a row the database still holds.
+            staged.CloseData();
+            staged.OpenData();
+        }
+        if (!batch)
+            MessageWarn(QStringLiteral("数据保存过程发生错误"));
+        else if (!checkFailed && !target.CheckMessages.contains(QStringLiteral("数据保存过程发生错误")))
+            target.CheckMessages += (target.CheckMessages.isEmpty() ? QString() : QStringLiteral("\n\r"))
+                                    + QStringLiteral("数据保存过程发生错误");
+        return Result::NotSaved;
+    }
+    if (progress && !batch)
+        progress->Close();
+    return Result::Verified;
+}

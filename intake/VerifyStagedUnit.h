@@ -1,0 +1,92 @@
+#pragma once
+// Verifying a staged record: the archive record, its pictures and documents, and the staged
+// row's removal.
+//
+// The files named in the record's path columns are taken only from inside the base folder the
+// user chose: a piece is a path relative to it (or an absolute path inside it); "/" and "\" both
+// separate; whether a piece is a file or a folder is what the file system says; a folder is
+// walked with its sub-folders (its files first, then each sub-folder in name order). A piece
+// that leads outside the folder (an absolute path elsewhere, "..", a symbolic link out) is
+// refused and listed, and the record is not verified.
+//
+// The files are uploaded first, each under a new id; then one transaction writes the archive
+// record, its attachment rows and deletes the staged row. When an upload fails, the files
+// uploaded before are deleted again on the file server; when the transaction fails it is rolled
+// back and the uploaded files are deleted. So a failure leaves the staged record as it was and
+// no archive record or attachment row behind, and a retry makes exactly one archive record.
+
+#include "intake/IntakeIdsUnit.h"
+#include "lib/FileServerUnit.h"
+#include "lib/ZQFun.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TZQQuery;
+class TZQThread;
+
+// A file a verification uploads.
+struct TPlannedFile {
+    QString Path;       // the local file
+    QString Title;      // its name without the folder
+    bool Picture = false;
+};
+
+struct TPathPlan {
+    QList<TPlannedFile> Files;
+    QStringList Refused;   // the pieces (or the links met in a folder) outside the base folder
+};
+
+// The pieces of a path column: the text trimmed as a whole and cut at every ";"; empty pieces
+// are skipped, the others are taken as they stand.
+QStringList PathPieces(const QString &column);
+// True for the picture extensions that are uploaded (".JPG", ".JPEG", ".BMP", any case).
+bool IsPictureFileName(const QString &name);
+// Adds what one piece names to the plan (pictures: picture files only).
+void PlanPathPiece(const QString &piece, const QString &baseFolder, bool pictures, TPathPlan &plan);
+
+class TStagedVerifier {
+public:
+    TStagedVerifier(TZQQuery &pictures, TZQQuery &files);
+
+    TFileServerClient *FileServerClient = nullptr;
+
+    enum class Result { Verified, Refused, NotSaved, UploadFailed };
+
+    // One record (see the top of this file). The staged record is the current row of staged;
+    // target is the archive query (open on no row); typeId sets the numbering scope. batch: the
+    // failing checks are collected by the target query, no message follows them, and the
+    // progress captions are those of the batch. The refused pieces are added to refused as
+    // lines of the error list.
+    Result Verify(TZQQuery &staged, TZQQuery &target, TCheckDataArray &rules, const QString &typeId,
+                  const QString &baseFolder, TZQThread *progress, bool batch, QStringList &refused);
+
+    // The plan of the record's path columns (pictures first, then documents).
+    TPathPlan PlanRecord(const QString &pictureDirs, const QString &fileDirs, const QString &baseFolder) const;
+
+    // One uploaded file: its new id and title.
+    struct TUploaded {
+        QString Id;
+        QString Title;
+        bool Picture = false;
+    };
+    // Uploads the planned files, each under a new id; false after the first failure (reported;
+    // the files of this call uploaded before it are deleted again).
+    bool UploadArchivePath(const QList<TPlannedFile> &files, TZQThread *progress, bool batch,
+                           QList<TUploaded> &uploaded);
+    bool UploadArchivePicture(const TPlannedFile &file, TZQThread *progress, QList<TUploaded> &uploaded);
+    bool UploadArchiveFile(const TPlannedFile &file, TZQThread *progress, QList<TUploaded> &uploaded);
+    // Deletes uploaded files again on the file server (a failed verification).
+    void Withdraw(const QList<TUploaded> &uploaded);
+    // Writes the attachment rows of the uploaded files for the owner record.
+    void WriteAttachmentRows(const QString &ownerId, const QList<TUploaded> &uploaded);
+
+private:
+    bool upload(const TPlannedFile &file, TZQThread *progress, QList<TUploaded> &uploaded, TIntakeIdSequence &ids,
+                const QString &failure);
+    TZQQuery &m_pictures;
+    TZQQuery &m_files;
+    TIntakeIdSequence m_pictureIds;
+    TIntakeIdSequence m_fileIds;
+};

@@ -1,0 +1,229 @@
+// The column mapping dialogs: the targets they offer, pairs added, refused as duplicates and
+// removed, the save in list order, rows of targets that are no longer offered, and a save that
+// fails part-way keeping the old mapping.
+#include "IntakeTestSupport.h"
+
+#include "components/ZQQueryUnit.h"
+#include "intake/SheetTableUnit.h"
+#include "lib/ExceptUnit.h"
+#include "platform/ui/Application.h"
+
+using namespace intaketest;
+using testsupport::Responder;
+
+namespace {
+
+class Mapping : public IntakeTest {
+protected:
+    void SetUp() override
+    {
+        IntakeTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        const QString file = path("目录.xlsx");
+        writeWorkbook(file, {{"S", {{"编号", "题名", "日期 ", "", "图片"}, {"1", "甲"}}}});
+        sheet = std::make_unique<TSheetTable>();
+        ASSERT_TRUE(sheet->Open(file));
+        fields = std::make_unique<TZQQuery>();
+        fields->setDatabaseName(DossaroSQLDataBase);
+        mapping = std::make_unique<TZQQuery>();
+        mapping->setDatabaseName(DossaroSQLDataBase);
+        mapping->setRequestLive(true);
+    }
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->free();
+    }
+    TExcelFieldMappingForm *show(bool detail = false)
+    {
+        if (dialog)
+            dialog->free();
+        if (detail)
+            dialog = ui::createForm<TSelectArchivesDetailExcelFieldForm>(nullptr);
+        else
+            dialog = ui::createForm<TSelectExcelFieldForm>(nullptr);
+        dialog->FieldQuery = fields.get();
+        dialog->MappingQuery = mapping.get();
+        dialog->SheetTable = sheet.get();
+        dialog->show();
+        pump();
+        return dialog;
+    }
+    void pair(const QString &sheetColumn, const QString &target)
+    {
+        dialog->ZQComboBox1->setCurrentIndex(dialog->ZQComboBox1->findText(sheetColumn));
+        dialog->ZQComboBox2->setCurrentIndex(dialog->ZQComboBox2->findText(target));
+        dialog->Button_Right1->performClick();
+    }
+    QStringList stored(const QString &table = QStringLiteral("ZQ_INTO_ARCHIVE_FIELD_TABLE"))
+    {
+        QStringList out;
+        std::unique_ptr<db::Query> q = OpenSql(QStringLiteral("OtherWorkstation"),
+            "SELECT TABLE_FIELD_NAME, EXCEL_FIELD_NAME, FIELD_ORDER FROM " + table + " ORDER BY FIELD_ORDER");
+        for (q->first(); !q->eof(); q->next())
+            out << q->field(0).asString() + "=" + q->field(1).asString() + "@" + q->field(2).asString();
+        return out;
+    }
+    void store(const QString &target, const QString &sheetColumn, int order)
+    {
+        database->exec("INSERT INTO ZQ_INTO_ARCHIVE_FIELD_TABLE (TABLE_FIELD_NAME, EXCEL_FIELD_NAME, FIELD_ORDER) "
+                       "VALUES (:T, :E, :O)",
+                       {{"T", target}, {"E", sheetColumn}, {"O", order}});
+    }
+
+    std::unique_ptr<TSheetTable> sheet;
+    std::unique_ptr<TZQQuery> fields, mapping;
+    TExcelFieldMappingForm *dialog = nullptr;
+};
+
+TEST_P(Mapping, OfferedColumnsAndTheStoredPairs)
+{
+    store("TEXT_FIELD1", "日期", 4);
+    store("ARCHIVE_NAME", "题名", 7);
+    store("TEXT_FIELD9", "编号", 1);              // no longer configured
+    store("ARCHIVE_PICTURE_DIR", "图片", 2);      // files are not imported
+    struct Case {
+        bool files;
+        QStringList targets;
+        QStringList left, right;
+    };
+    const QStringList configured{"档案编号", "档案名称", "归档日期", "页数", "保管期限", "档案备注"};
+    const Case cases[] = {
+        {false, configured, {"日期", "题名"}, {"保管期限", "档案名称"}},
+        {true, configured + QStringList{"图片路径", "文件路径"}, {"图片", "日期", "题名"},
+         {"图片路径", "保管期限", "档案名称"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.files);
+        ImportFilesEnabled = c.files;
+        show();
+        EXPECT_EQ(dialog->caption(), QStringLiteral("EXCEL导入字段设置窗口"));
+        // Trimmed headings; the empty one is named by its column.
+        EXPECT_EQ(dialog->ZQComboBox1->items(), (QStringList{"编号", "题名", "日期", "F4", "图片"}));
+        EXPECT_EQ(dialog->ZQComboBox2->items(), c.targets);
+        EXPECT_EQ(dialog->ZQListBox1->items(), c.left);
+        EXPECT_EQ(dialog->ZQListBox2->items(), c.right);
+        EXPECT_EQ(dialog->Label2->caption(), QStringLiteral("档案字段"));
+        EXPECT_TRUE(dialog->Label5->isVisible());
+    }
+    // Confirmed: what is not shown is gone, the orders are 0, 1, 2 in list order.
+    dialog->Button_ok->performClick();
+    EXPECT_EQ(dialog->modalResult(), ui::mrOk);
+    EXPECT_EQ(stored(), (QStringList{"ARCHIVE_PICTURE_DIR=图片@0", "TEXT_FIELD1=日期@1", "ARCHIVE_NAME=题名@2"}));
+    ImportFilesEnabled = false;
+    show();
+    dialog->Button_ok->performClick();
+    EXPECT_EQ(stored(), (QStringList{"TEXT_FIELD1=日期@0", "ARCHIVE_NAME=题名@1"}));
+}
+
+TEST_P(Mapping, AddRemoveAndDuplicates)
+{
+    show();
+    Responder responder;
+    pair("编号", "档案编号");
+    pair("题名", "档案名称");
+    // The same sheet column again, then the same archive column again.
+    responder.message(ui::mrOk, QStringLiteral("已有此项EXCEL导入字段"));
+    pair("编号", "页数");
+    responder.message(ui::mrOk, QStringLiteral("已有此项档案导入字段"));
+    pair("日期", "档案名称");
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(dialog->ZQListBox1->items(), (QStringList{"编号", "题名"}));
+    EXPECT_EQ(dialog->ZQListBox2->items(), (QStringList{"档案编号", "档案名称"}));
+    // A click on one side selects the same row on the other; removing takes the pair.
+    dialog->ZQListBox2->setCurrentRow(1);
+    EXPECT_EQ(dialog->ZQListBox1->currentRow(), 1);
+    dialog->SpeedButton1->performClick();
+    EXPECT_EQ(dialog->ZQListBox1->items(), QStringList{"编号"});
+    EXPECT_EQ(dialog->ZQListBox2->items(), QStringList{"档案编号"});
+    // Without a selection nothing is removed.
+    dialog->SpeedButton1->performClick();
+    EXPECT_EQ(dialog->ZQListBox1->count(), 1);
+    // Closing leaves the table untouched.
+    dialog->Button_Close->performClick();
+    EXPECT_EQ(dialog->modalResult(), ui::mrCancel);
+    EXPECT_TRUE(stored().isEmpty());
+    // "确定" with an empty list says so and changes nothing.
+    store("ARCHIVE_ID", "编号", 0);
+    show();
+    dialog->ZQListBox1->setCurrentRow(0);
+    dialog->SpeedButton1->performClick();
+    responder.message(ui::mrOk, QStringLiteral("没有设置要导入的字段"));
+    dialog->Button_ok->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_NE(dialog->modalResult(), ui::mrOk);
+    EXPECT_EQ(stored(), QStringList{"ARCHIVE_ID=编号@0"});
+}
+
+TEST_P(Mapping, NothingToOfferAddsNothing)
+{
+    database->exec("DELETE FROM SYS_ARCHIVE_FIELD_TABLE");
+    show();
+    EXPECT_TRUE(dialog->ZQComboBox2->items().isEmpty());
+    dialog->Button_Right1->performClick();   // silently nothing
+    EXPECT_EQ(dialog->ZQListBox1->count(), 0);
+}
+
+TEST_P(Mapping, DetailMappingOffersTheDetailColumns)
+{
+    database->addConfigs({{"DETAIL_ARCHIVE_ID", "资料编号", "T", "1"},
+                          {"DETAIL_ARCHIVE_NAME", "资料名称", "T", "2"},
+                          {"DETAIL_TEXT_NOTE", "备注", "T", "29"}},
+                         "SYS_ARCHIVE_DETAIL_FIELD_TABLE");
+    database->exec("INSERT INTO ZQ_INTO_ARCHIVE_DETAIL_FIELD_TABLE (TABLE_FIELD_NAME, EXCEL_FIELD_NAME, FIELD_ORDER) "
+                   "VALUES ('DETAIL_ARCHIVE_NAME', '题名', 0)");
+    ImportFilesEnabled = true;
+    fields->sql().setText("SELECT * FROM SYS_ARCHIVE_DETAIL_FIELD_TABLE ORDER BY FIELD_ORDER");
+    fields->OpenData();
+    fields->last();   // read from the first row whatever the row the opener left it on
+    show(true);
+    EXPECT_EQ(dialog->ZQComboBox2->items(), (QStringList{"资料编号", "资料名称", "备注"}));
+    EXPECT_EQ(dialog->ZQListBox1->items(), QStringList{"题名"});
+    EXPECT_EQ(dialog->Label2->caption(), QStringLiteral("档案明细资料字段"));
+    EXPECT_EQ(dialog->Label2->width(), 190);
+    EXPECT_EQ(dialog->Label3->caption(),
+              QStringLiteral("注意: 档案明细资料的日期字段只能导入Excel 里的日期资料,数据字段只能导入"));
+    EXPECT_FALSE(dialog->Label5->isVisible());
+    EXPECT_FALSE(dialog->Label6->isVisible());
+    pair("编号", "资料编号");
+    dialog->Button_ok->performClick();
+    EXPECT_EQ(stored("ZQ_INTO_ARCHIVE_DETAIL_FIELD_TABLE"),
+              (QStringList{"DETAIL_ARCHIVE_NAME=题名@0", "DETAIL_ARCHIVE_ID=编号@1"}));
+    EXPECT_TRUE(stored().isEmpty()) << "the master mapping is another table";
+}
+
+TEST_P(Mapping, ASaveThatFailsKeepsTheOldMapping)
+{
+    InstallAppExceptionHandler();
+    store("ARCHIVE_ID", "编号", 0);
+    store("ARCHIVE_NAME", "题名", 1);
+    refuse("ZQ_INTO_ARCHIVE_FIELD_TABLE", "INSERT", "NEW.EXCEL_FIELD_NAME = '日期'");
+    show();
+    pair("日期", "归档日期");
+    Responder responder;
+    // The database error as the application's handler reports it.
+    responder.message(ui::mrOk, QStringLiteral("数据库操作错误"));
+    responder.message(ui::mrOk);
+    dialog->Button_ok->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_NE(dialog->modalResult(), ui::mrOk);
+    EXPECT_EQ(stored(), (QStringList{"ARCHIVE_ID=编号@0", "ARCHIVE_NAME=题名@1"}));
+    EXPECT_EQ(dialog->ZQListBox1->count(), 3) << "the dialog stays as the user left it";
+    // The delete of the old rows refused: its own message, nothing changes.
+    allow("ZQ_INTO_ARCHIVE_FIELD_TABLE", "INSERT");
+    refuse("ZQ_INTO_ARCHIVE_FIELD_TABLE", "DELETE");
+    responder.message(ui::mrOk, QStringLiteral("旧的要导入的字段设置删除过程发生错误"));
+    dialog->Button_ok->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(stored(), (QStringList{"ARCHIVE_ID=编号@0", "ARCHIVE_NAME=题名@1"}));
+    allow("ZQ_INTO_ARCHIVE_FIELD_TABLE", "DELETE");
+    dialog->Button_ok->performClick();
+    EXPECT_EQ(dialog->modalResult(), ui::mrOk);
+    EXPECT_EQ(stored(), (QStringList{"ARCHIVE_ID=编号@0", "ARCHIVE_NAME=题名@1", "DATE_FIELD1=日期@2"}));
+    ui::setExceptionHandler({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Mapping, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL), backendName);
+
+} // namespace
