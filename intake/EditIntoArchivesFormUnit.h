@@ -34,6 +34,9 @@ public:
     QString TypeId;
     QString TypeName;
     TZQThread *ProgressThread = nullptr;
+    // The manager's captions of the number and the name (the required-value messages).
+    QString ArchiveIdCaption = QStringLiteral("档案编号");
+    QString ArchiveNameCaption = QStringLiteral("档案名称");
 
     void FormCreate(QObject *sender) override;
     void FormShow(QObject *sender) override;

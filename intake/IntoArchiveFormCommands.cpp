@@ -122,6 +122,8 @@ void TIntoArchiveForm::openRecordDialog(bool startInEdit)
     dialog->ProgressThread = ZQThread;
     dialog->FileServerClient = FileServerClient;
     dialog->StartInEdit = startInEdit;
+    dialog->ArchiveIdCaption = Captions.ArchiveId;
+    dialog->ArchiveNameCaption = Captions.ArchiveName;
     ForceFocus(dialog);
     dialog->showModal();
 }
