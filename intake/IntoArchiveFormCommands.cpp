@@ -23,14 +23,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QScopeGuard>
 
 namespace {
-
-template <class F> struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <class F> Finally(F) -> Finally<F>;
 
 bool editing(const db::Query &q)
 {
@@ -47,7 +42,7 @@ void showErrors(const QStringList &lines)
     if (lines.isEmpty())
         return;
     auto *errors = ui::createForm<TErrorMsgForm>(nullptr);
-    Finally freed{[errors] { errors->free(); }};
+    auto freed = qScopeGuard([errors] { errors->free(); });
     for (const QString &line : lines)
         errors->AddLine(line);
     errors->showModal();
@@ -84,7 +79,7 @@ void TIntoArchiveForm::button_addClick(QObject *)
         return;
     }
     auto *window = ui::createForm<TSelectExcelIntoForm>(nullptr);
-    Finally freed{[window] { window->free(); }};
+    auto freed = qScopeGuard([window] { window->free(); });
     window->TypeId = TypeId;
     window->TypeName = TypeName;
     window->TypeChooser = typeChooser();
@@ -108,7 +103,7 @@ void TIntoArchiveForm::button_addClick(QObject *)
 void TIntoArchiveForm::openRecordDialog(bool startInEdit)
 {
     auto *dialog = ui::createForm<TEditIntoArchivesForm>(nullptr);
-    Finally freed{[dialog] { dialog->free(); }};
+    auto freed = qScopeGuard([dialog] { dialog->free(); });
     dialog->TypeChooser = typeChooser();
     dialog->CheckRules = CheckRules;
     dialog->InsertRules = InsertRules;
@@ -170,10 +165,10 @@ void TIntoArchiveForm::button_closeClick(QObject *)
     ForceFocus(chooser);
     if (chooser->showModal() != ui::mrOk)
         return;
-    Finally done{[this] {
+    auto done = qScopeGuard([this] {
         if (editing(*Query))
             Query->CancelData();
-    }};
+    });
     Query->SilentEdit = true;
     Query->EditData();
     Query->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).setAsString(chooser->TypeId);
@@ -270,10 +265,10 @@ void TIntoArchiveForm::BatchVerify()
     ZQThread->SetMax(std::max(0, Query->recordCount() - 1));
     QyInto->CollectCheckMessages = true;
     QyInto->CheckMessages.clear();
-    Finally collected{[this] {
+    auto collected = qScopeGuard([this] {
         QyInto->CollectCheckMessages = false;
         ZQThread->Close();
-    }};
+    });
     QStringList refused;
     QSet<QString> failed;   // staged records that stay: not tried again after a refresh
     int verified = 0, sinceRefresh = 0;
@@ -343,10 +338,10 @@ void TIntoArchiveForm::BatchDelete()
     ZQThread->Open();
     Query->first();
     Query->disableControls();
-    Finally done{[this] {
+    auto done = qScopeGuard([this] {
         Query->enableControls();
         ZQThread->Close();
-    }};
+    });
     // Exactly the rows the list shows: its own condition with its values bound again.
     const QString condition = ListCondition();
     const SqlParams params = TypeCondition.isEmpty() ? SqlParams() : SqlParams(TypeParams);

@@ -24,6 +24,7 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopeGuard>
 
 QPointer<TIntoArchiveForm> IntakeWindow;
 
@@ -58,12 +59,6 @@ QIcon folderPicture(bool open)
     }
     return QIcon(pixmap);
 }
-
-template <class F> struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <class F> Finally(F) -> Finally<F>;
 
 TZQQuery *attachmentQuery(QObject *owner, const QString &name, const QString &table, const QString &idColumn)
 {
@@ -293,7 +288,7 @@ void TIntoArchiveForm::FormShow(QObject *sender)
     if (SelectedNode)
         ZQTreeView->setCurrentItem(SelectedNode);
     {
-        Finally loaded{[this] { TreeLoading = false; }};
+        auto loaded = qScopeGuard([this] { TreeLoading = false; });
         SeedDefaultFields();
         ApplyFieldOrder();
         ReloadFieldArrays();
@@ -423,10 +418,10 @@ QString TIntoArchiveForm::ListStatement() const
 
 void TIntoArchiveForm::OpenStagingQuery()
 {
-    Finally line{[this] {
+    auto line = qScopeGuard([this] {
         DBGrid1->raise();
         showConditionLine();
-    }};
+    });
     if (Query->GetActive() && OpenedTypeId == TypeId && QueryCurrent)
         return;
     if (!SelectedNode) {
@@ -452,13 +447,13 @@ void TIntoArchiveForm::OpenStagingQuery()
 
     DBGridShow->raise();
     Query->disableControls();
-    Finally enabled{[this] {
+    auto enabled = qScopeGuard([this] {
         Query->enableControls();
         if (Query->GetActive()) {
             DBGrid1->LayoutApplied = false;
             DBGrid1->ApplyLayout();
         }
-    }};
+    });
     Query->CloseData();
     QyArchiveType->close();
     QyArchiveType->setDatabaseName(DossaroSQLDataBase);
@@ -538,7 +533,7 @@ void TIntoArchiveForm::button_printClick(QObject *)
     for (int i = 0; i < Fields.PrintFields.length(); ++i)
         request.ExcelColumns[i] = TExcelFieldName{Fields.PrintFields[i].FieldName, Fields.PrintFields[i].DisplayName};
     Query->disableControls();
-    Finally enabled{[this] { Query->enableControls(); }};
+    auto enabled = qScopeGuard([this] { Query->enableControls(); });
     OpenPrintEntry(request);
 }
 

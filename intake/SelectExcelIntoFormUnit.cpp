@@ -19,16 +19,11 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QScopeGuard>
 
 namespace {
 
 const QString kNoRow = QStringLiteral("SELECT * FROM ZQ_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'G'");
-
-template <class F> struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <class F> Finally(F) -> Finally<F>;
 
 bool editing(const db::Query &q)
 {
@@ -258,7 +253,7 @@ void TExcelIntoForm::runImport()
         return;
     {
         TExcelFieldMappingForm *dialog = createMappingForm();
-        Finally freed{[dialog] { dialog->free(); }};
+        auto freed = qScopeGuard([dialog] { dialog->free(); });
         dialog->FieldQuery = QyFieldName;
         dialog->MappingQuery = QyIntoFieldName;
         dialog->SheetTable = SheetTable;
@@ -299,7 +294,7 @@ void TExcelIntoForm::runImport()
     }
 
     auto *errors = ui::createForm<TErrorMsgForm>(nullptr);
-    Finally freed{[errors] { errors->free(); }};
+    auto freed = qScopeGuard([errors] { errors->free(); });
     QString reason;
     bool done = false;
     try {
