@@ -1,7 +1,7 @@
 #include "intake/IntakeFieldsUnit.h"
 
+#include "archive/ArchiveRulesUnit.h"
 #include "components/ZQQueryUnit.h"
-#include "lib/CategoryConditionUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSql.h"
@@ -180,21 +180,6 @@ void BuildIntakeEditRules(TEditDataArray &rules)
     BuildArchiveEditRules(rules);
 }
 
-TNumberingScope IntakeNumberingScope(int mode, const QString &typeId)
-{
-    TNumberingScope s;
-    if (mode == 1) {
-        s.CheckCondition = QStringLiteral(" AND  SUBSTRING(ARCHIVE_TYPE_ID ,1,3) = ?");
-        s.CounterCondition = QStringLiteral(" SUBSTRING(ARCHIVE_TYPE_ID ,1,3) = ?");
-        s.Params = {ArchiveTypeRoot(typeId)};
-    } else if (mode == 2) {
-        s.CheckCondition = QStringLiteral(" AND ARCHIVE_TYPE_ID = ?");
-        s.CounterCondition = QStringLiteral(" ARCHIVE_TYPE_ID = ?");
-        s.Params = {typeId};
-    }
-    return s;
-}
-
 void SetIntakeCheckScope(TCheckDataArray &rules, int mode, const QString &condition, const QVariantList &params)
 {
     const int first = mode == 3 ? 0 : 1;
@@ -209,15 +194,16 @@ void ApplyIntakeNumberingScope(TCheckDataArray &rules, TInsertDataArray *counter
 {
     if (mode == 3)
         return;
-    const TNumberingScope s = IntakeNumberingScope(mode, typeId);
+    const TNumberingScope check = NumberingCheckScope(mode, typeId);
     if (!rules.isEmpty() && rules[0].KeyField == QLatin1String("ARCHIVE_ID")) {
-        rules[0].ExtraCondition = s.CheckCondition;
-        rules[0].ExtraParams = s.Params;
+        rules[0].ExtraCondition = check.Condition;
+        rules[0].ExtraParams = check.Params;
     }
     if (counter && counter->length() > 3 && (*counter)[3].FieldName == QLatin1String("ARCHIVE_ID")) {
-        (*counter)[3].CounterScope = s.CounterCondition;
-        (*counter)[3].CounterParams = s.Params;
+        const TNumberingScope count = NumberingCounterScope(mode, typeId);
+        (*counter)[3].CounterScope = count.Condition;
+        (*counter)[3].CounterParams = count.Params;
     }
     if (warnings)
-        SetIntakeCheckScope(rules, mode, s.CheckCondition, s.Params);
+        SetIntakeCheckScope(rules, mode, check.Condition, check.Params);
 }

@@ -48,19 +48,10 @@ void BuildIntakeCheckArray(TCheckDataArray &rules, int numberingMode, const QStr
 void BuildIntakeInsertRules(TInsertDataArray &rules, bool autoNumbered);
 void BuildIntakeEditRules(TEditDataArray &rules);
 
-// A numbering scope: the condition appended to the number's rule (it begins with " AND ") and
-// the counter's condition, each with "?" for the category value, and that value.
-struct TNumberingScope {
-    QString CheckCondition;
-    QString CounterCondition;
-    QVariantList Params;
-};
-// Mode 1: the first-level category of typeId; mode 2: typeId itself; else none.
-TNumberingScope IntakeNumberingScope(int mode, const QString &typeId);
-// Writes the scope into the number's rule and, with counter, into the counter of the fourth
-// insert rule; with warnings, also into every ask-only rule (all rules but the number's and the
-// record id's; in mode 3 all but the record id's). Mode 3 leaves the number's rule and the
-// counter as they are.
+// Writes the numbering scope of typeId (NumberingCheckScope) into the number's rule and, with
+// counter, into the counter of the fourth insert rule; with warnings, also into every ask-only
+// rule (all rules but the number's and the record id's; in mode 3 all but the record id's).
+// Mode 3 leaves the number's rule and the counter as they are.
 void ApplyIntakeNumberingScope(TCheckDataArray &rules, TInsertDataArray *counter, int mode, const QString &typeId,
                                bool warnings);
 // Copies the number rule's condition to the ask-only rules.
