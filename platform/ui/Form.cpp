@@ -85,6 +85,10 @@ private:
             resend(w, QKeyEvent(QEvent::KeyPress, key, e->modifiers()));
             return true;
         }
+        // Tab and Shift+Tab move the focus; they never reach the character handlers, which
+        // could otherwise reject them and keep the focus in a box that takes only digits.
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return false;
         const QString text = e->text();
         if (text.size() != 1)
             return false;

@@ -280,6 +280,27 @@ TEST(Form, RejectedKeyInsertsNothingAndTheFormStillSeesCode15)
     f->free();
 }
 
+TEST(Form, TabLeavesABoxWhoseCharacterHandlerRejectsIt)
+{
+    auto *f = createForm<TOrderForm>();
+    f->setKeyPreview(true);
+    QString formChars;
+    f->OnKeyPress = [&](QObject *, QChar &c) { formChars += c; };
+    f->edit->OnKeyPress = [](QObject *, QChar &c) {
+        if (!c.isDigit() && c.unicode() != 8)
+            c = QChar(RejectedKey);
+    };
+    showAndFocus(f, f->edit);
+    QTest::keyClicks(f->edit, "12");
+    QTest::keyClick(f->edit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f->ok);
+    QTest::keyClick(f->ok, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f->edit);
+    EXPECT_EQ(f->edit->text(), "12");
+    EXPECT_EQ(formChars, "12");
+    f->free();
+}
+
 // Windows park the editors they do not use outside the visible part of a panel; Tab, Shift+Tab and
 // the Enter-to-next step pass over them and reach them again once they are placed in view.
 TEST(Form, ControlsOutOfViewNeverTakeTheFocus)
