@@ -384,7 +384,9 @@ void DBGrid::rebuildColumns()
     m_columns.clear();
     QList<int> widths;
     if (q) {
-        const int charWidth = fontMetrics().averageCharWidth();
+        // A column of n characters shows n digits whole (dates, numbers, archive numbers): the
+        // font's average character can be narrower than its digits.
+        const int charWidth = qMax(fontMetrics().averageCharWidth(), fontMetrics().horizontalAdvance(QLatin1Char('0')));
         for (db::Field *f : q->fieldList()) {
             if (!f->visible())
                 continue;

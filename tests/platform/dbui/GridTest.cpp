@@ -57,6 +57,16 @@ TEST_P(DbuiTest, GridColumnsComeFromTheFields)
     EXPECT_EQ(s.grid.columnCount(), 5);
 }
 
+TEST_P(DbuiTest, AColumnOfNCharactersShowsNDigitsWhole)
+{
+    auto q = openQuery("SELECT ID, TITLE FROM ARC ORDER BY ID");
+    q->fieldByName("TITLE").setDisplayWidth(10);
+    GridSetup s(q.get());
+    // The cell's text is drawn 2 pixels inside each side of its column (and its grid line).
+    const int needed = s.grid.fontMetrics().horizontalAdvance(QStringLiteral("2025-10-21")) + 5;
+    EXPECT_GE(s.grid.columnByField("TITLE")->width(), needed);
+}
+
 TEST_P(DbuiTest, WholeRowSelectionFollowsAndMovesTheDataset)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
