@@ -12,6 +12,11 @@
 
 namespace dbui {
 
+namespace {
+// The widest a column opens at, in characters.
+constexpr int kWidestOpeningChars = 48;
+} // namespace
+
 // ---- number formats ------------------------------------------------------------------------
 
 QString formatFloat(double value, const QString &format)
@@ -396,7 +401,9 @@ void DBGrid::rebuildColumns()
             c->m_grid = this;
             c->m_logical = int(m_columns.size());
             m_columns.append(c);
-            const int byChars = f->displayWidth() * charWidth + 4;
+            // A long text column (a title of 255 characters) opens at a width that leaves room for
+            // the others; the user widens it when needed.
+            const int byChars = qMin(f->displayWidth(), kWidestOpeningChars) * charWidth + 4;
             const int byTitle = fontMetrics().horizontalAdvance(c->title) + 8;
             widths.append(qMax(byChars, qMin(byTitle, 64)));
         }

@@ -65,6 +65,13 @@ TEST_P(DbuiTest, AColumnOfNCharactersShowsNDigitsWhole)
     // The cell's text is drawn 2 pixels inside each side of its column (and its grid line).
     const int needed = s.grid.fontMetrics().horizontalAdvance(QStringLiteral("2025-10-21")) + 5;
     EXPECT_GE(s.grid.columnByField("TITLE")->width(), needed);
+
+    // A title of 255 characters opens at 48 digits.
+    q->fieldByName("TITLE").setDisplayWidth(255);
+    s.ds.dataSetChanged(*q);
+    const int digit = s.grid.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    EXPECT_LE(s.grid.columnByField("TITLE")->width(), 48 * digit + 4);
+    EXPECT_GE(s.grid.columnByField("TITLE")->width(), 40 * digit);
 }
 
 TEST_P(DbuiTest, WholeRowSelectionFollowsAndMovesTheDataset)
