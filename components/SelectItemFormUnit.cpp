@@ -19,6 +19,7 @@ TSelectItemForm::TSelectItemForm(QWidget *owner, int clientHeight) : ui::Form(ow
     Button1->setObjectName(QStringLiteral("Button1"));
     ui::setBounds(Button1, 156, clientHeight - 36, 85, 28);
     Button1->setCancel(true);
+    Button1->setDefault(true);   // Enter on the chosen option answers as the button does
     Button1->OnClick = [this](QObject *s) { Button1Click(s); };
     OnShow = [this](QObject *s) { FormShow(s); };
 }

@@ -78,6 +78,24 @@ TEST(SelectItemQueryForm, CloseLeavesItemNo)
     EXPECT_EQ(form.ItemNo, 3);
 }
 
+TEST(SelectItemForm, EnterOnTheChosenOptionAnswersOk)
+{
+    TSelectItemForm okOnly;
+    TSelectItemQueryForm withClose;
+    for (TSelectItemForm *form : {&okOnly, static_cast<TSelectItemForm *>(&withClose)}) {
+        form->RadioGroup->setItems({"按档案编号排序", "按档案名称排序", "按档案日期排序"});
+        testsupport::Responder r;
+        r.form([&](QDialog *) {
+            form->RadioGroup->setItemIndex(1);
+            QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : form;
+            QTest::keyClick(focus, Qt::Key_Return);
+            return ui::mrNone;
+        });
+        EXPECT_EQ(form->showModal(), ui::mrOk) << form->objectName().toStdString();
+        EXPECT_EQ(form->ItemNo, 2);
+    }
+}
+
 TEST(SelectImesForm, EscGivesOkWithEmptyChoice)
 {
     TSelectImesForm form;
