@@ -637,26 +637,26 @@ void TMainForm::OverdueLendReminder()
             region = QStringLiteral("(") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(")");
     }
     const QDate current = QDate::fromString(CurrentDate, QStringLiteral("yyyy-MM-dd"));
-    const QString today = current.toString(QStringLiteral("MM/dd/yyyy"));
     // A date column holds no empty text on a typed backend; an empty text where it can occur
-    // counts as not returned, as a null does.
+    // counts as not returned, as a null does. The working date is bound.
+    const QString overdue = QStringLiteral(
+        "(A.RETURN_DATE IS NULL OR CAST(A.RETURN_DATE AS VARCHAR(30)) = '') AND (A.RETURN_LIMIT_DATE < :LIMIT_DATE)");
     QString sql = QStringLiteral(
         "SELECT COUNT(A.ARCHIVE_RECORD_ID) FROM ZQ_ARCHIVE_LEND_TABLE A INNER JOIN ZQ_ARCHIVE_MASTER_TABLE B "
-        "ON A.ARCHIVE_RECORD_ID = B.ARCHIVE_RECORD_ID WHERE (A.RETURN_DATE IS NULL OR "
-        "CAST(A.RETURN_DATE AS VARCHAR(30)) = '') AND (A.RETURN_LIMIT_DATE < '") + today + QStringLiteral("')");
+        "ON A.ARCHIVE_RECORD_ID = B.ARCHIVE_RECORD_ID WHERE ") + overdue;
     if (!region.isEmpty())
         sql += QStringLiteral(" AND ") + region;
-    const int n = roundEven(QueryNumber(DossaroSQLDataBase, sql));
+    const int n = roundEven(QueryNumber(DossaroSQLDataBase, sql, {{QStringLiteral("LIMIT_DATE"), current}}));
     if (n <= 0)
         return;
     if (!MessageAsk(QStringLiteral("今天日期：") + chineseDate(current) + QStringLiteral("\r\n") + QStringLiteral("有 ")
                     + QString::number(n) + QStringLiteral(" 个借阅档案过借阅期限未归还,是否显示这些借阅档案资料")))
         return;
     TChildWindowPreset preset;
-    preset.PresetWhere = QStringLiteral("(ISNULL(A.RETURN_DATE,'') = '') AND (A.RETURN_LIMIT_DATE < '") + today
-                         + QStringLiteral("')");
+    preset.PresetWhere = QStringLiteral("(") + overdue + QStringLiteral(")");
     if (!region.isEmpty())
         preset.PresetWhere += QStringLiteral(" AND ") + region;
+    preset.PresetParams = {{QStringLiteral("LIMIT_DATE"), current}};
     TZQBaseForm *form = factory(this, preset);
     if (!form)
         return;

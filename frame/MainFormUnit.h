@@ -14,6 +14,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,7 @@ struct TChildWindowPreset {
     QString FindWhere;      // archive window: the preset condition
     bool PresetFilter = false;
     QString PresetWhere;    // lending query window: the preset condition
+    QVariantMap PresetParams;   // and the values of its parameters
 };
 
 // Creates a child window (owner: the main window, or none) with the preset applied.

@@ -262,7 +262,9 @@ TEST_P(ClientStart, FreshDatabaseSetUpThenLogonsAndReminders)
     auto *lendWindow = dynamic_cast<TQueryArchiveLendForm *>(ui::findWindow(QStringLiteral("TQueryArchiveLendForm"), {}));
     ASSERT_NE(lendWindow, nullptr);
     EXPECT_EQ(lendWindow->Preset.PresetWhere,
-              QStringLiteral("(ISNULL(A.RETURN_DATE,'') = '') AND (A.RETURN_LIMIT_DATE < '") + limit + QStringLiteral("')"));
+              QStringLiteral("((A.RETURN_DATE IS NULL OR CAST(A.RETURN_DATE AS VARCHAR(30)) = '') AND "
+                             "(A.RETURN_LIMIT_DATE < :LIMIT_DATE))"));
+    EXPECT_EQ(lendWindow->Preset.PresetParams.value(QStringLiteral("LIMIT_DATE")).toDate(), QDate::currentDate());
     EXPECT_EQ(main->N3->caption(), QStringLiteral("打开的窗口"));
     EXPECT_EQ(main->N3->count(), 2);
 
