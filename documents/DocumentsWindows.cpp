@@ -3,6 +3,8 @@
 #include "archive/ArchiveHooks.h"
 #include "components/ZQQueryUnit.h"
 #include "display/DisplayHooks.h"
+#include "frame/MainFormUnit.h"
+#include "documents/QueryArchiveLendFormUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
 #include "documents/SelectArchivesLendFormUnit.h"
 #include "documents/SetArchivesDatePromptFormUnit.h"
@@ -55,6 +57,12 @@ void OpenArchiveLendList(const TArchiveListHandOver &handOver)
 
 void RegisterDocumentsWindows()
 {
+    RegisterChildWindow(QStringLiteral("QueryArchiveLendForm"), [](QWidget *owner, const TChildWindowPreset &preset) {
+        auto *form = ui::createForm<TQueryArchiveLendForm>(owner);
+        form->PresetCondition = preset.PresetWhere;
+        form->PresetParams = preset.PresetParams;
+        return static_cast<TZQBaseForm *>(form);
+    });
     ArchiveHooks().OpenLendList = [](const TArchiveListHandOver &h) { OpenArchiveLendList(h); };
     ArchiveHooks().OpenFileList = [](const TArchiveListHandOver &h) { OpenArchiveAttachmentList(false, h); };
     ArchiveHooks().OpenPictureList = [](const TArchiveListHandOver &h) { OpenArchiveAttachmentList(true, h); };

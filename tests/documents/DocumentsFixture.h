@@ -143,6 +143,34 @@ public:
                             "DETAIL_ARCHIVE_ID, DETAIL_ARCHIVE_NAME) VALUES (:A, :D, :I, :N)"),
              {{"A", archiveRecordId}, {"D", detailRecordId}, {"I", number}, {"N", name}});
     }
+    void category(const QString &id, const QString &name, const QString &prior, int order)
+    {
+        exec(QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, ORDER_ID) "
+                            "VALUES (:I, :N, :P, :O)"),
+             {{"I", id}, {"N", name}, {"P", prior}, {"O", order}});
+    }
+    void user(const QString &id, const QString &name, bool system)
+    {
+        exec(QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD, SYS_USER, STOP_RIGHT) "
+                            "VALUES (:I, :N, 'x', :S, '有效')"),
+             {{"I", id}, {"N", name}, {"S", system ? QStringLiteral("是") : QStringLiteral("否")}});
+    }
+    void region(const QString &userId, const QString &typeId)
+    {
+        exec(QStringLiteral("INSERT INTO SYS_USER_REGION_RIGHT_TABLE (USE_ID, ARCHIVE_TYPE_ID) VALUES (:U, :T)"),
+             {{"U", userId}, {"T", typeId}});
+    }
+    // A lending of an archive; an invalid date leaves its column empty.
+    void lend(const QString &lendId, const QString &archiveRecordId, const QString &borrower, const QDate &lent,
+              const QDate &limit = {}, const QDate &returned = {})
+    {
+        auto date = [](const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); };
+        exec(QStringLiteral("INSERT INTO ZQ_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME, LEND_DATE, "
+                            "RETURN_LIMIT_DATE, RETURN_DATE, CREATE_NAME) VALUES (:L, :A, :N, :D, :T, :R, '张明')"),
+             {{"L", lendId}, {"A", archiveRecordId}, {"N", borrower}, {"D", date(lent)}, {"T", date(limit)},
+              {"R", date(returned)}});
+    }
+
     // An attachment row (table of the kind, owner column, its id column names by picture).
     void attachmentRow(const QString &table, const QString &owner, const QString &id, const QString &title,
                        const QVariant &order = {}, const QString &note = {})

@@ -8,6 +8,7 @@
 #include "display/DisplayHooks.h"
 #include "components/ZQEditUnit.h"
 #include "documents/DocumentsWindows.h"
+#include "frame/MainFormUnit.h"
 #include "documents/SelectArchivesLendFormUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
 #include "lib/ZQThreadUnit.h"
@@ -99,7 +100,11 @@ TEST_P(ReminderSettings, TheStoredCaptionAndDaysAreShown)
 TEST_P(ReminderSettings, TheDocumentsFolderProvidesTheArchiveWindowsListsAndDialog)
 {
     ArchiveHooks() = TArchiveHooks{};
+    RegisterChildWindow(QStringLiteral("QueryArchiveLendForm"), {});
     RegisterDocumentsWindows();
+    // The main window's lending query command.
+    EXPECT_TRUE(ChildWindowFactory(QStringLiteral("QueryArchiveLendForm")));
+    RegisterChildWindow(QStringLiteral("QueryArchiveLendForm"), {});
     EXPECT_TRUE(ArchiveHooks().OpenFileList);
     EXPECT_TRUE(ArchiveHooks().OpenPictureList);
     EXPECT_TRUE(ArchiveHooks().OpenLendList);

@@ -1,0 +1,472 @@
+#include "documents/QueryArchiveLendFormUnit.h"
+
+#include "components/ZQ3DLABELUnit.h"
+#include "components/ZQDataSourceUnit.h"
+#include "components/ZQNDBGridUnit.h"
+#include "components/ZQQueryUnit.h"
+#include "components/ZQTreeViewUnit.h"
+#include "display/DetailFieldsUnit.h"
+#include "display/DetailListSupport.h"
+#include "display/QueryArchiveDetailFormUnit.h"
+#include "display/SelectArchivesDetailFormUnit.h"
+#include "display/ShowArchivesFormUnit.h"
+#include "documents/CategoryTreeUnit.h"
+#include "documents/LendStateUnit.h"
+#include "frame/PrintEntryUnit.h"
+#include "lib/CategoryConditionUnit.h"
+#include "lib/ChooseUnit.h"
+#include "lib/FieldConfigUnit.h"
+#include "lib/FileServerUnit.h"
+#include "lib/FindFormUnit.h"
+#include "lib/ZQFileUnit.h"
+#include "platform/db/UpdateSql.h"
+
+#include <QResizeEvent>
+#include <QScopeGuard>
+#include <cmath>
+
+namespace {
+
+const QString MasterFieldTable = QStringLiteral("SYS_ARCHIVE_FIELD_TABLE");
+
+} // namespace
+
+QString LendQuerySql(const QString &findWhere, const QString &typeWhere, const QString &orderBy)
+{
+    // The archive's STATUS goes along: the detail list opened on this query reads it.
+    QString sql = QStringLiteral("SELECT A.*, B.ARCHIVE_ID, B.ARCHIVE_NAME, B.ARCHIVE_TYPE_ID, B.STATUS "
+                                 "FROM ZQ_ARCHIVE_LEND_TABLE A, ZQ_ARCHIVE_MASTER_TABLE B "
+                                 "WHERE A.ARCHIVE_RECORD_ID = B.ARCHIVE_RECORD_ID");
+    if (!findWhere.isEmpty())
+        sql += QStringLiteral(" AND ") + findWhere;
+    if (!typeWhere.isEmpty())
+        sql += QStringLiteral(" AND ") + typeWhere;
+    return sql + orderBy;
+}
+
+QStringList LendOrderClauses()
+{
+    return {QStringLiteral("  ORDER BY A.LEND_ID,A.LEND_DATE,B.ARCHIVE_ID"),
+            QStringLiteral("  ORDER BY A.LEND_DATE,A.LEND_ID,B.ARCHIVE_ID"),
+            QStringLiteral("  ORDER BY B.ARCHIVE_ID,A.LEND_ID,A.LEND_DATE"),
+            QStringLiteral("  ORDER BY B.ARCHIVE_NAME,A.LEND_ID,A.LEND_DATE")};
+}
+
+TFieldsDataArray LendQueryColumns()
+{
+    struct Row {
+        const char *name;
+        QString caption;
+        const char *type, *find, *alias;
+        bool required, visible;
+        const char *values;
+    };
+    const Row rows[] = {
+        {"STATUS", QStringLiteral("状态"), "C", "BF", "", false, false, "已归还;未归还"},
+        {"LEND_ID", QStringLiteral("借阅编号"), "C", "T", "A", true, true, ""},
+        {"LEND_DATE", QStringLiteral("借阅日期"), "D", "D", "A", false, true, ""},
+        {"LEND_NAME", QStringLiteral("借阅人员"), "C", "DT", "A", false, true, ""},
+        {"ARCHIVE_ID", ArchiveIdCaption, "C", "T", "B", false, true, ""},
+        {"ARCHIVE_NAME", ArchiveNameCaption, "C", "T", "B", false, true, ""},
+        {"RETURN_LIMIT_DATE", QStringLiteral("归还期限"), "D", "D", "A", false, true, ""},
+        {"RETURN_DATE", QStringLiteral("归还日期"), "D", "D", "A", false, true, ""},
+        {"NOTE", QStringLiteral("备注"), "C", "T", "A", false, true, ""},
+        {"CREATE_NAME", QStringLiteral("建档人员"), "C", "T", "A", false, true, ""},
+        {"CREATE_DATE", QStringLiteral("建档日期"), "D", "D", "A", false, true, ""},
+        {"EDIT_NAME", QStringLiteral("修改人员"), "C", "T", "A", false, true, ""},
+        {"EDIT_DATE", QStringLiteral("修改日期"), "D", "D", "A", false, true, ""},
+        {"ARCHIVE_RECORD_ID", QStringLiteral("ARCHIVE_RECORD_ID"), "C", "", "", true, false, ""},
+        {"ARCHIVE_TYPE_ID", QStringLiteral("ARCHIVE_TYPE_ID"), "C", "", "", true, false, ""},
+    };
+    TFieldsDataArray out;
+    for (const Row &r : rows) {
+        TFieldsData f;
+        f.FieldName = QString::fromLatin1(r.name);
+        f.DisplayName = r.caption;
+        f.TypeCode = QString::fromLatin1(r.type);
+        f.FindKind = QString::fromLatin1(r.find);
+        f.TableAlias = QString::fromLatin1(r.alias);
+        f.ValueList = QString::fromUtf8(r.values);
+        f.IsRequired = r.required;
+        f.IsVisible = r.visible;
+        if (f.TypeCode == QLatin1String("D"))
+            f.DisplayWidth = 10;
+        out.append(f);
+    }
+    return out;
+}
+
+TPrintFieldsArray LendQueryPrintFields()
+{
+    static const char *const masterTagged[] = {"LEND_ID", "LEND_DATE", "LEND_NAME", "ARCHIVE_ID",
+                                               "ARCHIVE_NAME", "RETURN_DATE", "NOTE"};
+    TPrintFieldsArray out;
+    out.append(TPrintFields{});
+    const TFieldsDataArray columns = LendQueryColumns();
+    for (int i = 1; i <= 12; ++i) {
+        const TFieldsData &c = columns[i];
+        bool master = false;
+        for (const char *name : masterTagged)
+            master = master || c.FieldName == QLatin1String(name);
+        out.append(TPrintFields{c.FieldName, c.DisplayName, master ? QStringLiteral("M") : QStringLiteral("D"), true, true});
+    }
+    out.append(TPrintFields{});
+    out.append(TPrintFields{});
+    return out;
+}
+
+TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TZQDForm(owner)
+{
+    setObjectName(QStringLiteral("QueryArchiveLendForm"));
+    // A query window changes no row; the review command has nothing to review here.
+    for (ui::ToolButton *b : {button_add, button_edit, button_delete, button_save, button_cancel, Button_Other,
+                              button_check})
+        b->setVisible(false);
+    button_find->OnClick = [this](QObject *s) { button_findClick(s); };
+    button_print->OnClick = [this](QObject *s) { button_printClick(s); };
+
+    ZQTreeView = new TZQTreeView(Panel1);
+    ui::setName(ZQTreeView, QStringLiteral("ZQTreeView"));
+    ZQTreeView->OnExpanding = [this](QObject *s, QTreeWidgetItem *n, bool &a) { ZQTreeViewExpanding(s, n, a); };
+    ZQTreeView->OnChangeNode = [this](QObject *s, QTreeWidgetItem *n) { ZQTreeViewChange(s, n); };
+
+    PanelRight = new ui::Panel(Panel1);
+    ui::setName(PanelRight, QStringLiteral("PanelRight"));
+    PanelRight->setBevelOuter(ui::Bevel::None);
+    Panel4 = new ui::Panel(PanelRight);
+    ui::setName(Panel4, QStringLiteral("Panel4"));
+    ZQ3DLabel1 = new TZQ3DLabel(Panel4);
+    ui::setName(ZQ3DLabel1, QStringLiteral("ZQ3DLabel1"));
+    ZQ3DLabel1->SetCaption(QStringLiteral("查找条件："));
+    ZQ3DLabel1->SetDrawType(dtLightInsert);
+    ZQ3DLabel1->SetAutoSize(false);
+    ZQ3DLabel1->SetTransparent(true);
+    ZQ3DLabel1->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    DBGrid1 = new TZQNDBGrid(PanelRight);
+    ui::setName(DBGrid1, QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(DS);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->OnMouseDown = [this](dbui::DBGrid *, Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
+        DBGrid1MouseDown(b);
+    };
+    DBGrid1->OnApplyCellAttr = [this](dbui::DBGrid *g, dbui::CellPaint &c) { DBGrid1ApplyCellAttr(g, c); };
+    Panel3 = new ui::Panel(PanelRight);
+    ui::setName(Panel3, QStringLiteral("Panel3"));
+    Panel5 = new ui::Panel(Panel3);
+    ui::setName(Panel5, QStringLiteral("Panel5"));
+    Panel5->setBevelOuter(ui::Bevel::None);
+    auto speed = [this](const QString &caption, const QString &name) {
+        auto *b = new ui::SpeedButton(Panel5, caption);
+        ui::setName(b, name);
+        b->setFlat(true);
+        return b;
+    };
+    SpeedButton1 = speed(QStringLiteral("档案资料"), QStringLiteral("SpeedButton1"));
+    SpeedButton2 = speed(QStringLiteral("档案明细资料"), QStringLiteral("SpeedButton2"));
+    SpeedButton1->OnClick = [this](QObject *s) { SpeedButton1Click(s); };
+    SpeedButton2->OnClick = [this](QObject *s) { SpeedButton2Click(s); };
+    Panel5->setGeometry(0, 0, 2 * 137, 22);
+    SpeedButton1->setGeometry(0, 0, 137, 22);
+    SpeedButton2->setGeometry(137, 0, 137, 22);
+
+    FindFormDialog = new TFindFormDialog(this);
+    FindFormDialog->setObjectName(QStringLiteral("FindFormDialog"));
+    FindFormDialog->Caption = QStringLiteral("档案借阅");
+    FindFormDialog->PopupWindow = [this](QString &v, QString &id, QString &f) { FindFormDialogPopupWindow(v, id, f); };
+
+    Query->DBNGride = DBGrid1;
+    Query->ZQDS = DS;
+    QyFieldNameMaster = new TZQQuery(this);
+    QyFieldNameMaster->setObjectName(QStringLiteral("QyFieldNameMaster"));
+    ui::setOwner(QyFieldNameMaster, this);
+    QyFieldNameMaster->setDatabaseName(DossaroSQLDataBase);
+    QyFieldNameMaster->setCachedUpdates(true);
+    UPFieldNameMaster = new db::UpdateSql(this);
+    UPFieldNameMaster->setObjectName(QStringLiteral("UPFieldNameMaster"));
+    ui::setOwner(UPFieldNameMaster, this);
+    FillFieldConfigUpdateSql(*UPFieldNameMaster, MasterFieldTable);
+    QyFieldNameMaster->setUpdateObject(UPFieldNameMaster);
+
+    SetUpCategoryTree(*ZQTreeView);
+    setClientSize(1014, 690);
+}
+
+TQueryArchiveLendForm::~TQueryArchiveLendForm() = default;
+
+void TQueryArchiveLendForm::resizeEvent(QResizeEvent *e)
+{
+    TZQDForm::resizeEvent(e);
+    const int w = Panel1->width(), h = Panel1->height();
+    ZQTreeView->setGeometry(0, 0, 220, h);
+    PanelRight->setGeometry(220, 0, qMax(0, w - 220), h);
+    const int rw = PanelRight->width();
+    Panel4->setGeometry(0, 0, rw, 22);
+    DBGrid1->setGeometry(0, 22, rw, qMax(0, h - 44));
+    Panel3->setGeometry(0, h - 22, rw, 22);
+    showFindCaption();
+    Panel5Resize();
+}
+
+void TQueryArchiveLendForm::Panel5Resize()
+{
+    Panel5->move(int(std::nearbyint((Panel3->width() - Panel5->width()) / 2.0)), 0);
+}
+
+bool TQueryArchiveLendForm::SeesAllRegions() const
+{
+    return IsSystemAdmin || Rights[1] == 1;
+}
+
+void TQueryArchiveLendForm::FormCreate(QObject *sender)
+{
+    // The window fills the main window's client area and keeps that size.
+    const int h = MainClientHeight > 100 ? MainClientHeight - 35 : 690;
+    const int w = MainClientWidth > 100 ? MainClientWidth - 10 : 1014;
+    setClientSize(w, h);
+    setFixedSize(w, h);
+    TZQDForm::FormCreate(sender);
+    setCaption(QStringLiteral("档案借阅记录查询管理窗口"));
+    // The archive number and name columns carry their configured captions.
+    SeedDefaultFields();
+    LoadFieldCaptions();
+    FieldsData = LendQueryColumns();
+    PrintFields = LendQueryPrintFields();
+    Query->SetFieldsData(FieldsData);
+    DBGrid1->SetFieldsData(FieldsData);
+    DBGrid1->SetRowFill(true);
+    DBGrid1->KeepColumnOrder = true;
+    DBGrid1->LayoutFormName = QStringLiteral("QueryArchiveLendForm");
+    DBGrid1->LayoutTableName = QStringLiteral("SYS_QUERY_ARCHIVE_LEND_TABLE");
+    DBGrid1->LayoutDatabaseName = DossaroSQLDataBase;
+    DBGrid1->LayoutUserId = CurrentUserId;
+    ReadFileServerSettings();
+    ComposeName = QStringLiteral("档案管理");
+    ProgramName = QStringLiteral("档案借阅记录查询管理");
+    FindFormDialog->AllDataSql = QStringLiteral("SELECT  *  FROM  ZQ_ARCHIVE_LEND_TABLE ");
+    FindFormDialog->ColorOnFocus = ui::Color(DefaultColorOnFocus);
+    FindFormDialog->ColorNotOnFocus = ui::Color(DefaultEditColor);
+    FindFormDialog->Color = ui::Color(DefaultEditColor);
+    FindFormDialog->SetFieldsData(FieldsData);
+    FindCaption = QStringLiteral("查找条件：");
+    Loading = true;
+    CurrentTypeId = QStringLiteral("G001");
+}
+
+void TQueryArchiveLendForm::FormShow(QObject *sender)
+{
+    TZQDForm::FormShow(sender);
+    auto done = qScopeGuard([this] { Loading = false; });
+    SpeedButton2->setCaption(DetailTitleName);
+    ZQTreeView->BuildTree();
+    if (QTreeWidgetItem *root = ZQTreeView->topLevelItem(0))
+        ZQTreeView->setSelected(root);
+    LoadFieldCaptions();
+    if (!PresetCondition.isEmpty()) {
+        FindCondition = PresetCondition;
+        FindParams = PresetParams;
+        FindCaption = QStringLiteral("查找条件：归还期限 小于 ")
+                      + QDate::fromString(CurrentDate, QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("yyyy年MM月dd日"));
+    } else if (ZQTreeView->topLevelItemCount() == 0 || !runFind()) {
+        FindCondition = LendNoRowsWhere;
+        FindParams.clear();
+        FindCaption = QStringLiteral("查找条件：不显示资料");
+    }
+    chooseOrder();
+    Loading = false;
+    OpenLendQuery();
+    button_print->setEnabled(Rights[4] == 1 && PrintEntryAvailable());
+}
+
+bool TQueryArchiveLendForm::runFind()
+{
+    if (!FindFormDialog->Execute())
+        return false;
+    FindParams.clear();
+    if (FindFormDialog->IsAllData()) {
+        FindCondition.clear();
+        FindCaption = QStringLiteral("查找条件：");
+    } else {
+        FindCondition = QStringLiteral("(") + FindFormDialog->Conditions().join(QString()) + QStringLiteral(")");
+        FindCaption = QStringLiteral("查找条件：") + FindFormDialog->ConditionText();
+    }
+    return true;
+}
+
+void TQueryArchiveLendForm::chooseOrder()
+{
+    const int choice = ChooseOption4(QStringLiteral("按借阅编号排序"), QStringLiteral("按借阅日期排序"),
+                                     QStringLiteral("按") + ArchiveIdCaption + QStringLiteral("排序"),
+                                     QStringLiteral("按") + ArchiveNameCaption + QStringLiteral("排序"),
+                                     QStringLiteral("排序选择窗口"));
+    if (choice >= 1 && choice <= 4)
+        OrderBy = LendOrderClauses().at(choice - 1);
+}
+
+void TQueryArchiveLendForm::showFindCaption()
+{
+    ZQ3DLabel1->SetCaption(FindCaption);
+    ZQ3DLabel1->setGeometry(5, 2, qMax(0, Panel4->width() - 10), 18);
+    ZQ3DLabel1->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+void TQueryArchiveLendForm::button_findClick(QObject *)
+{
+    if (!runFind())
+        return;
+    showFindCaption();
+    chooseOrder();
+    Opened = false;
+    OpenLendQuery();
+}
+
+void TQueryArchiveLendForm::OpenLendQuery()
+{
+    if (Query->GetActive() && LastTypeId == CurrentTypeId && Opened) {
+        showFindCaption();
+        return;
+    }
+    QTreeWidgetItem *node = ZQTreeView->selected();
+    if (!node) {
+        TypeCondition = QStringLiteral("B.ARCHIVE_TYPE_ID = 'A'");
+        TypeParams.clear();
+    } else if (CurrentTypeId != LastTypeId) {
+        const TDetailTypeCondition c = DetailTypeCondition(true, node == ZQTreeView->topLevelItem(0), CurrentTypeId,
+                                                           ui::TreeView::level(node), SeesAllRegions(), CurrentUserId);
+        TypeCondition = c.Where;
+        TypeParams = c.Params;
+    }
+    LastTypeId = CurrentTypeId;
+    QVariantMap params = TypeParams;
+    for (auto it = FindParams.cbegin(); it != FindParams.cend(); ++it)
+        params.insert(it.key(), it.value());
+    auto caption = qScopeGuard([this] {
+        DBGrid1->raise();
+        showFindCaption();
+    });
+    ReopenList(*Query, *DBGrid1, LendQuerySql(FindCondition, TypeCondition, OrderBy), params);
+    Opened = true;
+}
+
+void TQueryArchiveLendForm::SeedDefaultFields()
+{
+    if (QyFieldNameMaster->GetActive() && !QyFieldNameMaster->isEmpty())
+        return;
+    QyFieldNameMaster->CloseData();
+    QyFieldNameMaster->sql().setText(FieldConfigSql(MasterFieldTable));
+    QyFieldNameMaster->OpenData();
+    try {
+        SeedMasterFieldRows(*QyFieldNameMaster);
+    } catch (...) {
+        if (QyFieldNameMaster->state() == db::dsInsert || QyFieldNameMaster->state() == db::dsEdit)
+            QyFieldNameMaster->CancelData();
+        throw;
+    }
+}
+
+void TQueryArchiveLendForm::LoadFieldCaptions()
+{
+    if (!QyFieldNameMaster->GetActive())
+        SeedDefaultFields();
+    LoadFieldCaptionGlobals(TFieldKind::Master, *QyFieldNameMaster);
+    QyFieldNameMaster->first();
+}
+
+// ---- the category tree
+
+void TQueryArchiveLendForm::ZQTreeViewExpanding(QObject *, QTreeWidgetItem *node, bool &)
+{
+    SetCategoryLevelSql(*ZQTreeView, node, SeesAllRegions(), CurrentUserId);
+}
+
+void TQueryArchiveLendForm::ZQTreeViewChange(QObject *, QTreeWidgetItem *node)
+{
+    if (!node) {
+        Query->CloseData();
+        CurrentTypeId = QStringLiteral("G001");
+        return;
+    }
+    CurrentTypeId = ZQTreeView->GetNodeId(node);
+    if (!Loading)
+        OpenLendQuery();
+}
+
+void TQueryArchiveLendForm::FindFormDialogPopupWindow(QString &value, QString &id, QString &fieldName)
+{
+    if (fieldName == QLatin1String("STATUS"))
+        SelectLendStatus(value, id, QStringLiteral("A"));
+}
+
+void TQueryArchiveLendForm::DBGrid1MouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        DBGrid1->RestoreDefaultLayout();
+}
+
+void TQueryArchiveLendForm::DBGrid1ApplyCellAttr(dbui::DBGrid *, dbui::CellPaint &cell)
+{
+    if (cell.row < 0 || cell.emptyRow || cell.footer)
+        return;
+    PaintLendCell(cell, LendStateOfRow(*Query, cell.row));
+}
+
+// ---- the windows opened from the current row
+
+void TQueryArchiveLendForm::SpeedButton1Click(QObject *)
+{
+    if (!Query->GetActive() || Query->isEmpty()) {
+        MessageWarn(QStringLiteral("没有档案借阅记录,不能显示档案资料"));
+        return;
+    }
+    SpeedButton1->setEnabled(false);
+    auto enable = qScopeGuard([this] { SpeedButton1->setEnabled(true); });
+    SeedDefaultFields();
+    auto *display = ui::createForm<TShowArchivesForm>(nullptr);
+    auto freeDisplay = qScopeGuard([display] { display->free(); });
+    display->TypeId = Query->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
+    display->Rights[6] = Rights[6];
+    display->EditDataSet = Query;
+    display->FieldQuery = QyFieldNameMaster;
+    display->FileServerClient = FileServerClient;
+    ForceFocus(display);
+    display->showModal();
+}
+
+void TQueryArchiveLendForm::SpeedButton2Click(QObject *)
+{
+    if (!Query->GetActive() || Query->isEmpty()) {
+        MessageWarn(QStringLiteral("没有档案记录不能有档案的") + DetailTitleName);
+        return;
+    }
+    SpeedButton2->setEnabled(false);
+    auto enable = qScopeGuard([this] { SpeedButton2->setEnabled(true); });
+    auto *list = ui::createForm<TSelectArchivesDetailForm>(nullptr);
+    auto freeList = qScopeGuard([list] { list->free(); });
+    // Read-only: the documents right only, nothing added or printed, no OK.
+    list->button_Ok->setVisible(false);
+    list->Rights = TUserRights{};
+    list->Rights[6] = Rights[6];
+    list->MasterDataSet = Query;
+    list->FileServerClient = FileServerClient;
+    ForceFocus(list);
+    list->showModal();
+}
+
+void TQueryArchiveLendForm::button_printClick(QObject *)
+{
+    if (!PrintEntryAvailable())
+        return;
+    TPrintRequest request;
+    request.SingleTableFields = PrintFields;
+    request.TemplateTable = QStringLiteral("SYS_PRINT_QUERY_ARCHIVE_LEND_TABLE");
+    request.PrintIndex = QStringLiteral("QueryArchiveLendForm");
+    request.PrintKind = 1;
+    request.ListQuery = Query;
+    request.ExcelRowNumbers = true;
+    request.ExcelEnabled = true;
+    request.ExcelDataSet = Query;
+    request.ExcelReportName = QStringLiteral("档案借阅资料");
+    for (const TPrintFields &f : PrintFields)
+        if (!f.FieldName.isEmpty())
+            request.ExcelColumns.append(TExcelFieldName{f.FieldName, f.DisplayName});
+    OpenPrintEntryFor(*Query, request);
+}
