@@ -5,10 +5,10 @@
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "components/ZQTreeViewUnit.h"
+#include "display/CategoryQueryUnit.h"
 #include "display/DetailFieldsUnit.h"
 #include "display/DetailListSupport.h"
 #include "display/DisplayHooks.h"
-#include "display/ShowArchivesFormUnit.h"
 #include "frame/PrintEntryUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/FileServerUnit.h"
@@ -96,55 +96,29 @@ TQueryArchiveDetailForm::TQueryArchiveDetailForm(QWidget *owner) : TZQDForm(owne
     button_find->OnClick = [this](QObject *s) { button_findClick(s); };
     button_print->OnClick = [this](QObject *s) { button_printClick(s); };
 
-    ZQTreeView = new TZQTreeView(Panel1);
-    ui::setName(ZQTreeView, QStringLiteral("ZQTreeView"));
-    ZQTreeView->setReadOnly(true);
-    ZQTreeView->setHeaderHidden(true);
-    ZQTreeView->setIndentation(27);
-    ZQTreeView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ZQTreeView->SetColor = true;
+    Panes = MakeCategoryQueryPanes(Panel1, {QStringLiteral("档案资料"), QStringLiteral("电子文档资料"),
+                                            QStringLiteral("图片资料")});
+    ZQTreeView = Panes.Tree;
+    PanelRight = Panes.Right;
+    Panel4 = Panes.Top;
+    ZQ3DLabel1 = Panes.Line;
+    Panel3 = Panes.Bottom;
+    Panel5 = Panes.Buttons;
+    SpeedButton1 = Panes.ButtonList[0];
+    SpeedButton2 = Panes.ButtonList[1];
+    SpeedButton3 = Panes.ButtonList[2];
     ZQTreeView->OnExpanding = [this](QObject *s, QTreeWidgetItem *n, bool &a) { ZQTreeViewExpanding(s, n, a); };
     ZQTreeView->OnChangeNode = [this](QObject *s, QTreeWidgetItem *n) { ZQTreeViewChange(s, n); };
     connect(ZQTreeView, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *n) { ZQTreeViewCollapsing(n); });
-
-    PanelRight = new ui::Panel(Panel1);
-    ui::setName(PanelRight, QStringLiteral("PanelRight"));
-    PanelRight->setBevelOuter(ui::Bevel::None);
-    Panel4 = new ui::Panel(PanelRight);
-    ui::setName(Panel4, QStringLiteral("Panel4"));
-    ZQ3DLabel1 = new TZQ3DLabel(Panel4);
-    ui::setName(ZQ3DLabel1, QStringLiteral("ZQ3DLabel1"));
-    ZQ3DLabel1->SetCaption(QStringLiteral("查找条件："));
-    ZQ3DLabel1->SetDrawType(dtLightInsert);
-    ZQ3DLabel1->SetAutoSize(false);
-    ZQ3DLabel1->SetTransparent(true);
-    ZQ3DLabel1->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     DBGrid1 = new TZQNDBGrid(PanelRight);
     ui::setName(DBGrid1, QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DS);
     DBGrid1->OnMouseDown = [this](dbui::DBGrid *, Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
         DBGrid1MouseDown(b);
     };
-    Panel3 = new ui::Panel(PanelRight);
-    ui::setName(Panel3, QStringLiteral("Panel3"));
-    Panel5 = new ui::Panel(Panel3);
-    ui::setName(Panel5, QStringLiteral("Panel5"));
-    Panel5->setBevelOuter(ui::Bevel::None);
-    auto speed = [this](const QString &caption, const QString &name) {
-        auto *b = new ui::SpeedButton(Panel5, caption);
-        ui::setName(b, name);
-        b->setFlat(true);
-        return b;
-    };
-    SpeedButton1 = speed(QStringLiteral("档案资料"), QStringLiteral("SpeedButton1"));
-    SpeedButton2 = speed(QStringLiteral("电子文档资料"), QStringLiteral("SpeedButton2"));
-    SpeedButton3 = speed(QStringLiteral("图片资料"), QStringLiteral("SpeedButton3"));
     SpeedButton1->OnClick = [this](QObject *s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](QObject *s) { SpeedButton2Click(s); };
     SpeedButton3->OnClick = [this](QObject *s) { SpeedButton3Click(s); };
-    Panel5->setGeometry(0, 0, 3 * 137, 22);
-    for (int i = 0; i < 3; ++i)
-        (i == 0 ? SpeedButton1 : i == 1 ? SpeedButton2 : SpeedButton3)->setGeometry(137 * i, 0, 137, 22);
 
     FindFormDialog = new TFindFormDialog(this);
     FindFormDialog->setObjectName(QStringLiteral("FindFormDialog"));
@@ -168,20 +142,13 @@ TQueryArchiveDetailForm::~TQueryArchiveDetailForm() = default;
 void TQueryArchiveDetailForm::resizeEvent(QResizeEvent *e)
 {
     TZQDForm::resizeEvent(e);
-    const int w = Panel1->width(), h = Panel1->height();
-    ZQTreeView->setGeometry(0, 0, 220, h);
-    PanelRight->setGeometry(220, 0, qMax(0, w - 220), h);
-    const int rw = PanelRight->width();
-    Panel4->setGeometry(0, 0, rw, 22);
-    DBGrid1->setGeometry(0, 22, rw, qMax(0, h - 44));
-    Panel3->setGeometry(0, h - 22, rw, 22);
+    LayoutCategoryQueryPanes(Panes, Panel1, {DBGrid1});
     showFindCaption();
-    Panel3Resize();
 }
 
 void TQueryArchiveDetailForm::Panel3Resize()
 {
-    Panel5->move(int(std::nearbyint((Panel3->width() - Panel5->width()) / 2.0)), 0);
+    LayoutCategoryQueryPanes(Panes, Panel1, {DBGrid1});
 }
 
 bool TQueryArchiveDetailForm::SeesAllRegions() const
@@ -221,11 +188,6 @@ void TQueryArchiveDetailForm::FormCreate(QObject *sender)
     FindCaption = QStringLiteral("查找条件：");
     InFormShow = true;
     CurrentTypeId = QStringLiteral("G001");
-    ZQTreeView->RootName = QStringLiteral("档案类别");
-    ZQTreeView->RootId = QStringLiteral("G001");
-    ZQTreeView->DataBaseName = DossaroSQLDataBase;
-    // The root always shows an expand mark.
-    ZQTreeView->SetLevelSql(1, {}, 0, {}, QStringLiteral("A"), {});
 }
 
 void TQueryArchiveDetailForm::FormShow(QObject *sender)
@@ -272,23 +234,12 @@ void TQueryArchiveDetailForm::FormDestroy(QObject *sender)
 
 bool TQueryArchiveDetailForm::runFind()
 {
-    if (!FindFormDialog->Execute())
-        return false;
-    if (FindFormDialog->IsAllData()) {
-        FindWhere.clear();
-        FindCaption = QStringLiteral("查找条件：");
-    } else {
-        FindWhere = QStringLiteral("(") + FindFormDialog->Conditions().join(QString()) + QStringLiteral(")");
-        FindCaption = QStringLiteral("查找条件：") + FindFormDialog->ConditionText();
-    }
-    return true;
+    return RunFindDialog(*FindFormDialog, FindWhere, FindCaption);
 }
 
 void TQueryArchiveDetailForm::showFindCaption()
 {
-    ZQ3DLabel1->SetCaption(FindCaption);
-    ZQ3DLabel1->setGeometry(5, 2, qMax(0, Panel4->width() - 10), 18);
-    ZQ3DLabel1->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    ShowConditionLine(Panes, FindCaption);
 }
 
 void TQueryArchiveDetailForm::button_findClick(QObject *)
@@ -373,24 +324,7 @@ void TQueryArchiveDetailForm::ReloadMasterFieldArrays()
 
 void TQueryArchiveDetailForm::ZQTreeViewExpanding(QObject *, QTreeWidgetItem *node, bool &)
 {
-    ZQTreeView->ClearLevelSql();
-    const int level = ui::TreeView::level(node);
-    const QString columns = QStringLiteral("SELECT ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, ORDER_ID FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ");
-    const QString order = QStringLiteral(" ORDER BY ORDER_ID");
-    ZQTreeView->ExtraParams.clear();
-    if (level == 0 && !SeesAllRegions()) {
-        ZQTreeView->SetLevelSql(0, columns + QStringLiteral("ARCHIVE_TYPE_ID IN (SELECT ARCHIVE_TYPE_ID FROM "
-                                                            "SYS_USER_REGION_RIGHT_TABLE WHERE USE_ID = :USER_ID) "
-                                                            "AND PRIOR_ID = "),
-                                0, {}, QStringLiteral("C"), order);
-        ZQTreeView->ExtraParams.insert(QStringLiteral("USER_ID"), CurrentUserId);
-    } else {
-        ZQTreeView->SetLevelSql(0, columns + QStringLiteral("PRIOR_ID = "), 0, {}, QStringLiteral("C"), order);
-    }
-    // Children of a fourth-level category can have none.
-    if (level < 4)
-        ZQTreeView->SetLevelSql(1, QStringLiteral("SELECT COUNT(*) FROM ZQ_ARCHIVE_TYPE_TABLE WHERE PRIOR_ID = "), 0,
-                                {}, QStringLiteral("C"), {});
+    SetCategoryLevelSql(*ZQTreeView, node, SeesAllRegions(), CurrentUserId);
 }
 
 void TQueryArchiveDetailForm::ZQTreeViewCollapsing(QTreeWidgetItem *node)
@@ -437,24 +371,8 @@ void TQueryArchiveDetailForm::SpeedButton1Click(QObject *)
         MessageWarn(QStringLiteral("没有") + DetailTitleName + QStringLiteral(",不能显示档案资料"));
         return;
     }
-    SpeedButton1->setEnabled(false);
-    struct Enable {
-        ui::SpeedButton *b;
-        ~Enable() { b->setEnabled(true); }
-    } enable{SpeedButton1};
     SeedDefaultFields();
-    auto *display = ui::createForm<TShowArchivesForm>(nullptr);
-    struct Free {
-        TShowArchivesForm *f;
-        ~Free() { f->free(); }
-    } freeDisplay{display};
-    display->TypeId = Query->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
-    display->Rights[6] = Rights[6];
-    display->EditDataSet = Query;
-    display->FieldQuery = QyFieldNameMaster;
-    display->FileServerClient = FileServerClient;
-    ForceFocus(display);
-    display->showModal();
+    ShowArchiveOfRow(*Query, *QyFieldNameMaster, Rights[6], FileServerClient, SpeedButton1);
 }
 
 void TQueryArchiveDetailForm::openAttachmentList(bool pictures)

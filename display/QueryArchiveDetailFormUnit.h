@@ -7,6 +7,7 @@
 // and the detail record's document and picture lists for viewing; it prints and exports the
 // list. Nothing is changed here.
 
+#include "display/CategoryQueryUnit.h"
 #include "frame/ZQDFormUnit.h"
 #include "lib/OtherFunUnit.h"
 
@@ -42,6 +43,7 @@ public:
     explicit TQueryArchiveDetailForm(QWidget *owner = nullptr);
     ~TQueryArchiveDetailForm() override;
 
+    TCategoryQueryPanes Panes;
     TZQTreeView *ZQTreeView;
     ui::Panel *PanelRight, *Panel4, *Panel3, *Panel5;
     TZQ3DLabel *ZQ3DLabel1;

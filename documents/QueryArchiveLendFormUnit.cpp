@@ -5,12 +5,11 @@
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "components/ZQTreeViewUnit.h"
+#include "display/CategoryQueryUnit.h"
 #include "display/DetailFieldsUnit.h"
 #include "display/DetailListSupport.h"
 #include "display/QueryArchiveDetailFormUnit.h"
 #include "display/SelectArchivesDetailFormUnit.h"
-#include "display/ShowArchivesFormUnit.h"
-#include "documents/CategoryTreeUnit.h"
 #include "documents/LendStateUnit.h"
 #include "frame/PrintEntryUnit.h"
 #include "lib/CategoryConditionUnit.h"
@@ -23,7 +22,6 @@
 
 #include <QResizeEvent>
 #include <QScopeGuard>
-#include <cmath>
 
 namespace {
 
@@ -125,23 +123,17 @@ TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TZQDForm(owner)
     button_find->OnClick = [this](QObject *s) { button_findClick(s); };
     button_print->OnClick = [this](QObject *s) { button_printClick(s); };
 
-    ZQTreeView = new TZQTreeView(Panel1);
-    ui::setName(ZQTreeView, QStringLiteral("ZQTreeView"));
+    Panes = MakeCategoryQueryPanes(Panel1, {QStringLiteral("档案资料"), QStringLiteral("档案明细资料")});
+    ZQTreeView = Panes.Tree;
+    PanelRight = Panes.Right;
+    Panel4 = Panes.Top;
+    ZQ3DLabel1 = Panes.Line;
+    Panel3 = Panes.Bottom;
+    Panel5 = Panes.Buttons;
+    SpeedButton1 = Panes.ButtonList[0];
+    SpeedButton2 = Panes.ButtonList[1];
     ZQTreeView->OnExpanding = [this](QObject *s, QTreeWidgetItem *n, bool &a) { ZQTreeViewExpanding(s, n, a); };
     ZQTreeView->OnChangeNode = [this](QObject *s, QTreeWidgetItem *n) { ZQTreeViewChange(s, n); };
-
-    PanelRight = new ui::Panel(Panel1);
-    ui::setName(PanelRight, QStringLiteral("PanelRight"));
-    PanelRight->setBevelOuter(ui::Bevel::None);
-    Panel4 = new ui::Panel(PanelRight);
-    ui::setName(Panel4, QStringLiteral("Panel4"));
-    ZQ3DLabel1 = new TZQ3DLabel(Panel4);
-    ui::setName(ZQ3DLabel1, QStringLiteral("ZQ3DLabel1"));
-    ZQ3DLabel1->SetCaption(QStringLiteral("查找条件："));
-    ZQ3DLabel1->SetDrawType(dtLightInsert);
-    ZQ3DLabel1->SetAutoSize(false);
-    ZQ3DLabel1->SetTransparent(true);
-    ZQ3DLabel1->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     DBGrid1 = new TZQNDBGrid(PanelRight);
     ui::setName(DBGrid1, QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DS);
@@ -150,24 +142,8 @@ TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TZQDForm(owner)
         DBGrid1MouseDown(b);
     };
     DBGrid1->OnApplyCellAttr = [this](dbui::DBGrid *g, dbui::CellPaint &c) { DBGrid1ApplyCellAttr(g, c); };
-    Panel3 = new ui::Panel(PanelRight);
-    ui::setName(Panel3, QStringLiteral("Panel3"));
-    Panel5 = new ui::Panel(Panel3);
-    ui::setName(Panel5, QStringLiteral("Panel5"));
-    Panel5->setBevelOuter(ui::Bevel::None);
-    auto speed = [this](const QString &caption, const QString &name) {
-        auto *b = new ui::SpeedButton(Panel5, caption);
-        ui::setName(b, name);
-        b->setFlat(true);
-        return b;
-    };
-    SpeedButton1 = speed(QStringLiteral("档案资料"), QStringLiteral("SpeedButton1"));
-    SpeedButton2 = speed(QStringLiteral("档案明细资料"), QStringLiteral("SpeedButton2"));
     SpeedButton1->OnClick = [this](QObject *s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](QObject *s) { SpeedButton2Click(s); };
-    Panel5->setGeometry(0, 0, 2 * 137, 22);
-    SpeedButton1->setGeometry(0, 0, 137, 22);
-    SpeedButton2->setGeometry(137, 0, 137, 22);
 
     FindFormDialog = new TFindFormDialog(this);
     FindFormDialog->setObjectName(QStringLiteral("FindFormDialog"));
@@ -187,7 +163,6 @@ TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TZQDForm(owner)
     FillFieldConfigUpdateSql(*UPFieldNameMaster, MasterFieldTable);
     QyFieldNameMaster->setUpdateObject(UPFieldNameMaster);
 
-    SetUpCategoryTree(*ZQTreeView);
     setClientSize(1014, 690);
 }
 
@@ -196,20 +171,13 @@ TQueryArchiveLendForm::~TQueryArchiveLendForm() = default;
 void TQueryArchiveLendForm::resizeEvent(QResizeEvent *e)
 {
     TZQDForm::resizeEvent(e);
-    const int w = Panel1->width(), h = Panel1->height();
-    ZQTreeView->setGeometry(0, 0, 220, h);
-    PanelRight->setGeometry(220, 0, qMax(0, w - 220), h);
-    const int rw = PanelRight->width();
-    Panel4->setGeometry(0, 0, rw, 22);
-    DBGrid1->setGeometry(0, 22, rw, qMax(0, h - 44));
-    Panel3->setGeometry(0, h - 22, rw, 22);
+    LayoutCategoryQueryPanes(Panes, Panel1, {DBGrid1});
     showFindCaption();
-    Panel5Resize();
 }
 
 void TQueryArchiveLendForm::Panel5Resize()
 {
-    Panel5->move(int(std::nearbyint((Panel3->width() - Panel5->width()) / 2.0)), 0);
+    LayoutCategoryQueryPanes(Panes, Panel1, {DBGrid1});
 }
 
 bool TQueryArchiveLendForm::SeesAllRegions() const
@@ -247,6 +215,7 @@ void TQueryArchiveLendForm::FormCreate(QObject *sender)
     FindFormDialog->ColorNotOnFocus = ui::Color(DefaultEditColor);
     FindFormDialog->Color = ui::Color(DefaultEditColor);
     FindFormDialog->SetFieldsData(FieldsData);
+    ZQTreeView->HookTreeEvents();
     FindCaption = QStringLiteral("查找条件：");
     Loading = true;
     CurrentTypeId = QStringLiteral("G001");
@@ -279,16 +248,9 @@ void TQueryArchiveLendForm::FormShow(QObject *sender)
 
 bool TQueryArchiveLendForm::runFind()
 {
-    if (!FindFormDialog->Execute())
+    if (!RunFindDialog(*FindFormDialog, FindCondition, FindCaption))
         return false;
     FindParams.clear();
-    if (FindFormDialog->IsAllData()) {
-        FindCondition.clear();
-        FindCaption = QStringLiteral("查找条件：");
-    } else {
-        FindCondition = QStringLiteral("(") + FindFormDialog->Conditions().join(QString()) + QStringLiteral(")");
-        FindCaption = QStringLiteral("查找条件：") + FindFormDialog->ConditionText();
-    }
     return true;
 }
 
@@ -304,9 +266,7 @@ void TQueryArchiveLendForm::chooseOrder()
 
 void TQueryArchiveLendForm::showFindCaption()
 {
-    ZQ3DLabel1->SetCaption(FindCaption);
-    ZQ3DLabel1->setGeometry(5, 2, qMax(0, Panel4->width() - 10), 18);
-    ZQ3DLabel1->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    ShowConditionLine(Panes, FindCaption);
 }
 
 void TQueryArchiveLendForm::button_findClick(QObject *)
@@ -417,18 +377,8 @@ void TQueryArchiveLendForm::SpeedButton1Click(QObject *)
         MessageWarn(QStringLiteral("没有档案借阅记录,不能显示档案资料"));
         return;
     }
-    SpeedButton1->setEnabled(false);
-    auto enable = qScopeGuard([this] { SpeedButton1->setEnabled(true); });
     SeedDefaultFields();
-    auto *display = ui::createForm<TShowArchivesForm>(nullptr);
-    auto freeDisplay = qScopeGuard([display] { display->free(); });
-    display->TypeId = Query->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
-    display->Rights[6] = Rights[6];
-    display->EditDataSet = Query;
-    display->FieldQuery = QyFieldNameMaster;
-    display->FileServerClient = FileServerClient;
-    ForceFocus(display);
-    display->showModal();
+    ShowArchiveOfRow(*Query, *QyFieldNameMaster, Rights[6], FileServerClient, SpeedButton1);
 }
 
 void TQueryArchiveLendForm::SpeedButton2Click(QObject *)

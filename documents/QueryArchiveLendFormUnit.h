@@ -9,6 +9,7 @@
 // The start-up reminder opens it with a preset condition (the overdue lendings) that stands for
 // the first find.
 
+#include "display/CategoryQueryUnit.h"
 #include "frame/ZQDFormUnit.h"
 #include "lib/OtherFunUnit.h"
 
@@ -43,6 +44,7 @@ public:
     explicit TQueryArchiveLendForm(QWidget *owner = nullptr);
     ~TQueryArchiveLendForm() override;
 
+    TCategoryQueryPanes Panes;
     TZQTreeView *ZQTreeView;
     ui::Panel *PanelRight, *Panel4, *Panel3, *Panel5;
     TZQ3DLabel *ZQ3DLabel1;

@@ -3,6 +3,7 @@
 // of a clerk (tree and list, "全部数据" included), a find value with an apostrophe or a percent
 // sign, and the buttons by rights.
 #include "DisplayFixture.h"
+#include "tests/support/FindAnswers.h"
 
 #include "components/SelectItemFormUnit.h"
 #include "components/ZQ3DLABELUnit.h"
@@ -37,41 +38,11 @@ std::function<int(QDialog *)> choose(int item)
         return int(ui::mrNone);
     };
 }
-std::function<int(QDialog *)> closed() { return [](QDialog *) { return int(ui::mrCancel); }; }
-std::function<int(QDialog *)> allData()
-{
-    return [](QDialog *d) {
-        auto *f = qobject_cast<TZQFindForm *>(d);
-        EXPECT_TRUE(f && f->AllDataButton->isVisible());
-        if (f)
-            f->AllDataButton->performClick();
-        return int(ui::mrNone);
-    };
-}
-// One condition typed into the builder and confirmed.
+std::function<int(QDialog *)> closed() { return testsupport::closedAnswer(); }
+std::function<int(QDialog *)> allData() { return testsupport::allDataAnswer(); }
 std::function<int(QDialog *)> condition(const QString &caption, const QString &relation, const QString &value)
 {
-    return [=](QDialog *d) {
-        auto *f = qobject_cast<TZQFindForm *>(d);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(ui::mrCancel);
-        // A find of the same kind starts from the conditions before: clear them.
-        while (f->ListBox1->count() > 0) {
-            f->ListBox1->setCurrentRow(0);
-            f->ClearButton->performClick();
-        }
-        const int field = f->ComboBox1->findText(caption);
-        EXPECT_GE(field, 0) << caption.toStdString();
-        f->ComboBox1->setCurrentIndex(field);
-        f->ComboBox2->setCurrentIndex(f->ComboBox2->findText(relation));
-        f->TextEdit->setFocus();
-        f->TextEdit->selectAll();
-        f->TextEdit->insert(value);   // as an input method delivers it
-        f->DownButton->performClick();
-        f->SureButton->performClick();
-        return int(ui::mrNone);
-    };
+    return testsupport::conditionAnswer(caption, relation, value);
 }
 
 class DetailQuery : public DisplayTest {

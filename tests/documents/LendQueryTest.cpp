@@ -3,6 +3,7 @@
 // rules, a clerk's regions, the preset of the start-up reminder, the windows opened from the
 // current row and the print request.
 #include "DocumentsFixture.h"
+#include "tests/support/FindAnswers.h"
 
 #include "components/ComponentServicesUnit.h"
 #include "components/FindStatusFormUnit.h"
@@ -28,44 +29,12 @@ using testsupport::Responder;
 
 namespace {
 
-std::function<int(QDialog *)> closed() { return [](QDialog *) { return int(ui::mrCancel); }; }
-std::function<int(QDialog *)> allData()
-{
-    return [](QDialog *d) {
-        auto *f = qobject_cast<TZQFindForm *>(d);
-        EXPECT_TRUE(f && f->AllDataButton->isVisible());
-        if (f)
-            f->AllDataButton->performClick();
-        return int(ui::mrNone);
-    };
-}
-void clearConditions(TZQFindForm *f)
-{
-    while (f->ListBox1->count() > 0) {
-        f->ListBox1->setCurrentRow(0);
-        f->ClearButton->performClick();
-    }
-}
-// One condition typed into the builder and confirmed.
+using testsupport::clearFindConditions;
+std::function<int(QDialog *)> closed() { return testsupport::closedAnswer(); }
+std::function<int(QDialog *)> allData() { return testsupport::allDataAnswer(); }
 std::function<int(QDialog *)> condition(const QString &caption, const QString &relation, const QString &value)
 {
-    return [=](QDialog *d) {
-        auto *f = qobject_cast<TZQFindForm *>(d);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(ui::mrCancel);
-        clearConditions(f);
-        const int field = f->ComboBox1->findText(caption);
-        EXPECT_GE(field, 0) << caption.toStdString();
-        f->ComboBox1->setCurrentIndex(field);
-        f->ComboBox2->setCurrentIndex(f->ComboBox2->findText(relation));
-        f->TextEdit->setFocus();
-        f->TextEdit->selectAll();
-        f->TextEdit->insert(value);
-        f->DownButton->performClick();
-        f->SureButton->performClick();
-        return int(ui::mrNone);
-    };
+    return testsupport::conditionAnswer(caption, relation, value);
 }
 // The status chosen with the builder's picker button, then the order chosen (the picker's answer
 // has to be queued before the order's).
@@ -76,7 +45,7 @@ std::function<int(QDialog *)> statusCondition(Responder &responder, int statusIt
         EXPECT_NE(f, nullptr);
         if (!f)
             return int(ui::mrCancel);
-        clearConditions(f);
+        clearFindConditions(f);
         // Chosen by the keyboard, as a user does, so that the field's editors follow.
         const int field = f->ComboBox1->findText(QStringLiteral("状态"));
         EXPECT_EQ(field, 0);
