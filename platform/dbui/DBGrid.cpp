@@ -15,6 +15,18 @@ namespace dbui {
 namespace {
 // The widest a column opens at, in characters.
 constexpr int kWidestOpeningChars = 48;
+
+bool showsDigits(db::FieldType t)
+{
+    switch (t) {
+    case db::ftSmallint: case db::ftInteger: case db::ftWord: case db::ftFloat: case db::ftCurrency:
+    case db::ftBCD: case db::ftDate: case db::ftTime: case db::ftDateTime: case db::ftAutoInc:
+    case db::ftLargeint:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 // ---- number formats ------------------------------------------------------------------------
@@ -389,9 +401,10 @@ void DBGrid::rebuildColumns()
     m_columns.clear();
     QList<int> widths;
     if (q) {
-        // A column of n characters shows n digits whole (dates, numbers, archive numbers): the
-        // font's average character can be narrower than its digits.
-        const int charWidth = qMax(fontMetrics().averageCharWidth(), fontMetrics().horizontalAdvance(QLatin1Char('0')));
+        // A date or number column of n characters shows n digits whole: the font's average
+        // character can be narrower than its digits.
+        const int textWidth = fontMetrics().averageCharWidth();
+        const int digitWidth = qMax(textWidth, fontMetrics().horizontalAdvance(QLatin1Char('0')));
         for (db::Field *f : q->fieldList()) {
             if (!f->visible())
                 continue;
@@ -403,6 +416,7 @@ void DBGrid::rebuildColumns()
             m_columns.append(c);
             // A long text column (a title of 255 characters) opens at a width that leaves room for
             // the others; the user widens it when needed.
+            const int charWidth = showsDigits(f->dataType()) ? digitWidth : textWidth;
             const int byChars = qMin(f->displayWidth(), kWidestOpeningChars) * charWidth + 4;
             const int byTitle = fontMetrics().horizontalAdvance(c->title) + 8;
             widths.append(qMax(byChars, qMin(byTitle, 64)));

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -52,6 +53,13 @@ public:
         }
         if (buttons.size() == 1)
             box.setEscapeButton(buttons.first().first);
+        // A short text would make the box narrower than its title; the window manager then cuts
+        // the title ("提…息"). Room for the title and the title bar's buttons.
+        if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+            const int titleWidth = box.fontMetrics().horizontalAdvance(r.caption) + 120;
+            grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+        }
         box.exec();
         for (const auto &b : buttons)
             if (box.clickedButton() == b.first)

@@ -57,21 +57,20 @@ TEST_P(DbuiTest, GridColumnsComeFromTheFields)
     EXPECT_EQ(s.grid.columnCount(), 5);
 }
 
-TEST_P(DbuiTest, AColumnOfNCharactersShowsNDigitsWhole)
+TEST_P(DbuiTest, ANumberColumnOfNCharactersShowsNDigitsWhole)
 {
-    auto q = openQuery("SELECT ID, TITLE FROM ARC ORDER BY ID");
-    q->fieldByName("TITLE").setDisplayWidth(10);
+    auto q = openQuery("SELECT ID, TITLE, AMOUNT FROM ARC ORDER BY ID");
+    q->fieldByName("AMOUNT").setDisplayWidth(10);
     GridSetup s(q.get());
     // The cell's text is drawn 2 pixels inside each side of its column (and its grid line).
-    const int needed = s.grid.fontMetrics().horizontalAdvance(QStringLiteral("2025-10-21")) + 5;
-    EXPECT_GE(s.grid.columnByField("TITLE")->width(), needed);
+    const int needed = s.grid.fontMetrics().horizontalAdvance(QStringLiteral("2025102100")) + 5;
+    EXPECT_GE(s.grid.columnByField("AMOUNT")->width(), needed);
 
-    // A title of 255 characters opens at 48 digits.
+    // A title of 255 characters opens at 48 characters.
     q->fieldByName("TITLE").setDisplayWidth(255);
     s.ds.dataSetChanged(*q);
-    const int digit = s.grid.fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    EXPECT_LE(s.grid.columnByField("TITLE")->width(), 48 * digit + 4);
-    EXPECT_GE(s.grid.columnByField("TITLE")->width(), 40 * digit);
+    const int average = s.grid.fontMetrics().averageCharWidth();
+    EXPECT_EQ(s.grid.columnByField("TITLE")->width(), 48 * average + 4);
 }
 
 TEST_P(DbuiTest, WholeRowSelectionFollowsAndMovesTheDataset)
