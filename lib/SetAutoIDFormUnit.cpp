@@ -40,6 +40,7 @@ TSetAutoIDForm::TSetAutoIDForm(QWidget *owner) : ui::Form(owner)
     ui::setName(Button_ok, QStringLiteral("Button_ok"));
     ui::setBounds(Button_ok, 400, 170, 90, 28);
     Button_ok->setCancel(true);
+    Button_ok->setDefault(true);   // Enter saves as the button does
     Button_ok->OnClick = [this](QObject *s) { Button_okClick(s); };
 
     OnShow = [this](QObject *s) { FormShow(s); };

@@ -132,6 +132,22 @@ TEST_P(SharedSettings, DialogShowsTheSwitchesAndEscSavesLikeOk)
     EXPECT_EQ(rowCount(QStringLiteral("SYS_ID_TABLE")), 6);
 }
 
+TEST_P(SharedSettings, EnterInTheDialogSavesLikeOk)
+{
+    TSetAutoIDForm *f = ui::createForm<TSetAutoIDForm>(nullptr);
+    testsupport::Responder responder;
+    responder.form([](QDialog *d) {
+        auto *form = qobject_cast<TSetAutoIDForm *>(d);
+        form->CheckBox1->setChecked(true);
+        form->CheckBox1->setFocus();
+        QTest::keyClick(form->CheckBox1, Qt::Key_Return);
+        return form->modalResult();
+    });
+    EXPECT_EQ(f->showModal(), int(ui::mrOk));
+    f->free();
+    EXPECT_EQ(ReadSetting(QStringLiteral("档案编号")), QStringLiteral("是"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SharedSettings,
                          testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL), BackendName());
 
