@@ -3,9 +3,11 @@
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "components/ZQTreeViewUnit.h"
+#include "display/DetailFieldsUnit.h"
 #include "display/ShowArchivesFormUnit.h"
 #include "lib/FindFormUnit.h"
 #include "lib/ZQFun.h"
+#include "platform/db/UpdateSql.h"
 
 #include <QScopeGuard>
 #include <cmath>
@@ -135,4 +137,34 @@ void ShowArchiveOfRow(TZQQuery &list, TZQQuery &fieldQuery, quint8 documentsRigh
     display->FileServerClient = client;
     ForceFocus(display);
     display->showModal();
+}
+
+TZQQuery *MakeFieldConfigQuery(QObject *owner, const QString &name, const QString &updateName, const QString &table,
+                               db::UpdateSql *&update)
+{
+    auto *q = new TZQQuery(owner);
+    q->setObjectName(name);
+    ui::setOwner(q, owner);
+    q->setDatabaseName(DossaroSQLDataBase);
+    q->setCachedUpdates(true);
+    update = new db::UpdateSql(owner);
+    update->setObjectName(updateName);
+    ui::setOwner(update, owner);
+    FillFieldConfigUpdateSql(*update, table);
+    q->setUpdateObject(update);
+    return q;
+}
+
+void OpenFieldConfig(TZQQuery &q, const QString &table, bool (*seed)(TZQQuery &))
+{
+    try {
+        q.CloseData();
+        q.sql().setText(FieldConfigSql(table));
+        q.OpenData();
+        seed(q);
+    } catch (...) {
+        if (q.state() == db::dsInsert || q.state() == db::dsEdit)
+            q.CancelData();
+        throw;
+    }
 }

@@ -16,6 +16,8 @@ class TFindFormDialog;
 class TZQ3DLabel;
 class TZQQuery;
 class TZQTreeView;
+class QObject;
+namespace db { class UpdateSql; }
 namespace ui { class Panel; class SpeedButton; }
 
 // The panes of a category query window, made on the window's client panel.
@@ -52,3 +54,11 @@ bool RunFindDialog(TFindFormDialog &dialog, QString &where, QString &caption);
 // disabled meanwhile.
 void ShowArchiveOfRow(TZQQuery &list, TZQQuery &fieldQuery, quint8 documentsRight, TFileServerClient *client,
                       QWidget *pressed);
+
+// A cached query on a field configuration table (SYS_ARCHIVE_FIELD_TABLE or
+// SYS_ARCHIVE_DETAIL_FIELD_TABLE) that saves through its own update statements.
+TZQQuery *MakeFieldConfigQuery(QObject *owner, const QString &name, const QString &updateName, const QString &table,
+                               db::UpdateSql *&update);
+// Opens the configuration query afresh and writes the table's default rows when it has none; a
+// row left pending by a failure is dropped and the failure passes on.
+void OpenFieldConfig(TZQQuery &query, const QString &table, bool (*seed)(TZQQuery &));

@@ -27,38 +27,6 @@ namespace {
 const QString DetailFieldTable = QStringLiteral("SYS_ARCHIVE_DETAIL_FIELD_TABLE");
 const QString MasterFieldTable = QStringLiteral("SYS_ARCHIVE_FIELD_TABLE");
 
-TZQQuery *configQuery(QObject *owner, const QString &name, db::UpdateSql *&update, const QString &table)
-{
-    auto *q = new TZQQuery(owner);
-    q->setObjectName(name);
-    ui::setOwner(q, owner);
-    q->setDatabaseName(DossaroSQLDataBase);
-    q->setCachedUpdates(true);
-    update = new db::UpdateSql(owner);
-    update->setObjectName(name == QLatin1String("QyFieldName") ? QStringLiteral("UPFieldName")
-                                                               : QStringLiteral("UPFieldNameMaster"));
-    ui::setOwner(update, owner);
-    FillFieldConfigUpdateSql(*update, table);
-    q->setUpdateObject(update);
-    return q;
-}
-
-// Opens a configuration query afresh and writes its default rows when it is empty; a row left
-// pending by a failure is dropped.
-void openAndSeed(TZQQuery &q, const QString &table, bool (*seed)(TZQQuery &))
-{
-    try {
-        q.CloseData();
-        q.sql().setText(FieldConfigSql(table));
-        q.OpenData();
-        seed(q);
-    } catch (...) {
-        if (q.state() == db::dsInsert || q.state() == db::dsEdit)
-            q.CancelData();
-        throw;
-    }
-}
-
 } // namespace
 
 TDetailTypeCondition DetailTypeCondition(bool hasNode, bool isRoot, const QString &typeId, int level,
@@ -130,8 +98,10 @@ TQueryArchiveDetailForm::TQueryArchiveDetailForm(QWidget *owner) : TZQDForm(owne
     Query->addField(QStringLiteral("ARCHIVE_TYPE_ID"), db::ftString, 16);
     Query->DBNGride = DBGrid1;
     Query->ZQDS = DS;
-    QyFieldName = configQuery(this, QStringLiteral("QyFieldName"), UPFieldName, DetailFieldTable);
-    QyFieldNameMaster = configQuery(this, QStringLiteral("QyFieldNameMaster"), UPFieldNameMaster, MasterFieldTable);
+    QyFieldName = MakeFieldConfigQuery(this, QStringLiteral("QyFieldName"), QStringLiteral("UPFieldName"),
+                                       DetailFieldTable, UPFieldName);
+    QyFieldNameMaster = MakeFieldConfigQuery(this, QStringLiteral("QyFieldNameMaster"),
+                                             QStringLiteral("UPFieldNameMaster"), MasterFieldTable, UPFieldNameMaster);
 
     DS->ActiveColor = true;
     setClientSize(1014, 690);
@@ -296,7 +266,7 @@ void TQueryArchiveDetailForm::RunDetailQuery()
 
 void TQueryArchiveDetailForm::EnsureDetailFieldSettings()
 {
-    openAndSeed(*QyFieldName, DetailFieldTable, SeedDetailFieldRows);
+    OpenFieldConfig(*QyFieldName, DetailFieldTable, SeedDetailFieldRows);
 }
 
 void TQueryArchiveDetailForm::ReloadDetailFieldArrays()
@@ -312,7 +282,7 @@ void TQueryArchiveDetailForm::SeedDefaultFields()
 {
     if (QyFieldNameMaster->GetActive())
         return;
-    openAndSeed(*QyFieldNameMaster, MasterFieldTable, SeedMasterFieldRows);
+    OpenFieldConfig(*QyFieldNameMaster, MasterFieldTable, SeedMasterFieldRows);
 }
 
 void TQueryArchiveDetailForm::ReloadMasterFieldArrays()

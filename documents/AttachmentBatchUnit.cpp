@@ -113,40 +113,11 @@ void TSelectAttachmentListForm::BatchExport()
     folderDialog.Owner = this;
     if (!folderDialog.Execute())
         return;
-    TZQThread &progress = Progress();
     // The grid shows where the export ended, not every row on the way.
-    Query->disableControls();
     DBGrid->setUpdatesEnabled(false);
-    auto finish = qScopeGuard([this, &progress] {
-        progress.Close();
-        Query->enableControls();
-        DBGrid->setUpdatesEnabled(true);
-    });
-    const int rows = Query->GetActive() ? Query->recordCount() : 0;
-    progress.SetMax(rows);
-    progress.ShowStopButton = true;
-    progress.setProgressBar1(true);
-    progress.Kind = crCopy;
-    progress.Caption = QStringLiteral("正在导出文件.....");
-    progress.Open();
-    const QString folder = folderDialog.GetDirName();
-    if (rows > 0)
-        Query->first();
-    for (int i = 1; i <= rows; ++i) {
-        progress.SetPosition(i);
-        if (progress.Stopped())
-            return;
-        const QString title = Query->fieldByName(Info.TitleColumn).asString();
-        const QString path = LocalPathFor(folder, title);
-        if (path.isEmpty() || !FileServerReceive(FileServer(), path, Query->fieldByName(Info.IdColumn).asString())) {
-            progress.Close();
-            MessageWarn(Words.ExportFailed);
-            return;
-        }
-        Query->next();
-    }
-    progress.Close();
-    MessageWarn(Words.ExportDone + ExtractDirPart(folder));
+    auto finish = qScopeGuard([this] { DBGrid->setUpdatesEnabled(true); });
+    ExportListedFiles(*Query, Info.IdColumn, Info.TitleColumn, FileServer(), Progress(), folderDialog.GetDirName(),
+                      Words);
 }
 
 void TSelectAttachmentListForm::BatchDelete()

@@ -4,11 +4,13 @@
 #include "lib/CategoryConditionUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/ZQFun.h"
+#include "lib/ZQThreadUnit.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Services.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -108,6 +110,39 @@ void ViewOrExportStoredFile(bool picture, TFileServerClient &client, const QStri
         ShowPictureFile(QStringLiteral("图片显示窗口"), path, title);
     else if (!OpenDocumentWithDesktop(path))
         MessageWarn(QStringLiteral("电子文档存放在：") + path);
+}
+
+void ExportListedFiles(db::Query &list, const QString &idColumn, const QString &titleColumn, TFileServerClient &client,
+                       TZQThread &progress, const QString &folder, const TAttachmentWords &words)
+{
+    list.disableControls();
+    auto finish = qScopeGuard([&list, &progress] {
+        progress.Close();
+        list.enableControls();
+    });
+    const int rows = list.active() ? list.recordCount() : 0;
+    progress.SetMax(rows);
+    progress.ShowStopButton = true;
+    progress.setProgressBar1(true);
+    progress.Kind = crCopy;
+    progress.Caption = QStringLiteral("正在导出文件.....");
+    progress.Open();
+    if (rows > 0)
+        list.first();
+    for (int i = 1; i <= rows; ++i) {
+        progress.SetPosition(i);
+        if (progress.Stopped())
+            return;
+        const QString path = LocalPathFor(folder, list.fieldByName(titleColumn).asString());
+        if (path.isEmpty() || !FileServerReceive(client, path, list.fieldByName(idColumn).asString())) {
+            progress.Close();
+            MessageWarn(words.ExportFailed);
+            return;
+        }
+        list.next();
+    }
+    progress.Close();
+    MessageWarn(words.ExportDone + ExtractDirPart(folder));
 }
 
 // ---- batch ids

@@ -10,6 +10,9 @@
 #include <functional>
 
 class QWidget;
+class TZQThread;
+struct TAttachmentWords;
+namespace db { class Query; }
 
 // The name a stored title may have on this machine: its last path component, "/" and "\" both
 // separating. Empty for a title that gives no name ("", ".", "..", a trailing separator): such a
@@ -37,6 +40,14 @@ bool OpenDocumentWithDesktop(const QString &path);
 // record id; a row without a title says so.
 void ViewOrExportStoredFile(bool picture, TFileServerClient &client, const QString &recordId, const QString &title,
                             const QString &exportFilter, QWidget *window);
+
+// Downloads the stored file of every row of the list into the folder (ending with a separator),
+// each under its title's local name, from the first row on, with the progress window and its stop
+// button; the list's controls are off meanwhile. At the end "<ExportDone><folder>"; a failure
+// closes the progress window and says ExportFailed; a stop ends without a word. Files written
+// before a failure or a stop stay.
+void ExportListedFiles(db::Query &list, const QString &idColumn, const QString &titleColumn, TFileServerClient &client,
+                       TZQThread &progress, const QString &folder, const TAttachmentWords &words);
 
 // The database server's time as twelve digits "yymmddhhnnss".
 QString ServerTimeDigits();

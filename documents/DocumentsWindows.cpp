@@ -4,6 +4,7 @@
 #include "components/ZQQueryUnit.h"
 #include "display/DisplayHooks.h"
 #include "frame/MainFormUnit.h"
+#include "documents/ArchiveMasterFileQueryFormUnit.h"
 #include "documents/QueryArchiveLendFormUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
 #include "documents/SelectArchivesLendFormUnit.h"
@@ -62,6 +63,12 @@ void RegisterDocumentsWindows()
         form->PresetCondition = preset.PresetWhere;
         form->PresetParams = preset.PresetParams;
         return static_cast<TZQBaseForm *>(form);
+    });
+    RegisterChildWindow(QStringLiteral("ArchiveMasterFileQueryForm"), [](QWidget *owner, const TChildWindowPreset &) {
+        return static_cast<TZQBaseForm *>(ui::createForm<TArchiveMasterFileQueryForm>(owner));
+    });
+    RegisterChildWindow(QStringLiteral("ArchiveDetailFileQueryForm"), [](QWidget *owner, const TChildWindowPreset &) {
+        return static_cast<TZQBaseForm *>(ui::createForm<TArchiveDetailFileQueryForm>(owner));
     });
     ArchiveHooks().OpenLendList = [](const TArchiveListHandOver &h) { OpenArchiveLendList(h); };
     ArchiveHooks().OpenFileList = [](const TArchiveListHandOver &h) { OpenArchiveAttachmentList(false, h); };

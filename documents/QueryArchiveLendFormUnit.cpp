@@ -152,16 +152,8 @@ TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TZQDForm(owner)
 
     Query->DBNGride = DBGrid1;
     Query->ZQDS = DS;
-    QyFieldNameMaster = new TZQQuery(this);
-    QyFieldNameMaster->setObjectName(QStringLiteral("QyFieldNameMaster"));
-    ui::setOwner(QyFieldNameMaster, this);
-    QyFieldNameMaster->setDatabaseName(DossaroSQLDataBase);
-    QyFieldNameMaster->setCachedUpdates(true);
-    UPFieldNameMaster = new db::UpdateSql(this);
-    UPFieldNameMaster->setObjectName(QStringLiteral("UPFieldNameMaster"));
-    ui::setOwner(UPFieldNameMaster, this);
-    FillFieldConfigUpdateSql(*UPFieldNameMaster, MasterFieldTable);
-    QyFieldNameMaster->setUpdateObject(UPFieldNameMaster);
+    QyFieldNameMaster = MakeFieldConfigQuery(this, QStringLiteral("QyFieldNameMaster"),
+                                             QStringLiteral("UPFieldNameMaster"), MasterFieldTable, UPFieldNameMaster);
 
     setClientSize(1014, 690);
 }
@@ -311,16 +303,7 @@ void TQueryArchiveLendForm::SeedDefaultFields()
 {
     if (QyFieldNameMaster->GetActive() && !QyFieldNameMaster->isEmpty())
         return;
-    QyFieldNameMaster->CloseData();
-    QyFieldNameMaster->sql().setText(FieldConfigSql(MasterFieldTable));
-    QyFieldNameMaster->OpenData();
-    try {
-        SeedMasterFieldRows(*QyFieldNameMaster);
-    } catch (...) {
-        if (QyFieldNameMaster->state() == db::dsInsert || QyFieldNameMaster->state() == db::dsEdit)
-            QyFieldNameMaster->CancelData();
-        throw;
-    }
+    OpenFieldConfig(*QyFieldNameMaster, MasterFieldTable, SeedMasterFieldRows);
 }
 
 void TQueryArchiveLendForm::LoadFieldCaptions()

@@ -100,11 +100,16 @@ TEST_P(ReminderSettings, TheStoredCaptionAndDaysAreShown)
 TEST_P(ReminderSettings, TheDocumentsFolderProvidesTheArchiveWindowsListsAndDialog)
 {
     ArchiveHooks() = TArchiveHooks{};
-    RegisterChildWindow(QStringLiteral("QueryArchiveLendForm"), {});
+    const QStringList queryWindows = {QStringLiteral("QueryArchiveLendForm"), QStringLiteral("ArchiveMasterFileQueryForm"),
+                                      QStringLiteral("ArchiveDetailFileQueryForm")};
+    for (const QString &name : queryWindows)
+        RegisterChildWindow(name, {});
     RegisterDocumentsWindows();
-    // The main window's lending query command.
-    EXPECT_TRUE(ChildWindowFactory(QStringLiteral("QueryArchiveLendForm")));
-    RegisterChildWindow(QStringLiteral("QueryArchiveLendForm"), {});
+    // The main window's lending query and document query commands.
+    for (const QString &name : queryWindows) {
+        EXPECT_TRUE(ChildWindowFactory(name)) << name.toStdString();
+        RegisterChildWindow(name, {});
+    }
     EXPECT_TRUE(ArchiveHooks().OpenFileList);
     EXPECT_TRUE(ArchiveHooks().OpenPictureList);
     EXPECT_TRUE(ArchiveHooks().OpenLendList);
