@@ -13,12 +13,10 @@
 #include "lib/ChooseUnit.h"
 #include "lib/FileServerUnit.h"
 #include "lib/FindFormUnit.h"
-#include "lib/PickListUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/UpdateSql.h"
 
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <cmath>
 
@@ -316,15 +314,7 @@ void TQueryArchiveDetailForm::ZQTreeViewChange(QObject *, QTreeWidgetItem *node)
 
 void TQueryArchiveDetailForm::FindFormDialogPopupWindow(QString &value, QString &id, QString &fieldName)
 {
-    static const QRegularExpression text(QStringLiteral("^(DETAIL_)?TEXT_FIELD([1-9]|1[0-8])$"));
-    const QRegularExpressionMatch m = text.match(fieldName);
-    if (!m.hasMatch())
-        return;
-    const int n = m.captured(2).toInt();
-    if (m.captured(1).isEmpty())
-        SelectTextField(n, value, id, *TextFieldCaption(n));
-    else
-        SelectDetailTextField(n, value, id, *DetailTextFieldCaption(n));
+    PickTextFieldValue(value, id, fieldName, true);
 }
 
 void TQueryArchiveDetailForm::DBGrid1MouseDown(Qt::MouseButton button)

@@ -14,14 +14,12 @@
 #include "lib/ChooseUnit.h"
 #include "lib/DirOpenFormUnit.h"
 #include "lib/FindFormUnit.h"
-#include "lib/PickListUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQThreadUnit.h"
 #include "platform/db/UpdateSql.h"
 #include "platform/ui/Application.h"
 #include "platform/net/Socket.h"
 
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <cmath>
@@ -456,15 +454,7 @@ void TArchiveFileQueryForm::RadioButton2Click(QObject *)
 
 void TArchiveFileQueryForm::FindFormDialogPopupWindow(QString &value, QString &id, QString &fieldName)
 {
-    static const QRegularExpression text(QStringLiteral("^(DETAIL_)?TEXT_FIELD([1-9]|1[0-8])$"));
-    const QRegularExpressionMatch m = text.match(fieldName);
-    if (!m.hasMatch())
-        return;
-    const int n = m.captured(2).toInt();
-    if (m.captured(1).isEmpty())
-        SelectTextField(n, value, id, *TextFieldCaption(n));
-    else if (Detail)
-        SelectDetailTextField(n, value, id, *DetailTextFieldCaption(n));
+    PickTextFieldValue(value, id, fieldName, Detail);
 }
 
 // ---- the windows and files of the current row
