@@ -432,7 +432,7 @@ void TFieldPanel::CompactFieldLayout()
 
 db::Query *TFieldPanel::dataSet() const
 {
-    return m_ds ? m_ds->DataSet() : nullptr;
+    return m_ds ? m_ds->dataSet() : nullptr;
 }
 
 bool TFieldPanel::editing() const

@@ -41,9 +41,9 @@ TZQDBGrid::~TZQDBGrid() { m_activeLink.setDataSource(nullptr); }
 
 TFormMemo *TZQDBGrid::MemoForm() { return g_memoForm; }
 
-void TZQDBGrid::SetDataSource(dbui::DataSource *s)
+void TZQDBGrid::setDataSource(dbui::DataSource *s)
 {
-    setDataSource(s);
+    dbui::DBGrid::setDataSource(s);
     m_activeLink.setDataSource(s);
     m_setUp = false;
 }

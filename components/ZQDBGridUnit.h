@@ -27,8 +27,7 @@ public:
 
     // The grid's data source, also given to the grid's own link whose activity change closes
     // the viewer.
-    dbui::DataSource *DataSource() const { return dataSource(); }
-    void SetDataSource(dbui::DataSource *s);
+    void setDataSource(dbui::DataSource *s) override;
 
     bool MemoEditable = true;
     ui::Color ColorOnFocus = ui::clAqua;

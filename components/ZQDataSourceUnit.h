@@ -44,11 +44,6 @@ public:
 
     QObject *Owner() const { return m_owner; }
 
-    // The data source under the names the windows use.
-    db::Query *DataSet() const { return dataSet(); }
-    void SetDataSet(db::Query *dataSet) { setDataSet(dataSet); }
-    db::DataSetState State() const { return state(); }
-
     // ---- colours and rights
     ui::Color BrowseColor = 0xE2FCF8;
     ui::Color EditColor = ui::clWhite;

@@ -60,7 +60,7 @@ void TShowArchivesDetailForm::FormShow(QObject *)
     button_delete->setEnabled(Rights[0] == 1);
     Button_Print->setEnabled(Rights[4] == 1);
     SetupDataSource(DS);
-    DS->SetDataSet(QyMaster);
+    DS->setDataSet(QyMaster);
     DS->ApplyStateColors();
     QyFieldName->CloseData();
     QyFieldName->sql().setText(FieldConfigSql(QStringLiteral("SYS_ARCHIVE_DETAIL_FIELD_TABLE")));

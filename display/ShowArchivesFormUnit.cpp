@@ -76,12 +76,12 @@ void TShowArchivesForm::FormCreate(QObject *sender)
 {
     TZQBaseForm::FormCreate(sender);
     ZQChild->RestoreTop = 160;
-    DS->SetDataSet(nullptr);
+    DS->setDataSet(nullptr);
 }
 
 void TShowArchivesForm::FormShow(QObject *)
 {
-    DS->SetDataSet(QyMaster);
+    DS->setDataSet(QyMaster);
     SetupDataSource(DS);
     DS->ApplyStateColors();
     if (FieldQuery) {

@@ -105,7 +105,7 @@ TSelectEditForm::TSelectEditForm(QWidget *owner) : ui::Form(owner)
     DS = new TZQDataSource(this);
     DS->setObjectName(QStringLiteral("DS"));
     ui::setOwner(DS, this);
-    DS->SetDataSet(Query);
+    DS->setDataSet(Query);
     DS->ActiveColor = true;
     DS->Button_Add = button_add;
     DS->Button_Edit = button_edit;

@@ -35,7 +35,7 @@ TZQAnalyzeForm::TZQAnalyzeForm(QWidget *owner) : TZQBaseForm(owner)
     DS->ActiveColor = true;
     DS->setObjectName(QStringLiteral("DS"));
     ui::setOwner(DS, this);
-    DS->SetDataSet(Query);
+    DS->setDataSet(Query);
     button_First->OnClick = [this](QObject *s) { button_FirstClick(s); };
     button_Prior->OnClick = [this](QObject *s) { button_PriorClick(s); };
     button_next->OnClick = [this](QObject *s) { button_nextClick(s); };

@@ -67,7 +67,7 @@ TZQAppPopForm::TZQAppPopForm(QWidget *owner) : ui::Form(owner)
     DS->ActiveColor = true;
     DS->setObjectName(QStringLiteral("DS"));
     ui::setOwner(DS, this);
-    DS->SetDataSet(Query);
+    DS->setDataSet(Query);
     DS->Button_Add = button_add;
     DS->Button_Edit = button_edit;
     DS->Button_Delete = button_delete;

@@ -102,7 +102,7 @@ void TZQBasePopEditShowForm::FormShow(QObject *sender)
     button_edit->setEnabled(Rights[0] == 1);
     button_delete->setEnabled(Rights[0] == 1);
     Button_Print->setEnabled(Rights[4] == 1);
-    DS->SetDataSet(EditDataSet.data());
+    DS->setDataSet(EditDataSet.data());
     SetupDataSource(DS);
     DS->ApplyStateColors();
 }

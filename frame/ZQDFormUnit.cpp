@@ -27,7 +27,7 @@ TZQDForm::TZQDForm(QWidget *owner) : TZQAppForm(owner)
     DS->ActiveColor = true;
     DS->setObjectName(QStringLiteral("DS"));
     ui::setOwner(DS, this);
-    DS->SetDataSet(Query);
+    DS->setDataSet(Query);
     DS->ButtonAdd = button_add;
     DS->ButtonEdit = button_edit;
     DS->ButtonPrint = button_print;

@@ -102,7 +102,7 @@ TExcelIntoForm::TExcelIntoForm(Kind kind, QWidget *owner) : TZQBaseForm(owner), 
     QyShow->sql().setText(QStringLiteral("SELECT * FROM ZQ_INTO_ARCHIVE_SHOW_TABLE WHERE TEXT_FIELD1 = 'TEXT_FIELD1'"));
     DSShow = new TZQDataSource(this);
     DSShow->setObjectName(QStringLiteral("DSShow"));
-    DSShow->SetDataSet(QyShow);
+    DSShow->setDataSet(QyShow);
     DBGridShow = new TZQNDBGrid(Panel3);
     DBGridShow->setObjectName(QStringLiteral("DBGridShow"));
     DBGridShow->setDataSource(DSShow);

@@ -71,7 +71,7 @@ TSavePrintTableEditForm::TSavePrintTableEditForm(QWidget *owner) : ui::Form(owne
     DS = new TZQDataSource(this);
     DS->setObjectName(QStringLiteral("DS"));
     ui::setOwner(DS, this);
-    DS->SetDataSet(Query);
+    DS->setDataSet(Query);
     DS->ActiveColor = true;
     DS->Button_Edit = Button_Edit;
     DS->Button_Delete = Button_Delete;

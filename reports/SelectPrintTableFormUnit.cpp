@@ -78,7 +78,7 @@ TSelectPrintTableForm::TSelectPrintTableForm(QWidget *owner) : ui::Form(owner)
     DS = new TZQDataSource(this);
     DS->setObjectName(QStringLiteral("DS"));
     ui::setOwner(DS, this);
-    DS->SetDataSet(Query);
+    DS->setDataSet(Query);
     DS->Button_Add = button_Add;
     DS->Button_Edit = button_Edit;
     DS->Button_Close = Button_Close;

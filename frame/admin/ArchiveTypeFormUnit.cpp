@@ -240,7 +240,7 @@ void TArchiveTypeForm::QueryAfterInsert(db::Query &q)
 
 void TArchiveTypeForm::DSStateChange(QObject *)
 {
-    const db::DataSetState s = DS->State();
+    const db::DataSetState s = DS->state();
     Panel4->setEnabled(s != db::dsInsert && s != db::dsEdit);
 }
 

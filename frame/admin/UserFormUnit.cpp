@@ -93,7 +93,7 @@ TUserForm::TUserForm(QWidget *owner) : TZQDForm(owner)
     SYS_COMPOSE_TABLEQuery->sql().setText(QStringLiteral("SELECT  *  FROM  SYS_COMPOSE_TABLE "));
     SYS_COMPOSE_TABLE_DS = new TZQDataSource(this);
     SYS_COMPOSE_TABLE_DS->setObjectName(QStringLiteral("SYS_COMPOSE_TABLE_DS"));
-    SYS_COMPOSE_TABLE_DS->SetDataSet(SYS_COMPOSE_TABLEQuery);
+    SYS_COMPOSE_TABLE_DS->setDataSet(SYS_COMPOSE_TABLEQuery);
     SYS_PROGRAM_TABLEQuery = new TZQQuery(this);
     SYS_PROGRAM_TABLEQuery->setObjectName(QStringLiteral("SYS_PROGRAM_TABLEQuery"));
     ui::setOwner(SYS_PROGRAM_TABLEQuery, this);
@@ -101,7 +101,7 @@ TUserForm::TUserForm(QWidget *owner) : TZQDForm(owner)
         QStringLiteral("SELECT  *  FROM  SYS_PROGRAM_TABLE   WHERE COMPOSE_ID = :COMPOSE_ID"));
     SYS_PROGRAM_TABLE_DS = new TZQDataSource(this);
     SYS_PROGRAM_TABLE_DS->setObjectName(QStringLiteral("SYS_PROGRAM_TABLE_DS"));
-    SYS_PROGRAM_TABLE_DS->SetDataSet(SYS_PROGRAM_TABLEQuery);
+    SYS_PROGRAM_TABLE_DS->setDataSet(SYS_PROGRAM_TABLEQuery);
 
     // The category rights of one first-level category; the user's name comes from the users table.
     QyRight = new TZQQuery(this);
@@ -124,7 +124,7 @@ TUserForm::TUserForm(QWidget *owner) : TZQDForm(owner)
     QyRight->setUpdateObject(UpRight);
     DSRight = new TZQDataSource(this);
     DSRight->setObjectName(QStringLiteral("DSRight"));
-    DSRight->SetDataSet(QyRight);
+    DSRight->setDataSet(QyRight);
     QyRight->ZQDS = DSRight;
     DSRight->ActiveColor = true;
     // The category page edits its rows with the window's tool bar.
@@ -609,7 +609,7 @@ void TUserForm::button_printClick(QObject *)
 
 void TUserForm::DSStateChange(QObject *)
 {
-    const db::DataSetState s = DS->State();
+    const db::DataSetState s = DS->state();
     ZQChild->Options = (s == db::dsEdit || s == db::dsInsert) ? int(moEnter) : (moEnter | moUpDn);
 }
 
@@ -831,7 +831,7 @@ void TUserForm::QyRightAfterInsert(db::Query &q)
 
 void TUserForm::DSRightStateChange(QObject *)
 {
-    const db::DataSetState s = DSRight->State();
+    const db::DataSetState s = DSRight->state();
     ZQTreeView->setEnabled(s != db::dsInsert && s != db::dsEdit);
 }
 

@@ -98,7 +98,8 @@ public:
     ~DBGrid() override;
 
     DataSource *dataSource() const { return m_link.dataSource(); }
-    void setDataSource(DataSource *s);
+    // Virtual: a grid that follows its data source in more ways takes it here as well.
+    virtual void setDataSource(DataSource *s);
 
     // ---- columns (in the order shown)
     QList<Column *> columns() const;

@@ -34,7 +34,7 @@ struct PanelHost {
         records->setCachedUpdates(true);
         records->setRequestLive(true);
         ds = new TZQDataSource(form);
-        ds->SetDataSet(records);
+        ds->setDataSet(records);
         config = new TZQQuery(form);
         config->setDatabaseName(DossaroSQLDataBase);
         config->sql().setText(QStringLiteral("SELECT * FROM ") + FieldConfigTable(kind)

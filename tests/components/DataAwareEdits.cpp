@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,32 +171,45 @@ TEST_F(DBEdits, TypedDataEditFiltersAndFollowsTheField)
 
 using PlainGrid = Window;
 
+// The grid takes its data source the same way whether it is given as this grid or as any data
+// grid (the windows' shared code holds grids by the plain type).
 TEST_F(PlainGrid, MemoCellsAndTheViewer)
 {
-    auto *grid = new TZQDBGrid(form);
-    grid->setGeometry(0, 0, 400, 200);
-    grid->SetDataSource(ds);
-    grid->MemoEditable = false;
-    show();
-    dbui::Column *note = grid->columnByField("NOTE");
-    ASSERT_TRUE(note);
-    grid->setColumnWidth(note->index(), 80);
-    grid->CellClick(0, note->index());
-    TFormMemo *viewer = TZQDBGrid::MemoForm();
-    ASSERT_TRUE(viewer);
-    EXPECT_TRUE(viewer->isVisible());
-    EXPECT_EQ(viewer->caption(), note->title);
-    EXPECT_TRUE(viewer->DBMemo1->isVisible());
-    EXPECT_FALSE(viewer->DBMemo1->isEnabled()) << "MemoEditable off";
-    EXPECT_EQ(viewer->DBMemo1->text(), "第一份说明，很长很长的一段文字");
-    query->next();
-    EXPECT_EQ(viewer->DBMemo1->text(), "") << "the viewer follows the current row";
+    const std::function<void(TZQDBGrid *)> ways[] = {
+        [this](TZQDBGrid *grid) { grid->setDataSource(ds); },
+        [this](TZQDBGrid *grid) { static_cast<dbui::DBGrid *>(grid)->setDataSource(ds); },
+    };
+    for (const auto &giveSource : ways) {
+        SCOPED_TRACE(&giveSource == &ways[0] ? "as this grid" : "as a data grid");
+        if (!query->active())
+            query->open();
+        query->first();
+        auto *grid = new TZQDBGrid(form);
+        grid->setGeometry(0, 0, 400, 200);
+        giveSource(grid);
+        grid->MemoEditable = false;
+        show();
+        dbui::Column *note = grid->columnByField("NOTE");
+        ASSERT_TRUE(note);
+        grid->setColumnWidth(note->index(), 80);
+        grid->CellClick(0, note->index());
+        TFormMemo *viewer = TZQDBGrid::MemoForm();
+        ASSERT_TRUE(viewer);
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->caption(), note->title);
+        EXPECT_TRUE(viewer->DBMemo1->isVisible());
+        EXPECT_FALSE(viewer->DBMemo1->isEnabled()) << "MemoEditable off";
+        EXPECT_EQ(viewer->DBMemo1->text(), "第一份说明，很长很长的一段文字");
+        query->next();
+        EXPECT_EQ(viewer->DBMemo1->text(), "") << "the viewer follows the current row";
 
-    grid->CellClick(0, grid->columnByField("TITLE")->index());
-    EXPECT_TRUE(viewer->isVisible()) << "other fields open nothing";
-    query->close();
-    EXPECT_FALSE(viewer->isVisible()) << "closing the dataset closes the viewer";
-    EXPECT_EQ(viewer->DBMemo1->dataSource(), nullptr);
+        grid->CellClick(0, grid->columnByField("TITLE")->index());
+        EXPECT_TRUE(viewer->isVisible()) << "other fields open nothing";
+        query->close();
+        EXPECT_FALSE(viewer->isVisible()) << "closing the dataset closes the viewer";
+        EXPECT_EQ(viewer->DBMemo1->dataSource(), nullptr);
+        delete grid;
+    }
 }
 
 } // namespace

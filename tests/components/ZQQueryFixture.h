@@ -88,7 +88,7 @@ struct ItemWindow {
         fillItemUpdateSql(*update);
         ds = new TZQDataSource(form);
         ds->setObjectName("DS");
-        ds->SetDataSet(query);
+        ds->setDataSet(query);
         query->ZQDS = ds;
         nameEdit = new TZQEdit(form);
         nameEdit->setObjectName("edit_name");

@@ -85,7 +85,7 @@ TEST_F(PopForms, RecordDialogOnItsOpenersQuery)
     pump();
     EXPECT_TRUE(dialog->Button_add->isEnabled());
     EXPECT_FALSE(dialog->Button_Print->isEnabled());
-    EXPECT_EQ(dialog->DS->DataSet(), &query);
+    EXPECT_EQ(dialog->DS->dataSet(), &query);
 
     Responder responder;
     responder.message(ui::mrOk, QStringLiteral("已到第一个纪录"));
