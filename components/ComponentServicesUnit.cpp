@@ -20,7 +20,6 @@ TArchiveTypePickerForm::~TArchiveTypePickerForm() { delete m_form; }
 QDialog *TArchiveTypePickerForm::PickerDialog() { return m_form; }
 QString TArchiveTypePickerForm::ChosenTypeId() const { return m_form->TypeId; }
 QString TArchiveTypePickerForm::ChosenTypeName() const { return m_form->TypeName; }
-TSelectArchivesTypeForm *TArchiveTypePickerForm::Form() const { return m_form.data(); }
 
 TLendStatusPickerForm::TLendStatusPickerForm(QWidget *owner)
     : m_form(ui::createForm<TFindStatusForm>(owner))

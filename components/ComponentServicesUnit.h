@@ -26,7 +26,6 @@ public:
     QDialog *PickerDialog() override;
     QString ChosenTypeId() const override;
     QString ChosenTypeName() const override;
-    TSelectArchivesTypeForm *Form() const;
 private:
     QPointer<TSelectArchivesTypeForm> m_form;   // the owner may free it first
 };

@@ -48,12 +48,6 @@ public:
     ui::Color BrowseColor = 0xE2FCF8;
     ui::Color EditColor = ui::clWhite;
     ui::Color ColorOnFocus = ui::clBlack;
-    ui::Color GetBrowseColor() const { return BrowseColor; }
-    void SetBrowseColor(ui::Color c) { BrowseColor = c; }
-    ui::Color GetEditColor() const { return EditColor; }
-    void SetEditColor(ui::Color c) { EditColor = c; }
-    ui::Color GetColorOnFocus() const { return ColorOnFocus; }
-    void SetColorOnFocus(ui::Color c) { ColorOnFocus = c; }
     bool ActiveColor = false;
     bool RightAdd = true, RightEdit = true, RightPrint = true, RightCheck = true, RightDelete = true;
     bool IS_MASTER_CHANGE = false, IS_DETAIL_CHANGE = false;

@@ -41,8 +41,6 @@ public:
     // The rectangles the painting uses (client coordinates).
     QRect ShadowRect() const;
     QRect FaceRect() const;
-    // Where aligned child controls go: the face rectangle.
-    QRect AlignRect() const { return FaceRect(); }
     // A child that fills the face rectangle (alClient), kept there on every resize.
     void AlignClient(QWidget *child);
 

@@ -165,8 +165,6 @@ public:
     // The field values (as text, in field order) when the current edit or delete began.
     const QStringList &OldValues() const { return m_oldValues; }
     bool Opening() const { return m_opening; }
-    // The inner query of the generated-SQL path.
-    db::Query &InnerQuery() { return *m_inner; }
 
 private:
     // Hook handlers.

@@ -67,7 +67,6 @@ public:
     void open();
     void close();
     bool connected() const { return m_connected; }
-    void setConnected(bool on) { on ? open() : close(); }
 
     Backend backend() const { return m_backend; }      // valid after open (else the alias's)
     // The database actually connected to (file path on SQLite, database name on PostgreSQL).

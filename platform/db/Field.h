@@ -47,8 +47,6 @@ public:
     // Value of the current record.
     QVariant value() const;
     void setValue(const QVariant &v);
-    QVariant asVariant() const { return value(); }
-    void setAsVariant(const QVariant &v) { setValue(v); }
     QString asString() const;           // null -> ""; dates as the display format gives them
     void setAsString(const QString &s); // "" on a non-string field -> null
     int asInteger() const;              // null -> 0; non-numbers raise core::ConvertError
@@ -57,8 +55,6 @@ public:
     void setAsLargeInt(qint64 v);
     double asFloat() const;
     void setAsFloat(double v);
-    double asCurrency() const { return asFloat(); }
-    void setAsCurrency(double v) { setAsFloat(v); }
     bool asBoolean() const;             // numbers: non-zero; texts: "True"/"T"/"1"/"Y"
     void setAsBoolean(bool v);
     QDateTime asDateTime() const;       // null -> invalid; texts parsed (ISO, MM/DD/YYYY)
@@ -73,8 +69,6 @@ public:
     // Value when the current record was read (before the edit); for cached updates the value
     // in the database.
     QVariant oldValue() const;
-    // Value being written (insert/edit), same as value() here.
-    QVariant newValue() const { return value(); }
 
     // Texts as controls show them: displayText() while not editing, text() while editing.
     QString displayText() const;
