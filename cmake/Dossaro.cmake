@@ -36,9 +36,12 @@ endfunction()
 # One library per folder: every .cpp/.h in the folder, found again whenever files are added.
 # Shared by default, so that a change in one folder relinks that library and not every test
 # program; DOSSARO_STATIC_LIBS=ON builds them static.
-# dossaro_library(NAME name [DEPS target...])
+# DEPS: what the folder's headers include (its users get them too); PRIVATE_DEPS: what only its
+# sources include. A shared library must name everything it calls: it is linked with
+# --no-undefined, so a missing name fails the link of that library.
+# dossaro_library(NAME name [DEPS target...] [PRIVATE_DEPS target...])
 function(dossaro_library)
-  cmake_parse_arguments(A "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${A_NAME} ${DOSSARO_LIBRARY_KIND} ${sources})
@@ -49,8 +52,12 @@ function(dossaro_library)
     target_compile_options(${A_NAME} PRIVATE -fno-semantic-interposition)
   endif()
   target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(DOSSARO_LIBRARY_KIND STREQUAL "SHARED" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${A_NAME} PRIVATE -Wl,--no-undefined)
+  endif()
   dossaro_existing(deps ${A_DEPS})
-  target_link_libraries(${A_NAME} PUBLIC ${deps})
+  dossaro_existing(private_deps ${A_PRIVATE_DEPS})
+  target_link_libraries(${A_NAME} PUBLIC ${deps} PRIVATE ${private_deps})
 endfunction()
 
 # One test program per test source file (so that a file being written breaks only its own
