@@ -137,7 +137,7 @@ TArchiveFileQueryForm::TArchiveFileQueryForm(bool detail, QWidget *owner) : TZQA
     DSPicture = new TZQDataSource(this);
     DSPicture->setObjectName(QStringLiteral("DSPicture"));
     ui::setOwner(DSPicture, this);
-    DSPicture->SetDataSet(QyPicture);
+    DSPicture->setDataSet(QyPicture);
     auto grid = [this](const QString &name, TZQDataSource *source, TZQQuery *query) {
         auto *g = new TZQNDBGrid(Panes.Right);
         ui::setName(g, name);
