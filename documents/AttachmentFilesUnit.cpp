@@ -171,8 +171,12 @@ QString twoDigits(const QString &computerId)
 } // namespace
 
 TBatchIdSequence::TBatchIdSequence(QString table, QString idColumn, QString letter, QString computerId)
-    : m_table(std::move(table)), m_idColumn(std::move(idColumn)), m_letter(std::move(letter)),
-      m_computerId(twoDigits(computerId))
+    : TBatchIdSequence(TIdColumns{{std::move(table), std::move(idColumn)}}, std::move(letter), std::move(computerId))
+{
+}
+
+TBatchIdSequence::TBatchIdSequence(TIdColumns tables, QString letter, QString computerId)
+    : m_tables(std::move(tables)), m_letter(std::move(letter)), m_computerId(twoDigits(computerId))
 {
 }
 
@@ -209,13 +213,15 @@ QString TBatchIdSequence::NextMinute(const QString &minute)
 int TBatchIdSequence::firstFreeNumber(const QString &minute) const
 {
     const QString prefix = m_letter + m_computerId + minute;
-    std::unique_ptr<db::Query> ids = OpenSql(DossaroSQLDataBase,
-        QStringLiteral("SELECT ") + m_idColumn + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ")
-            + m_idColumn + QStringLiteral(" LIKE :PREFIX"),
-        {{QStringLiteral("PREFIX"), prefix + QLatin1Char('%')}});
     int next = 0;
-    for (ids->first(); !ids->eof(); ids->next())
-        next = std::max(next, NumberOf(ids->fieldList().at(0)->asString(), prefix) + 1);
+    for (const auto &[table, column] : m_tables) {
+        std::unique_ptr<db::Query> ids = OpenSql(DossaroSQLDataBase,
+            QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + column
+                + QStringLiteral(" LIKE :PREFIX"),
+            {{QStringLiteral("PREFIX"), prefix + QLatin1Char('%')}});
+        for (ids->first(); !ids->eof(); ids->next())
+            next = std::max(next, NumberOf(ids->fieldList().at(0)->asString(), prefix) + 1);
+    }
     return next;
 }
 

@@ -6,6 +6,8 @@
 
 #include "lib/FileServerUnit.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -59,9 +61,17 @@ QString ServerTimeDigits();
 // when the minute changes. The two forms differ in length, the workstation sits in the same place
 // of every batch id, and one workstation never hands out a number twice within a minute (46656
 // of them; the sequence moves on to the next minute when they run out), also across program runs.
+// An id that can move from one table to another (a staged record verified into the archive) is
+// looked for in every table it can live in.
 class TBatchIdSequence {
 public:
+    // (table, id column) pairs whose ids the sequence must not repeat.
+    using TIdColumns = QList<QPair<QString, QString>>;
+
     TBatchIdSequence(QString table, QString idColumn, QString letter, QString computerId);
+    TBatchIdSequence(TIdColumns tables, QString letter, QString computerId);
+
+    const QString &Letter() const { return m_letter; }
 
     // The batch id for a row whose single-add id is given; empty when that id is not of the
     // single-add form.
@@ -79,7 +89,8 @@ public:
 private:
     int firstFreeNumber(const QString &minute) const;
 
-    QString m_table, m_idColumn, m_letter, m_computerId;
+    TIdColumns m_tables;
+    QString m_letter, m_computerId;
     QString m_minute;
     int m_number = 0;
 };

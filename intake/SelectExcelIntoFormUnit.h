@@ -152,7 +152,7 @@ private:
     void showTypePath();
     TCheckDataArray m_checkRules;
     TInsertDataArray m_insertRules;
-    std::unique_ptr<TIntakeIdSequence> m_ids;
+    std::unique_ptr<TBatchIdSequence> m_ids;
 };
 
 class TSelectArchivesDetailExcelIntoForm : public TExcelIntoForm {
@@ -179,5 +179,5 @@ protected:
     QString doneText() const override;
 
 private:
-    std::unique_ptr<TIntakeIdSequence> m_ids;
+    std::unique_ptr<TBatchIdSequence> m_ids;
 };

@@ -76,7 +76,7 @@ void TSelectExcelIntoForm::FormCreate(QObject *sender)
     rule.MustBeAbsent = true;
     rule.AlwaysCheck = true;
     QyInto->SetCheckData(m_checkRules);
-    m_ids = std::make_unique<TIntakeIdSequence>(TIntakeIdSequence::Staged(ComputerId));
+    m_ids = std::make_unique<TBatchIdSequence>(StagedIdSequence(ComputerId));
 }
 
 void TSelectExcelIntoForm::FormShow(QObject *sender)
@@ -178,7 +178,7 @@ bool TSelectExcelIntoForm::prepareTarget()
 void TSelectExcelIntoForm::fillKeys(TZQQuery &target)
 {
     db::Field &id = target.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID"));
-    const QString next = m_ids->Next(id.asString());
+    const QString next = NextIntakeId(*m_ids, id.asString());
     if (next.isEmpty())
         throw core::DatabaseError(QStringLiteral("纪录编号错误"));
     id.setAsString(next);
@@ -210,7 +210,7 @@ void TSelectArchivesDetailExcelIntoForm::FormCreate(QObject *sender)
     TExcelIntoForm::FormCreate(sender);
     setCaption(DetailTitleName + QStringLiteral("从Excel文件导入窗口"));
     Label1->setCaption(QStringLiteral("选择") + DetailTitleName + QStringLiteral("的Excel文件"));
-    m_ids = std::make_unique<TIntakeIdSequence>(TIntakeIdSequence::Detail(ComputerId));
+    m_ids = std::make_unique<TBatchIdSequence>(DetailIdSequence(ComputerId));
 }
 
 bool TSelectArchivesDetailExcelIntoForm::checkBeforeRun()
@@ -256,7 +256,7 @@ bool TSelectArchivesDetailExcelIntoForm::prepareTarget()
 void TSelectArchivesDetailExcelIntoForm::fillKeys(TZQQuery &target)
 {
     db::Field &id = target.fieldByName(QStringLiteral("DETAIL_RECORD_ID"));
-    const QString next = m_ids->Next(id.asString());
+    const QString next = NextIntakeId(*m_ids, id.asString());
     if (next.isEmpty())
         throw core::DatabaseError(QStringLiteral("纪录编号错误"));
     id.setAsString(next);

@@ -145,8 +145,8 @@ void PlanPathPiece(const QString &piece, const QString &baseFolder, bool picture
 }
 
 TStagedVerifier::TStagedVerifier(TZQQuery &pictures, TZQQuery &files)
-    : m_pictures(pictures), m_files(files), m_pictureIds(TIntakeIdSequence::Picture(ComputerId)),
-      m_fileIds(TIntakeIdSequence::Document(ComputerId))
+    : m_pictures(pictures), m_files(files), m_pictureIds(PictureIdSequence(ComputerId)),
+      m_fileIds(DocumentIdSequence(ComputerId))
 {
 }
 
@@ -161,10 +161,10 @@ TPathPlan TStagedVerifier::PlanRecord(const QString &pictureDirs, const QString 
 }
 
 bool TStagedVerifier::upload(const TPlannedFile &file, TZQThread *progress, QList<TUploaded> &uploaded,
-                             TIntakeIdSequence &ids, const QString &failure)
+                             TBatchIdSequence &ids, const QString &failure)
 {
     ui::processMessages();
-    const QString id = ids.Next(serverTimeDigits());
+    const QString id = NextIntakeId(ids, serverTimeDigits());
     if (progress)
         progress->Open();
     if (!FileServerClient || !FileServerSave(*FileServerClient, file.Path, id, progress)) {

@@ -83,10 +83,10 @@ public:
     void WriteAttachmentRows(const QString &ownerId, const QList<TUploaded> &uploaded);
 
 private:
-    bool upload(const TPlannedFile &file, TZQThread *progress, QList<TUploaded> &uploaded, TIntakeIdSequence &ids,
+    bool upload(const TPlannedFile &file, TZQThread *progress, QList<TUploaded> &uploaded, TBatchIdSequence &ids,
                 const QString &failure);
     TZQQuery &m_pictures;
     TZQQuery &m_files;
-    TIntakeIdSequence m_pictureIds;
-    TIntakeIdSequence m_fileIds;
+    TBatchIdSequence m_pictureIds;
+    TBatchIdSequence m_fileIds;
 };

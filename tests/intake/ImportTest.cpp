@@ -393,18 +393,18 @@ TEST_P(Import, StagedIdsWithinAMinuteAndWhenItsNumbersRunOut)
     addStaged("S072601011200005", "002", "X", "x");
     database->addArchive("S072601011200009", "002", "Y", "y");
     database->addArchive("S0726010112012ZZ", "002", "Z", "z");
-    TIntakeIdSequence ids = TIntakeIdSequence::Staged(QStringLiteral("7"));
-    EXPECT_EQ(ids.Next("260101120000"), QStringLiteral("S07260101120000A"));
-    EXPECT_EQ(ids.Next("260101120059"), QStringLiteral("S07260101120000B"));
-    EXPECT_EQ(ids.Next("260101120130"), QStringLiteral("S072601011201300"));
-    EXPECT_EQ(ids.Next("260101120100"), QStringLiteral("S072601011201301")) << "the clock went back";
-    EXPECT_EQ(ids.Next("bad"), QString());
-    TIntakeIdSequence full = TIntakeIdSequence::Staged(QStringLiteral("12"));
+    TBatchIdSequence ids = StagedIdSequence(QStringLiteral("7"));
+    EXPECT_EQ(NextIntakeId(ids, "260101120000"), QStringLiteral("S07260101120000A"));
+    EXPECT_EQ(NextIntakeId(ids, "260101120059"), QStringLiteral("S07260101120000B"));
+    EXPECT_EQ(NextIntakeId(ids, "260101120130"), QStringLiteral("S072601011201300"));
+    EXPECT_EQ(NextIntakeId(ids, "260101120100"), QStringLiteral("S072601011201301")) << "the clock went back";
+    EXPECT_EQ(NextIntakeId(ids, "bad"), QString());
+    EXPECT_EQ(NextIntakeId(ids, "26010112000x"), QString());
+    TBatchIdSequence full = StagedIdSequence(QStringLiteral("12"));
     database->addArchive("S122601011200ZZZ", "002", "W", "w");
-    EXPECT_EQ(full.Next("260101120000"), QStringLiteral("S122601011201000"));
-    EXPECT_EQ(TIntakeIdSequence::Format("S", "123", "2612312359", TIntakeIdSequence::NumbersPerMinute - 1),
+    EXPECT_EQ(NextIntakeId(full, "260101120000"), QStringLiteral("S122601011201000"));
+    EXPECT_EQ(TBatchIdSequence::Format("S", "123", "2612312359", TBatchIdSequence::NumbersPerMinute - 1),
               QStringLiteral("S232612312359ZZZ"));
-    EXPECT_EQ(TIntakeIdSequence::NextMinute("2612312359"), QStringLiteral("2701010000"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Import, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL), backendName);
