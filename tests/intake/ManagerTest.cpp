@@ -14,6 +14,9 @@
 #include "intake/SheetTableUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/FindFormUnit.h"
+#include "reports/ReportRunTimeUnit.h"
+#include "reports/ReportsWindows.h"
+#include "reports/SelectPrintTableFormUnit.h"
 
 using namespace intaketest;
 using archivetest::answerChoice;
@@ -259,6 +262,40 @@ TEST_P(Manager, PrintRequestAndColumns)
     RegisterPrintEntry({});
     window->DSStateChange(window->DS);
     EXPECT_FALSE(window->button_print->isEnabled());
+}
+
+TEST_P(Manager, PrintOpensThePrintEntryWindowOverTheStagedList)
+{
+    addStagedRecords();
+    RegisterReportWindows();
+    Responder responder;
+    answerFindAll(responder);
+    open(responder);
+    select("001");
+    ASSERT_TRUE(window->button_print->isEnabled());
+    bool shown = false;
+    responder.form([&](QDialog *d) {
+        auto *entry = qobject_cast<TSelectPrintTableForm *>(d);
+        EXPECT_NE(entry, nullptr);
+        if (!entry)
+            return int(ui::mrCancel);
+        shown = true;
+        EXPECT_EQ(entry->windowTitle(), QStringLiteral("打印报表选择窗口"));
+        EXPECT_EQ(entry->PrintIndex, QStringLiteral("ArchiveForm"));
+        EXPECT_EQ(entry->TemplateTable, QStringLiteral("SYS_PRINT_ARCHIVE_MASTER_TABLE"));
+        EXPECT_TRUE(entry->Button_Excel->isEnabled());
+        // The templates' master data set is this window's list while the entry is open.
+        const QString spec = entry->MasterDataSetSpec;
+        EXPECT_EQ(TReportRunTime::FindDataSetComponent(nullptr, spec.mid(spec.indexOf(',') + 1)), window->Query);
+        EXPECT_TRUE(window->Query->controlsDisabled());
+        entry->Button_Close->performClick();
+        return int(ui::mrCancel);
+    });
+    window->button_print->performClick();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(responder.allAnswered()) << responder.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(window->Query->controlsDisabled());
+    RegisterPrintEntry({});
 }
 
 TEST_P(Manager, TheMainWindowsCommandOpensIt)
