@@ -1,10 +1,15 @@
 // Benchmark of the list grid over 1,000,000 rows on SQLite, against a plain Qt table model
 // (QSqlQueryModel in a QTableView) on the same query:
-//  1. time from opening the query to the first painted screen;
-//  2. time to jump to the last row and paint it;
-//  3. heap memory kept after the jump (blocks the allocator maps on their own included);
-//  4. the sum and count footers over all rows, against a loop summing the same column over the
+//  1. time from opening the query to the first painted screen, the grid with the count and sum
+//     footers of a list window;
+//  2. heap memory kept after that first screen (blocks the allocator maps on their own included);
+//  3. time to jump to the last row and paint it;
+//  4. heap memory kept after the jump;
+//  5. the sum and count footers over all rows, against a loop summing the same column over the
 //     rows the plain model has already read.
+// The grid's first screen also carries its footers, which the plain model has none of; so its
+// first paint is compared as well with the plain first paint plus one count-and-sum statement
+// over the same rows (what any footer over unread rows costs at least).
 // Each side runs in a process of its own (the first paint of a process costs more than the
 // next), the two taking turns over the runs; the figures are medians, the ratios come last, one
 // per line ("ratio <name> <value>").
@@ -87,8 +92,8 @@ TFieldsDataArray descriptors(bool footers)
 }
 
 struct Figures {
-    double firstPaint = 0, lastRow = 0, footer = 0;
-    long memoryKb = 0;
+    double firstPaint = 0, lastRow = 0, footer = 0, totalsStatement = 0;
+    long firstPaintKb = 0, memoryKb = 0;
 };
 
 Figures benchGrid()
@@ -105,7 +110,7 @@ Figures benchGrid()
     auto *grid = new TZQNDBGrid(form);
     grid->setObjectName(QStringLiteral("DBGrid1"));
     grid->setGeometry(0, 0, 1000, 600);
-    grid->SetFieldsData(descriptors(false));
+    grid->SetFieldsData(descriptors(true));
     grid->setDataSource(ds);
 
     QElapsedTimer t;
@@ -116,6 +121,11 @@ Figures benchGrid()
     form->show();
     grid->grab();
     f.firstPaint = msSince(t);
+    f.firstPaintKb = heapKb() - before;
+    const QString firstCount = grid->footerText(grid->columnByField(QStringLiteral("ARCHIVE_ID"))->index());
+    const QString firstSum = grid->footerText(grid->columnByField(QStringLiteral("NUMBER_FIELD1"))->index());
+    std::fprintf(stderr, "  grid first screen: %d rows read, footers count %s, sum %s\n", query->loadedRecordCount(),
+                 qPrintable(firstCount), qPrintable(firstSum));
 
     t.restart();
     query->last();
@@ -159,6 +169,12 @@ Figures benchPlain(const QString &file)
         view->show();
         view->grab();
         f.firstPaint = msSince(t);
+        f.firstPaintKb = heapKb() - before;
+        t.restart();
+        QSqlQuery totals(c);
+        totals.exec(QStringLiteral("SELECT COUNT(*), SUM(NUMBER_FIELD1) FROM BENCH_LIST"));
+        totals.next();
+        f.totalsStatement = msSince(t);
 
         t.restart();
         while (model->canFetchMore())
@@ -196,7 +212,8 @@ int runSide(const QString &side, const QString &folder)
     d.setParams({QStringLiteral("DATABASE NAME=BenchDataBase")});
     d.open();
     const Figures f = side == QLatin1String("grid") ? benchGrid() : benchPlain(d.connectedDatabase());
-    std::printf("figures %f %f %ld %f\n", f.firstPaint, f.lastRow, f.memoryKb, f.footer);
+    std::printf("figures %f %ld %f %ld %f %f\n", f.firstPaint, f.firstPaintKb, f.lastRow, f.memoryKb, f.footer,
+                f.totalsStatement);
     d.close();
     return 0;
 }
@@ -241,7 +258,9 @@ int main(int argc, char **argv)
     }
     const int runs = qMax(1, qEnvironmentVariableIntValue("DOSSARO_BENCH_RUNS") ? qEnvironmentVariableIntValue("DOSSARO_BENCH_RUNS") : 5);
     std::printf("List grid over %d rows on SQLite, each side in a process of its own, %d runs\n", kRows, runs);
-    std::vector<double> sides[2][4];   // [grid, plain][figure]
+    constexpr int kFigures = 5;
+    std::vector<double> sides[2][kFigures];   // [grid, plain][figure]
+    std::vector<double> plainWithTotals;      // plain first paint + the count-and-sum statement
     for (int run = 0; run < runs; ++run) {
         for (int k = 0; k < 2; ++k) {
             const int side = run % 2 ? 1 - k : k;   // the two take turns at going first
@@ -251,24 +270,31 @@ int main(int argc, char **argv)
                     {QStringLiteral("--side"), side == 0 ? QStringLiteral("grid") : QStringLiteral("plain"), dir.path()});
             p.waitForFinished(-1);
             const QList<QByteArray> words = p.readAllStandardOutput().trimmed().split(' ');
-            if (words.size() != 5 || words[0] != "figures") {
+            if (words.size() != kFigures + 2 || words[0] != "figures") {
                 std::fprintf(stderr, "a side failed\n");
                 return 1;
             }
-            for (int i = 0; i < 4; ++i) sides[side][i].push_back(words[i + 1].toDouble());
+            for (int i = 0; i < kFigures; ++i) sides[side][i].push_back(words[i + 1].toDouble());
+            if (side == 1) plainWithTotals.push_back(words[1].toDouble() + words[kFigures + 1].toDouble());
         }
     }
-    const char *what[4] = {"open to first paint", "jump to last row and paint", "heap kept after the jump",
-                           "footers over all rows (vs sum loop)"};
-    const char *unit[4] = {"ms", "ms", "KB", "ms"};
-    const char *key[4] = {"grid_first_paint", "grid_jump_to_last_row", "grid_heap_kept", "grid_footers"};
-    double ratio[4];
-    for (int i = 0; i < 4; ++i) {
+    const char *what[kFigures] = {"open to first paint (grid with footers)", "heap kept after the first paint",
+                                  "jump to last row and paint", "heap kept after the jump",
+                                  "footers over all rows (vs sum loop)"};
+    const char *unit[kFigures] = {"ms", "KB", "ms", "KB", "ms"};
+    const char *key[kFigures] = {"grid_first_paint", "grid_first_paint_heap", "grid_jump_to_last_row", "grid_heap_kept",
+                                 "grid_footers"};
+    double ratio[kFigures];
+    for (int i = 0; i < kFigures; ++i) {
         const double g = median(sides[0][i]), p = median(sides[1][i]);
         ratio[i] = p > 0 ? g / p : 0.0;
-        std::printf("  %-38s grid %10.1f %s   plain Qt model %10.1f %s\n", what[i], g, unit[i], p, unit[i]);
+        std::printf("  %-42s grid %10.1f %s   plain Qt model %10.1f %s\n", what[i], g, unit[i], p, unit[i]);
     }
+    const double withTotals = median(plainWithTotals);
+    std::printf("  %-42s grid %10.1f ms   plain + statement  %10.1f ms\n", "first paint vs plain + count-and-sum",
+                median(sides[0][0]), withTotals);
     std::printf("\n");
-    for (int i = 0; i < 4; ++i) std::printf("ratio %s %.2f\n", key[i], ratio[i]);
+    for (int i = 0; i < kFigures; ++i) std::printf("ratio %s %.2f\n", key[i], ratio[i]);
+    std::printf("ratio grid_first_paint_vs_plain_with_totals %.2f\n", withTotals > 0 ? median(sides[0][0]) / withTotals : 0.0);
     return 0;
 }

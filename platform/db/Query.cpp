@@ -79,6 +79,44 @@ struct Query::Impl {
     const Row *applyRow = nullptr;    // the row being applied (deleted rows are not in `rows`)
     QMap<const Field *, QVariant> calcValues;
 
+    // Footer totals (Query::totals) of this open: what one aggregate statement gave for the
+    // whole result, the sums of the rows fetched since, as fetched, and of the rows as they are.
+    // Rows not fetched yet are the result's own, which no change here touches; so the totals
+    // are the rows as they are, plus the aggregate, less the rows fetched.
+    struct Totals {
+        QList<int> columns;          // summed result columns
+        bool known = false;          // the aggregate ran
+        bool refused = false;        // it cannot run in this open
+        qint64 resultCount = 0;
+        QList<double> resultSums;
+        QList<double> fetchedSums;   // rows fetched from the result, as fetched
+        QList<double> currentSums;   // rows as they are now
+        bool currentStale = true;
+    } totals;
+    qint64 fetchedRows = 0;          // rows fetched from the result since open
+    int rowChanges = 0;              // rows changed, added or removed here since open
+    void rowsChanged()
+    {
+        ++rowChanges;
+        totals.currentStale = true;
+    }
+    double numberAt(const PackedValues &values, int c) const
+    {
+        const QVariant v = valueOf(values, c);
+        return v.isNull() ? 0.0 : v.toDouble();
+    }
+    void addTo(QList<double> &sums, const PackedValues &values) const
+    {
+        for (int i = 0; i < totals.columns.size(); ++i) sums[i] += numberAt(values, totals.columns[i]);
+    }
+    void walkCurrent()
+    {
+        totals.currentSums = QList<double>(totals.columns.size(), 0.0);
+        for (const Row &r : rows) addTo(totals.currentSums, r.values);
+        totals.currentStale = false;
+    }
+    bool runTotals();
+
     bool refreshing = false;   // close and open of a refresh keep the fields
     int rowsAffected = -1;
     bool requestLive = false, readOnly = false, cachedUpdates = false;
@@ -140,6 +178,11 @@ struct Query::Impl {
         Row r;
         r.id = nextRowId();
         r.values = store.finish();
+        ++fetchedRows;
+        if (totals.known && !totals.columns.isEmpty()) {
+            addTo(totals.fetchedSums, r.values);
+            if (!totals.currentStale) addTo(totals.currentSums, r.values);
+        }
         rows.append(std::move(r));
         return true;
     }
@@ -215,6 +258,9 @@ struct Query::Impl {
         bof = eof = true;
         buffer.clear();
         calcValues.clear();
+        totals = Totals();
+        fetchedRows = 0;
+        rowChanges = 0;
     }
 
     void computeCalcFields()
@@ -418,6 +464,7 @@ void Query::close()
     if (d->state == dsEdit || d->state == dsInsert) {
         if (d->insertedAt >= 0) d->rows.removeAt(d->insertedAt);
         d->insertedAt = -1;
+        d->rowsChanged();
     }
     d->finishCursor();
     d->clearRows();
@@ -851,6 +898,7 @@ void Query::startInsert(bool atEnd)
     r.values = d->pack(d->buffer);
     d->beforeInsert = d->cur;
     d->rows.insert(at, r);
+    d->rowsChanged();
     d->insertedAt = at;
     d->cur = at;
     d->bof = d->eof = false;
@@ -860,6 +908,7 @@ void Query::startInsert(bool atEnd)
         if (OnNewRecord) OnNewRecord(*this);
     } catch (...) {
         d->rows.removeAt(at);
+        d->rowsChanged();
         d->insertedAt = -1;
         d->cur = d->beforeInsert;
         d->setState(dsBrowse);
@@ -906,6 +955,7 @@ void Query::post()
         row.status = usUnmodified;
         row.original.clear();
     }
+    d->rowsChanged();
     d->insertedAt = -1;
     d->modified = false;
     d->buffer.clear();
@@ -922,6 +972,7 @@ void Query::cancel()
     const bool inserting = d->state == dsInsert;
     if (inserting && d->insertedAt >= 0) {
         d->rows.removeAt(d->insertedAt);
+        d->rowsChanged();
         d->cur = d->beforeInsert;
         if (d->cur >= d->rows.size()) d->cur = int(d->rows.size()) - 1;
         if (d->cur < 0 && !d->rows.isEmpty()) d->cur = 0;
@@ -961,6 +1012,7 @@ void Query::deleteRecord()
         d->applyChange(ukDelete, row, d->unpack(row.values));
     }
     d->rows.removeAt(d->cur);
+    d->rowsChanged();
     if (d->cur >= d->rows.size()) {
         d->fetchTo(d->cur);
         if (d->cur >= d->rows.size()) d->cur = int(d->rows.size()) - 1;
@@ -1291,6 +1343,7 @@ void Query::cancelUpdates()
     d->checkActive();
     if (d->state == dsEdit || d->state == dsInsert) cancel();
     const quint64 curId = getBookmark().id;
+    d->rowsChanged();
     // rows inserted and not written go away; changed rows get their old values back
     for (int i = int(d->rows.size()) - 1; i >= 0; --i) {
         Row &r = d->rows[i];
@@ -1328,6 +1381,7 @@ void Query::revertRecord()
     if (d->cur < 0) return;
     Row &r = d->rows[d->cur];
     if (r.applied || r.status == usUnmodified) return;
+    d->rowsChanged();
     if (r.status == usInserted) {
         d->rows.removeAt(d->cur);
         if (d->cur >= d->rows.size()) d->cur = int(d->rows.size()) - 1;
@@ -1364,6 +1418,91 @@ UpdateStatus Query::updateStatus() const
 // ================================================================ views
 
 int Query::loadedRecordCount() const { return int(d->rows.size()); }
+
+bool Query::Impl::runTotals()
+{
+    Database *db = usedDatabase;
+    // Inside a transaction the statement would first read the whole list on the shared
+    // connection, which is what the aggregate is there to spare.
+    if (!db || !db->connected() || db->inTransaction() || db->isMaster()) return false;
+    const Translation t = db::translate(sql.text(), db->backend());
+    if (t.kind != Translation::Statement) return false;
+    // the order of the rows changes no total, and sorting them would cost the aggregate most
+    QString body = withoutOrderBy(t.sql).trimmed();
+    while (body.endsWith(QLatin1Char(';'))) body = body.chopped(1).trimmed();
+    QStringList names;
+    for (int i = 0; i < columns.size(); ++i) names << QStringLiteral("c%1").arg(i);
+    QString text = QStringLiteral("WITH dossaro_totals(%1) AS (%2) SELECT COUNT(*)").arg(names.join(u','), body);
+    for (int c : std::as_const(totals.columns)) text += QStringLiteral(", SUM(c%1)").arg(c);
+    text += QStringLiteral(" FROM dossaro_totals");
+    try {
+        QSqlQuery agg(db->connection());
+        if (!paramCheck) {
+            const QStringList hand = params.names();
+            db->run(agg, text, [&](const QString &n) { return params.paramByName(n).boundValue(); }, true,
+                    hand.isEmpty(), &hand);
+        } else {
+            db->run(agg, text, [&](const QString &n) { return paramValue(params, true, n); }, true);
+        }
+        if (!agg.next()) return false;
+        totals.resultCount = agg.value(0).toLongLong();
+        totals.resultSums.clear();
+        for (int i = 0; i < totals.columns.size(); ++i) {
+            const QVariant v = agg.value(i + 1);
+            totals.resultSums.append(v.isNull() ? 0.0 : v.toDouble());
+        }
+    } catch (const core::Error &) {
+        return false;   // a statement that cannot be wrapped: the footers read the rows
+    }
+    return true;
+}
+
+bool Query::totals(const QList<const Field *> &summed, qint64 *count, QList<double> *sums)
+{
+    if (!active() || d->state != dsBrowse) return false;
+    QList<int> columns;
+    for (const Field *f : summed) {
+        if (!f || f->dataSet() != this || f->fieldKind() != fkData) return false;
+        switch (f->dataType()) {
+        case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftAutoInc:
+        case ftFloat: case ftCurrency: case ftBCD: break;
+        default: return false;
+        }
+        columns.append(f->columnIndex());
+    }
+    Impl::Totals &t = d->totals;
+    if (columns != t.columns) {
+        const bool refused = t.refused;
+        t = Impl::Totals();
+        t.columns = columns;
+        t.refused = refused && !d->fetchedAll;
+    }
+    if (!d->fetchedAll && !t.known && d->rows.size() < TotalsReadAhead) {
+        // A list that ends within a few thousand rows is read: cheaper than a second pass of
+        // the statement over its tables.
+        d->fetchTo(TotalsReadAhead);   // one row more tells whether the result ends there
+    }
+    if (!d->fetchedAll && !t.known) {
+        // The rows fetched so far must be the result's own for the aggregate to be counted
+        // against them.
+        if (t.refused || d->rowChanges > 0 || d->fetchedRows != d->rows.size() || !d->runTotals()) {
+            t.refused = true;
+            return false;
+        }
+        t.known = true;
+        d->walkCurrent();
+        t.fetchedSums = t.currentSums;
+    }
+    if (t.currentStale) d->walkCurrent();
+    *count = d->rows.size();
+    *sums = t.currentSums;
+    if (!d->fetchedAll) {
+        // the result's rows not fetched yet
+        *count += t.resultCount - d->fetchedRows;
+        for (int i = 0; i < sums->size(); ++i) (*sums)[i] += t.resultSums[i] - t.fetchedSums[i];
+    }
+    return true;
+}
 bool Query::allRecordsLoaded() const { return d->fetchedAll; }
 
 void Query::fetchRows(int count)

@@ -215,6 +215,16 @@ public:
     QVariant rowValue(int row, const Field &f) const;   // the row being edited shows its edit values
     UpdateStatus rowUpdateStatus(int row) const;
     Bookmark rowBookmark(int row) const;
+    // Footer totals over every row of the dataset as it stands (changes made here included):
+    // the count and the sum of each numeric data field (nulls count 0). A result of up to
+    // TotalsReadAhead rows is read whole; of a longer one the rows not fetched yet are counted
+    // once per open by one aggregate statement over the same SELECT and values, beside the
+    // open list (a commit of another user in between counts there until the last row is
+    // fetched; from then on the rows alone count). In browse state only; false where the rows
+    // must be read instead: a field that is no numeric data field, a change here before the
+    // first call, inside a transaction, a statement the aggregate cannot wrap.
+    static constexpr int TotalsReadAhead = 10000;
+    bool totals(const QList<const Field *> &summed, qint64 *count, QList<double> *sums);
 
     // ---- for Field and UpdateSql (internal)
     QVariant currentValue(const Field &f) const;

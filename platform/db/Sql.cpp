@@ -16,6 +16,7 @@ struct Tok {
     QString text;          // Word/Number/Op: as written; String: the value (unquoted);
                            // QIdent: the name inside the quotes; Param: the name
     QList<Tok> children;   // Group: the tokens between the parentheses
+    int at = 0;            // where it starts in the text (flat tokens)
     bool significant() const { return type != Space && type != Comment; }
     bool isWord(const char *w) const { return type == Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
     bool isOp(const char *o) const { return type == Op && text == QLatin1String(o); }
@@ -34,6 +35,7 @@ Seq tokenize(const QString &s)
     while (i < n) {
         const QChar c = s[i];
         Tok t;
+        t.at = i;
         if (c.isSpace()) {
             int j = i;
             while (j < n && s[j].isSpace()) ++j;
@@ -904,6 +906,33 @@ QString singleTable(const QString &sql)
         && !s[si[k]].isWord("RIGHT") && !s[si[k]].isWord("CROSS") && !s[si[k]].isWord("FULL") && isEnd(k + 1))
         return table;
     return {};
+}
+
+QString withoutOrderBy(const QString &sql)
+{
+    const Seq flat = tokenize(sql);
+    int depth = 0, orderAt = -1;
+    for (int i = 0; i < flat.size(); ++i) {
+        const Tok &t = flat[i];
+        if (t.isOp("(")) {
+            ++depth;
+        } else if (t.isOp(")")) {
+            --depth;
+        } else if (depth == 0 && t.isWord("DISTINCT")) {
+            int j = i + 1;
+            while (j < flat.size() && !flat[j].significant()) ++j;
+            if (j < flat.size() && flat[j].isWord("ON")) return sql;   // the order picks the rows
+        } else if (depth == 0 && orderAt < 0 && t.isWord("ORDER")) {
+            int j = i + 1;
+            while (j < flat.size() && !flat[j].significant()) ++j;
+            if (j < flat.size() && flat[j].isWord("BY")) orderAt = i;
+        } else if (depth == 0 && orderAt >= 0
+                   && (t.isWord("LIMIT") || t.isWord("OFFSET") || t.isWord("FETCH") || t.isWord("FOR")
+                       || t.isWord("ORDER") || t.isWord("UNION"))) {
+            return sql;   // the order decides which rows there are
+        }
+    }
+    return orderAt < 0 ? sql : sql.left(flat[orderAt].at).trimmed();
 }
 
 } // namespace db

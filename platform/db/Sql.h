@@ -77,6 +77,10 @@ QStringList identifiers(const QString &sql);
 // statement reads more than one table or is no SELECT.
 QString singleTable(const QString &sql);
 
+// The statement without its closing ORDER BY where the order decides nothing but the order (no
+// LIMIT, OFFSET, FETCH or FOR after it); else the statement as it is.
+QString withoutOrderBy(const QString &sql);
+
 // The tables a statement reads (after FROM, in comma lists and after JOIN), at every level.
 QStringList tablesOf(const QString &sql);
 

@@ -677,9 +677,22 @@ void DBGrid::recomputeFooter()
             needed = true;
         }
     }
+    qint64 count = 0;
+    QList<double> totals;
+    QList<const db::Field *> fields;
+    for (db::Field *f : std::as_const(summed))
+        fields.append(f);
     if (!needed) {
         m_sums.clear();
         m_count = 0;
+    } else if (q->totals(fields, &count, &totals)) {
+        // The dataset counts the rows it has not read by one statement beside the list.
+        QHash<int, double> sums;
+        int i = 0;
+        for (auto it = summed.constBegin(); it != summed.constEnd(); ++it)
+            sums[it.key()] = totals.value(i++);
+        m_sums = sums;
+        m_count = int(count);
     } else {
         // One pass over every row for all footers at once.
         RowPeek peek(q, s);

@@ -15,7 +15,9 @@
 // record (row fill: setRowFill(N) draws N rows even when fewer exist) go to drawEmptyCell().
 //
 // The footer row (one cell per column: sum of a field, record count, fixed text; alignment;
-// display format) is recomputed in one pass over all rows when the data changed.
+// display format) is recomputed when the data changed. The dataset gives the totals without
+// reading the rows it has not fetched (db::Query::totals), so a long list still costs its first
+// screen; where it cannot, one pass over all rows counts them.
 
 #include "platform/dbui/DataSource.h"
 #include "platform/ui/Controls.h"

@@ -160,6 +160,22 @@ TEST(TranslationText, TokensKeepQuotedTextAndParameters)
         EXPECT_THROW(db::translateSql("SELECT DISTINCT TOP (5) PERCENT ID FROM T", backend), core::DatabaseError);
         EXPECT_EQ(db::translateSql("SELECT TOP 10 ID FROM T", backend).simplified(), QString("SELECT ID FROM T LIMIT 10"));
     }
+    // The closing order goes where it decides nothing but the order of the rows.
+    const struct {
+        const char *sql, *without;
+    } orders[] = {
+        {"SELECT * FROM T WHERE A = :A ORDER BY A, 'x) ORDER BY'", "SELECT * FROM T WHERE A = :A"},
+        {"SELECT ID, ROW_NUMBER() OVER (ORDER BY ID) FROM T order  by ID DESC;", "SELECT ID, ROW_NUMBER() OVER (ORDER BY ID) FROM T"},
+        {"SELECT * FROM (SELECT * FROM T ORDER BY A LIMIT 3) X", "SELECT * FROM (SELECT * FROM T ORDER BY A LIMIT 3) X"},
+        {"SELECT * FROM T ORDER BY A LIMIT 10", "SELECT * FROM T ORDER BY A LIMIT 10"},
+        {"SELECT * FROM T ORDER BY A OFFSET 5", "SELECT * FROM T ORDER BY A OFFSET 5"},
+        {"SELECT * FROM T ORDER BY A FOR UPDATE", "SELECT * FROM T ORDER BY A FOR UPDATE"},
+        {"SELECT DISTINCT ON (A) A, B FROM T ORDER BY A, B", "SELECT DISTINCT ON (A) A, B FROM T ORDER BY A, B"},
+        {"SELECT * FROM T -- ORDER BY A", "SELECT * FROM T -- ORDER BY A"},
+        {"SELECT [ORDER] FROM T", "SELECT [ORDER] FROM T"},
+    };
+    for (const auto &o : orders)
+        EXPECT_EQ(db::withoutOrderBy(o.sql), QString(o.without)) << o.sql;
     const db::Translation create = db::translate("create database DossaroDataBase", db::Backend::SQLite);
     EXPECT_EQ(create.kind, db::Translation::CreateDatabase);
     EXPECT_EQ(create.databaseName, QString("DossaroDataBase"));

@@ -7,6 +7,9 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
+#include <functional>
+#include <map>
+#include <optional>
 
 using namespace dbui;
 
@@ -295,3 +298,166 @@ TEST_P(DbuiTest, PaintingNeverDisturbsTheDatasetsPositionOrItsOtherGrids)
 }
 
 INSTANTIATE_DBUI_SUITE();
+
+namespace {
+
+// A list of 3,000 archives of two kinds that shows one kind by a bound value, with a count and a
+// sum footer, and what the list holds (id -> amount) to check the footers against.
+struct LongList {
+    std::map<int, std::optional<double>> shown;
+    std::unique_ptr<db::Query> q;
+    std::unique_ptr<GridSetup> s;
+    int idColumn = -1, amountColumn = -1;
+
+    static constexpr int Archives = 18000;   // 12,000 in the list: more than the dataset reads ahead
+    void fill(testsupport::TestDatabase &t)
+    {
+        t.exec(QStringLiteral("DELETE FROM ARC"));
+        t.exec(QStringLiteral("WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE X < %1) "
+                              "INSERT INTO ARC (ID, TITLE, AMOUNT, KIND) SELECT X, 'r' || X, "
+                              "CASE WHEN X % 13 = 0 THEN NULL ELSE (X % 40) * 0.25 END, "
+                              "CASE WHEN X % 3 = 0 THEN 'K' ELSE 'W' END FROM N")
+                   .arg(Archives));
+        for (int i = 1; i <= Archives; ++i)
+            if (i % 3 != 0)
+                shown[i] = i % 13 == 0 ? std::nullopt : std::optional<double>((i % 40) * 0.25);
+    }
+    void open(bool cached)
+    {
+        q = std::make_unique<db::Query>();
+        q->setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
+        q->sql().setText(QStringLiteral("SELECT * FROM ARC WHERE KIND = :KIND ORDER BY ID"));
+        q->paramByName(QStringLiteral("KIND")).setAsString(QStringLiteral("W"));
+        q->setRequestLive(true);
+        q->setCachedUpdates(cached);
+        q->open();
+        s = std::make_unique<GridSetup>(q.get());
+        setFooters();
+    }
+    // Columns come from the fields again at every open, footers with them.
+    void setFooters()
+    {
+        s->grid.setFooterRowCount(1);
+        s->grid.columnByField("AMOUNT")->footer = {fvtSum, {}, {}, Qt::AlignRight, "#,##0.00"};
+        s->grid.columnByField("ID")->footer = {fvtCount, {}, {}, Qt::AlignRight, "0"};
+        s->grid.invalidateFooter();
+        idColumn = s->grid.columnByField("ID")->index();
+        amountColumn = s->grid.columnByField("AMOUNT")->index();
+    }
+    void expectFooters(const std::string &step)
+    {
+        double sum = 0;
+        for (const auto &[id, amount] : shown)
+            sum += amount.value_or(0);
+        (void)s->grid.grab();
+        EXPECT_EQ(s->grid.footerText(idColumn), QString::number(shown.size())) << step;
+        EXPECT_EQ(s->grid.footerText(amountColumn), formatFloat(sum, "#,##0.00")) << step;
+    }
+    void setAmount(int id, double amount)
+    {
+        ASSERT_TRUE(q->locate(QStringLiteral("ID"), id));
+        q->edit();
+        q->fieldByName("AMOUNT").setAsFloat(amount);
+        q->post();
+        shown[id] = amount;
+    }
+    void deleteRow(int id)
+    {
+        ASSERT_TRUE(q->locate(QStringLiteral("ID"), id));
+        q->deleteRecord();
+        shown.erase(id);
+    }
+    void insert(int id, double amount)
+    {
+        q->insert();   // where the cursor is: appending would read the list to its end
+        q->fieldByName("ID").setAsInteger(id);
+        q->fieldByName("KIND").setAsString(QStringLiteral("W"));
+        q->fieldByName("AMOUNT").setAsFloat(amount);
+        q->post();
+        shown[id] = amount;
+    }
+};
+
+} // namespace
+
+TEST_P(DbuiTest, FootersOfALongListCountTheRowsNotReadAndFollowItsChanges)
+{
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached updates" : "live");
+        LongList l;
+        l.fill(*db);
+        l.open(cached);
+        const std::map<int, std::optional<double>> asOpened = l.shown;
+        const struct {
+            const char *step;
+            std::function<void()> act;
+        } steps[] = {
+            {"first paint", [] {}},
+            {"a row on screen edited", [&] { l.setAmount(2, 1000.5); }},
+            {"a row on screen deleted", [&] { l.deleteRow(4); }},
+            {"a row inserted", [&] { l.insert(50001, 77.25); }},
+            {"more rows fetched", [&] { l.q->fetchRows(500); }},
+            {"a row fetched later edited, one deleted", [&] {
+                 l.setAmount(16000, 0.5);
+                 l.deleteRow(16001);
+             }},
+        };
+        for (const auto &st : steps) {
+            st.act();
+            l.expectFooters(st.step);
+            EXPECT_FALSE(l.q->allRecordsLoaded()) << st.step;   // the footers read no row of their own
+            EXPECT_LT(l.q->loadedRecordCount(), db::Query::TotalsReadAhead + 1000) << st.step;
+        }
+        if (cached) {
+            l.q->cancelUpdates();
+            l.shown = asOpened;
+            l.expectFooters("changes cancelled");
+            EXPECT_FALSE(l.q->allRecordsLoaded());
+        } else {
+            // another desktop adds a row of the list and changes one; the reopened list counts both
+            auto other = db->connectAgain(QStringLiteral("OtherDesk"));
+            other->execute(QStringLiteral("INSERT INTO ARC (ID, TITLE, AMOUNT, KIND) VALUES (60000, 'x', 3.5, 'W')"));
+            other->execute(QStringLiteral("UPDATE ARC SET AMOUNT = 2 WHERE ID = 17998"));
+            l.shown[60000] = 3.5;
+            l.shown[17998] = 2;
+            l.q->close();
+            l.q->open();
+            l.setFooters();
+            l.expectFooters("reopened");
+            EXPECT_FALSE(l.q->allRecordsLoaded());
+            l.deleteRow(1);
+            l.expectFooters("deleted after the reopen");
+        }
+        l.q->last();
+        l.expectFooters("every row read");
+        EXPECT_TRUE(l.q->allRecordsLoaded());
+    }
+}
+
+TEST_P(DbuiTest, FootersReadEveryRowWhereNoStatementCanCountThem)
+{
+    const struct {
+        const char *situation;
+        bool inTransaction;
+        std::function<void(LongList &)> beforeFooters;
+    } cases[] = {
+        {"a row changed before the footers were asked", false, [](LongList &l) { l.setAmount(2, 9.75); }},
+        {"inside a transaction", true, [](LongList &) {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.situation);
+        LongList l;
+        l.fill(*db);
+        if (c.inTransaction)
+            db->database().startTransaction();
+        l.open(false);
+        c.beforeFooters(l);
+        l.expectFooters("first paint");
+        EXPECT_TRUE(l.q->allRecordsLoaded());
+        l.setAmount(17999, 1.25);
+        l.expectFooters("edited");
+        l.q->close();
+        if (c.inTransaction)
+            db->database().rollback();
+    }
+}
