@@ -103,6 +103,8 @@ TArchiveFileQueryForm::TArchiveFileQueryForm(bool detail, QWidget *owner) : TZQA
     // Neither an analysis nor a printout belongs to these windows: F5 and F11 find nothing to do.
     for (ui::ToolButton *b : {button_analyze, button_print, Button_New, button_Other})
         b->setVisible(false);
+    // The tool bar's spare panel holds nothing here.
+    Panel1000->setVisible(false);
     button_find->OnClick = [this](QObject *s) { button_findClick(s); };
 
     Panel1 = new ui::Panel(this);

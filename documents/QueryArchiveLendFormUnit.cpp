@@ -31,8 +31,12 @@ const QString MasterFieldTable = QStringLiteral("SYS_ARCHIVE_FIELD_TABLE");
 
 QString LendQuerySql(const QString &findWhere, const QString &typeWhere, const QString &orderBy)
 {
-    // The archive's STATUS goes along: the detail list opened on this query reads it.
-    QString sql = QStringLiteral("SELECT A.*, B.ARCHIVE_ID, B.ARCHIVE_NAME, B.ARCHIVE_TYPE_ID, B.STATUS "
+    // Every column of the lending, with the archive's number and name, in the order the list
+    // shows them; the archive's STATUS goes along, since the detail list opened on this query
+    // reads it.
+    QString sql = QStringLiteral("SELECT A.LEND_ID, A.LEND_DATE, A.LEND_NAME, B.ARCHIVE_ID, B.ARCHIVE_NAME, "
+                                 "A.RETURN_LIMIT_DATE, A.RETURN_DATE, A.NOTE, A.CREATE_NAME, A.CREATE_DATE, "
+                                 "A.EDIT_NAME, A.EDIT_DATE, A.ARCHIVE_RECORD_ID, B.ARCHIVE_TYPE_ID, B.STATUS "
                                  "FROM ZQ_ARCHIVE_LEND_TABLE A, ZQ_ARCHIVE_MASTER_TABLE B "
                                  "WHERE A.ARCHIVE_RECORD_ID = B.ARCHIVE_RECORD_ID");
     if (!findWhere.isEmpty())

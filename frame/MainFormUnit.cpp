@@ -26,7 +26,9 @@
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 #include <cmath>
 
 TMainForm *MainForm = nullptr;
@@ -560,6 +562,19 @@ void TMainForm::FormShow(QObject *)
     StartupReminders();
 }
 
+void TMainForm::raiseOnceShown(QWidget *child)
+{
+    // The reminders run while the main window is being shown; a window they open would end up
+    // behind it. It comes to the front once the main window is up.
+    QPointer<QWidget> window(child);
+    QTimer::singleShot(0, this, [window] {
+        if (window && window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+        }
+    });
+}
+
 void TMainForm::StartupReminders()
 {
     // A failing query is reported by the exception handler and skips its reminder only.
@@ -607,6 +622,7 @@ void TMainForm::DueDateReminder()
     form->LockMainMenu = MainMenu;
     form->FileServerClient = IdTCPClient1.get();
     const ui::WindowHandle handle = form->ZQChild->ShowChild(ChildShowMode);
+    raiseOnceShown(form);
     ZQMain->RegisterChild(QStringLiteral("ArchiveForm"), handle, [this](QObject *s) { N13Click(s); },
                           QStringLiteral("档案资料录入编辑管理"));
 }
@@ -663,6 +679,7 @@ void TMainForm::OverdueLendReminder()
     form->ZQChild->NotTopShow = true;
     form->FileServerClient = IdTCPClient1.get();
     const ui::WindowHandle handle = form->ZQChild->ShowChild(ChildShowMode);
+    raiseOnceShown(form);
     ZQMain->RegisterChild(QStringLiteral("QueryArchiveLendForm"), handle, [this](QObject *s) { N24Click(s); },
                           QStringLiteral("档案借阅记录查询管理"));
 }

@@ -133,6 +133,7 @@ private:
     void updateStatusBar();
     void enableWiredCommands();
     void denyProgram(const QString &program);
+    void raiseOnceShown(QWidget *child);
 
     bool m_startedOk = true;
     bool m_remindersDone = false;

@@ -218,9 +218,10 @@ TEST_P(LendQuery, StatementsOrdersAndTheOverduePresetAsATable)
         EXPECT_EQ(run(LendQuerySql(c.find, c.type.Where, c.order), params), c.rows);
     }
     EXPECT_EQ(LendQuerySql("(A.X = 1)", "B.Y = 2", " ORDER BY Z"),
-              "SELECT A.*, B.ARCHIVE_ID, B.ARCHIVE_NAME, B.ARCHIVE_TYPE_ID, B.STATUS FROM ZQ_ARCHIVE_LEND_TABLE A, "
-              "ZQ_ARCHIVE_MASTER_TABLE B WHERE A.ARCHIVE_RECORD_ID = B.ARCHIVE_RECORD_ID AND (A.X = 1) AND B.Y = 2 "
-              "ORDER BY Z");
+              "SELECT A.LEND_ID, A.LEND_DATE, A.LEND_NAME, B.ARCHIVE_ID, B.ARCHIVE_NAME, A.RETURN_LIMIT_DATE, "
+              "A.RETURN_DATE, A.NOTE, A.CREATE_NAME, A.CREATE_DATE, A.EDIT_NAME, A.EDIT_DATE, A.ARCHIVE_RECORD_ID, "
+              "B.ARCHIVE_TYPE_ID, B.STATUS FROM ZQ_ARCHIVE_LEND_TABLE A, ZQ_ARCHIVE_MASTER_TABLE B "
+              "WHERE A.ARCHIVE_RECORD_ID = B.ARCHIVE_RECORD_ID AND (A.X = 1) AND B.Y = 2 ORDER BY Z");
     // Where a date column can hold an empty text, an empty return date counts as not returned.
     if (GetParam() == db::Backend::SQLite) {
         exec("INSERT INTO ZQ_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, RETURN_LIMIT_DATE, RETURN_DATE) "
@@ -244,6 +245,15 @@ TEST_P(LendQuery, ShowFindStatusAndOrderChoice)
     EXPECT_EQ(listed(), (QStringList{"JY-0002", "JY-0005", "JY-0001", "JY-0003", "JY-0004"}));
     EXPECT_EQ(count("SYS_ARCHIVE_FIELD_TABLE"), 6);
     EXPECT_EQ(children(window->ZQTreeView->topLevelItem(0)), (QStringList{"文书档案", "科技档案"}));
+    // The columns as shown, the archive's number and name after the borrower.
+    QList<dbui::Column *> columns = window->DBGrid1->columns();
+    std::sort(columns.begin(), columns.end(), [](dbui::Column *a, dbui::Column *b) { return a->index() < b->index(); });
+    QStringList shown;
+    for (dbui::Column *c : columns)
+        if (c->visible)
+            shown << c->title;
+    EXPECT_EQ(shown, (QStringList{"借阅编号", "借阅日期", "借阅人员", "档案编号", "档案名称", "归还期限", "归还日期", "备注",
+                                  "建档人员", "建档日期", "修改人员", "修改日期"}));
     for (ui::ToolButton *hidden : {window->button_add, window->button_edit, window->button_delete,
                                    window->button_save, window->button_cancel, window->button_check})
         EXPECT_TRUE(hidden->isHidden());

@@ -265,6 +265,8 @@ TEST_P(ClientStart, FreshDatabaseSetUpThenLogonsAndReminders)
               QStringLiteral("((A.RETURN_DATE IS NULL OR CAST(A.RETURN_DATE AS VARCHAR(30)) = '') AND "
                              "(A.RETURN_LIMIT_DATE < :LIMIT_DATE))"));
     EXPECT_EQ(lendWindow->Preset.PresetParams.value(QStringLiteral("LIMIT_DATE")).toDate(), QDate::currentDate());
+    // The window the last reminder opened is in front of the main window, not behind it.
+    EXPECT_EQ(QApplication::activeWindow(), lendWindow);
     EXPECT_EQ(main->N3->caption(), QStringLiteral("打开的窗口"));
     EXPECT_EQ(main->N3->count(), 2);
 
