@@ -48,6 +48,16 @@ RowPeek::~RowPeek()
                 m_query->next();    // on the last row: sets Eof and stays
             else if (m_savedBof && !m_query->bof())
                 m_query->prior();   // on the first row: sets Bof and stays
+            if (!m_savedEof && m_query->eof() && !m_query->isEmpty()) {
+                // The peek read past the last row while the dataset stood on it: a walk that
+                // reads Eof next must still see that row.
+                if (m_savedRecNo <= 1) {
+                    m_query->first();
+                } else {
+                    m_query->setRecNo(m_savedRecNo - 1);
+                    m_query->next();
+                }
+            }
         } catch (...) {
         }
         m_query->BeforeScroll = std::move(m_beforeScroll);

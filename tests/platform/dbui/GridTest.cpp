@@ -297,6 +297,27 @@ TEST_P(DbuiTest, PaintingNeverDisturbsTheDatasetsPositionOrItsOtherGrids)
     EXPECT_EQ(a.grid.currentIndex().row(), 0);
 }
 
+TEST_P(DbuiTest, AWalkThatDeletesEveryRowUnderAGridReachesTheLast)
+{
+    // Each delete makes the grid read its rows again; the walk must not see Eof early.
+    for (int rows : {1, 2, 3}) {
+        SCOPED_TRACE(rows);
+        db->exec(QStringLiteral("DELETE FROM ARC"));
+        for (int i = 1; i <= rows; ++i)
+            db->exec(QStringLiteral("INSERT INTO ARC (ID, TITLE) VALUES (%1, 'r%1')").arg(i));
+        auto q = openQuery(QStringLiteral("SELECT * FROM ARC ORDER BY ID"));
+        GridSetup s(q.get());
+        s.grid.show();
+        QApplication::processEvents();
+        ASSERT_EQ(q->recordCount(), rows);
+        int deleted = 0;
+        for (q->first(); !q->eof() && !q->isEmpty(); ++deleted)
+            q->deleteRecord();
+        EXPECT_EQ(deleted, rows);
+        EXPECT_TRUE(q->isEmpty());
+    }
+}
+
 INSTANTIATE_DBUI_SUITE();
 
 namespace {
