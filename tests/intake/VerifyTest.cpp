@@ -348,6 +348,36 @@ TEST_P(Verify, TheBatchCollectsItsReasonsAndRefreshesTheList)
     EXPECT_EQ(database->count("ZQ_TARCHIVE_MASTER_TABLE"), 3);
 }
 
+TEST_P(Verify, TheBatchVerifiesEveryListedRecordUpToTheLast)
+{
+    database->exec("UPDATE SYS_ARCHIVE_FIELD_TABLE SET FIELD_ITERATION = 0");
+    const struct {
+        int records;
+        int failingAt;   // 0: none; else the record whose number is taken
+    } cases[] = {{1, 0}, {2, 0}, {6, 0}, {6, 6}, {6, 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.records * 10 + c.failingAt);
+        database->exec("DELETE FROM ZQ_TARCHIVE_MASTER_TABLE");
+        database->exec("DELETE FROM ZQ_ARCHIVE_MASTER_TABLE");
+        database->addArchive("R1", "002", "DUP", "已有");
+        for (int i = 1; i <= c.records; ++i)
+            addStaged(QStringLiteral("L%1").arg(i), "001001", i == c.failingAt ? QStringLiteral("DUP") : QStringLiteral("L-%1").arg(i),
+                      QStringLiteral("第%1件").arg(i));
+        if (window)
+            window->free();
+        window = nullptr;
+        openOn("001001");
+        Responder responder;
+        answerChoice(responder, 1);
+        responder.message(ui::mrOk, c.failingAt ? QStringLiteral("数据导入审核完成,没导入的资料是下面的原因造成的\n\r档案编号重复")
+                                                : QStringLiteral("数据导入审核完成"));
+        window->Button_Other->performClick();
+        EXPECT_TRUE(responder.allAnswered()) << responder.messageTexts().join('|').toStdString();
+        EXPECT_EQ(database->count("ZQ_TARCHIVE_MASTER_TABLE"), c.failingAt ? 1 : 0);
+        EXPECT_EQ(database->count("ZQ_ARCHIVE_MASTER_TABLE"), 1 + c.records - (c.failingAt ? 1 : 0));
+    }
+}
+
 TEST_P(Verify, TheStagingDialogVerifiesAndShowsTheNextRecord)
 {
     put("图片/a.jpg");
