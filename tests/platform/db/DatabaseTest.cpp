@@ -81,6 +81,22 @@ TEST_P(DatabaseTest, FailingStatementDoesNotPoisonLaterOnes)
         select->open();
         EXPECT_NE(codeOf([&] { exec("SELECT * FROM NO_SUCH_TABLE"); }), 0);
     }
+    // prepared statements (the second time from the statement cache) and a dataset's generated
+    // insert (prepared, then reused) fail alone as well
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(codeOf([&] { database().execute("INSERT INTO T (A) VALUES (:A)", {{"A", 1}}); }),
+                  core::engine::KeyViolation);
+    {
+        auto live = query("SELECT A FROM T");
+        live->setRequestLive(true);
+        live->open();
+        for (int i = 0; i < 2; ++i) {
+            live->append();
+            live->fieldByName("A").setAsInteger(2);
+            EXPECT_EQ(codeOf([&] { live->post(); }), core::engine::KeyViolation);
+            live->cancel();
+        }
+    }
     exec("INSERT INTO T (A) VALUES (3)");
     database().commit();
     EXPECT_EQ(rows("SELECT A FROM T ORDER BY A"), (QStringList{"1", "2", "3"}));
