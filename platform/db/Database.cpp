@@ -325,14 +325,12 @@ void Database::run(QSqlQuery &q, const QString &translated, const std::function<
 {
     checkConnected();
     finishStreaming();
-    releasePendingSavepoint();
     QStringList order;
     const QString sql = literal ? translated
                         : only  ? positionalParameters(translated, &order, *only)
                                 : positionalParameters(translated, &order);
     q.setForwardOnly(forwardOnly);
-    const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL && m_statementSavepoints;
-    if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
+    const bool savepoint = openStatementSavepoint();
     bool ok;
     if (order.isEmpty()) {
         ok = q.exec(sql);
@@ -346,12 +344,12 @@ void Database::run(QSqlQuery &q, const QString &translated, const std::function<
     if (!ok) {
         const QSqlError e = q.lastError();
         q.finish();
-        if (savepoint) QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
+        if (savepoint) rollBackStatementSavepoint();
         raiseEngineError(e, m_backend);
     }
     if (savepoint) {
         if (q.isSelect()) m_releasePending = true;   // the connection is busy with the rows
-        else execRaw(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+        else releaseStatementSavepoint();
     }
 }
 
@@ -379,7 +377,6 @@ int Database::executeCached(const QString &sqlText, const QVariantMap &params, b
     }
     *handled = true;
     finishStreaming();
-    releasePendingSavepoint();
     QSqlQuery &q = *e->query;
     for (int i = 0; i < e->order.size(); ++i) {
         const QString &name = e->order[i];
@@ -391,18 +388,7 @@ int Database::executeCached(const QString &sqlText, const QVariantMap &params, b
         }
         q.bindValue(i, bindValue(it.value()));
     }
-    const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL && m_statementSavepoints;
-    if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
-    if (!q.exec()) {
-        const QSqlError err = q.lastError();
-        q.finish();
-        if (savepoint) QSqlQuery(rawConnection()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
-        raiseEngineError(err, m_backend);
-    }
-    const int n = q.numRowsAffected();
-    q.finish();
-    if (savepoint) execRaw(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
-    return n;
+    return execPrepared(q);
 }
 
 int Database::executeGenerated(const QString &sqlText, const QVariantList &values)
@@ -416,20 +402,23 @@ int Database::executeGenerated(const QString &sqlText, const QVariantList &value
         return execute(sqlText, named);
     }
     finishStreaming();
-    releasePendingSavepoint();
     QSqlQuery &q = *e->query;
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, bindValue(values[i]));
-    const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL && m_statementSavepoints;
-    if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
+    return execPrepared(q);
+}
+
+int Database::execPrepared(QSqlQuery &q)
+{
+    const bool savepoint = openStatementSavepoint();
     if (!q.exec()) {
         const QSqlError err = q.lastError();
         q.finish();
-        if (savepoint) QSqlQuery(rawConnection()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
+        if (savepoint) rollBackStatementSavepoint();
         raiseEngineError(err, m_backend);
     }
     const int n = q.numRowsAffected();
     q.finish();
-    if (savepoint) execRaw(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+    if (savepoint) releaseStatementSavepoint();
     return n;
 }
 
@@ -633,11 +622,37 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
 
 void Database::prepareSqliteConnection(const QSqlDatabase &connection) { registerSqliteFunctions(sqliteHandle(connection)); }
 
+namespace {
+const QString StatementSavepoint = QStringLiteral("dossaro_stmt");
+}
+
 void Database::releasePendingSavepoint()
 {
     if (!m_releasePending) return;
     m_releasePending = false;
-    if (m_inTransaction) QSqlQuery(rawConnection()).exec(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+    if (m_inTransaction) QSqlQuery(rawConnection()).exec(QStringLiteral("RELEASE SAVEPOINT ") + StatementSavepoint);
+}
+
+bool Database::openStatementSavepoint()
+{
+    releasePendingSavepoint();
+    if (!m_inTransaction || m_backend != Backend::PostgreSQL || !m_statementSavepoints) return false;
+    execRaw(QStringLiteral("SAVEPOINT ") + StatementSavepoint);
+    return true;
+}
+
+void Database::rollBackStatementSavepoint()
+{
+    // the statement's own error is what is reported
+    QSqlQuery(rawConnection()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + StatementSavepoint);
+}
+
+void Database::releaseStatementSavepoint() { execRaw(QStringLiteral("RELEASE SAVEPOINT ") + StatementSavepoint); }
+
+void Database::discardStatementSavepoint()
+{
+    rollBackStatementSavepoint();
+    QSqlQuery(rawConnection()).exec(QStringLiteral("RELEASE SAVEPOINT ") + StatementSavepoint);
 }
 
 void Database::schemaChanged()
@@ -870,15 +885,13 @@ std::unique_ptr<ResultStream> Database::openResult(Query *owner, const QString &
 
     // this connection, which the result then has to itself until it is read
     finishStreaming();
-    releasePendingSavepoint();
-    const bool savepoint = m_inTransaction && m_backend == Backend::PostgreSQL && m_statementSavepoints;
-    if (savepoint) execRaw(QStringLiteral("SAVEPOINT dossaro_stmt"));
+    const bool savepoint = openStatementSavepoint();
     const QSqlDatabase db = rawConnection();
     std::unique_ptr<ResultStream> stream;
     try {
         stream = open(sqliteHandle(db), postgresHandle(db));
     } catch (...) {
-        if (savepoint) QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
+        if (savepoint) rollBackStatementSavepoint();
         throw;
     }
     auto ended = [this, owner, savepoint](bool clean) {
@@ -888,9 +901,7 @@ std::unique_ptr<ResultStream> Database::openResult(Query *owner, const QString &
             m_releasePending = true;   // released before the next statement
         } else {
             // closed early or failed: the cancel must not cost the transaction
-            QSqlQuery q(rawConnection());
-            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT dossaro_stmt"));
-            q.exec(QStringLiteral("RELEASE SAVEPOINT dossaro_stmt"));
+            discardStatementSavepoint();
         }
     };
     if (stream->done()) {

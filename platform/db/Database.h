@@ -159,6 +159,15 @@ private:
     bool m_statementSavepoints = true;
     bool m_releasePending = false;   // a SELECT's savepoint waits until its result is read
     void releasePendingSavepoint();
+    // The savepoint of one statement: opened (after a pending one was released) only inside
+    // such a transaction, true when it was; rolled back to after the statement failed; released
+    // after it succeeded; discarded (rolled back and released) when a result is abandoned.
+    bool openStatementSavepoint();
+    void rollBackStatementSavepoint();
+    void releaseStatementSavepoint();
+    void discardStatementSavepoint();
+    // Runs a prepared, bound statement under its savepoint; the number of rows it changed.
+    int execPrepared(class QSqlQuery &q);
     // Prepared data statements, reused by text (generated DML, update objects).
     struct StatementCache;
     std::unique_ptr<StatementCache> m_cache;
