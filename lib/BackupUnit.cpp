@@ -80,7 +80,9 @@ bool runTool(const QString &program, const QStringList &args, const QString &pas
     process.start(program, args);
     if (!process.waitForStarted(30000))
         return false;
-    while (!process.waitForFinished(100))
+    // The event loop may see the tool end (and the process's state turn to not running) between
+    // two waits; a wait on a finished process says false at once, so the state decides.
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(100))
         ui::processMessages();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
