@@ -51,6 +51,11 @@ int TOptionChooserForm::ChosenItem() const { return m_form->ItemNo; }
 
 void TOptionChooserForm::SetHeights(int clientHeight, int groupHeight)
 {
+    // A long list gets at least the room its options need in the font on screen, so that no
+    // option is drawn over the next.
+    const int extra = qMax(0, m_form->RadioGroup->minimumSizeHint().height() - groupHeight);
+    clientHeight += extra;
+    groupHeight += extra;
     m_form->setClientSize(m_form->width(), clientHeight);
     m_form->RadioGroup->resize(m_form->RadioGroup->width(), groupHeight);
     m_form->Button1->move(m_form->Button1->x(), clientHeight - 36);

@@ -7,6 +7,8 @@
 #include "platform/ui/Controls.h"
 #include "tests/support/Responder.h"
 
+#include <QLayout>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 using testsupport::Responder;
@@ -84,9 +86,21 @@ TEST(Choosers, OrderBy)
         auto *f = qobject_cast<TSelectItemForm *>(d);
         offered = f->RadioGroup->items().size();
         EXPECT_EQ(f->RadioGroup->items().first(), QStringLiteral("按列1排序"));
-        EXPECT_EQ(f->RadioGroup->height(), 166);
-        EXPECT_EQ(f->Button1->y(), 252 - 36);
+        // The long list's heights, grown where the options need more room in this font: every
+        // option as tall as it needs, none over the next, the button below them all.
+        EXPECT_GE(f->RadioGroup->height(), 166);
+        EXPECT_GE(f->height(), 252);
+        EXPECT_EQ(f->height() - f->RadioGroup->height(), 252 - 166);
         EXPECT_EQ(f->Button1->y() + f->Button1->height() + 8, f->height());
+        f->RadioGroup->layout()->activate();
+        for (int i = 0; i < 12; ++i) {
+            const QRadioButton *b = f->RadioGroup->button(i);
+            EXPECT_GE(b->height(), b->minimumSizeHint().height()) << i;
+            if (i > 0) {
+                EXPECT_GT(b->y(), f->RadioGroup->button(i - 1)->geometry().bottom()) << i;
+            }
+        }
+        EXPECT_GT(f->Button1->y(), f->RadioGroup->geometry().bottom());
         f->RadioGroup->setItemIndex(11);
         f->Button1->click();
         return ByForm;
@@ -134,7 +148,7 @@ TEST(Choosers, TallerDialogsKeepTheirButtonsAtTheBottom)
     chooser.SetHeights(252, 166);
     auto *f = qobject_cast<TSelectItemQueryForm *>(chooser.ChooserDialog());
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->RadioGroup->height(), 166);
+    EXPECT_EQ(f->RadioGroup->height(), 166);   // no options yet: the heights as given
     EXPECT_EQ(f->Button1->y(), 252 - 36);
     EXPECT_EQ(f->Button2->y(), 252 - 36);
 }
