@@ -448,6 +448,11 @@ TEST_P(DbuiTest, FootersOfALongListCountTheRowsNotReadAndFollowItsChanges)
             EXPECT_FALSE(l.q->allRecordsLoaded());
             l.deleteRow(1);
             l.expectFooters("deleted after the reopen");
+            other->execute(QStringLiteral("DELETE FROM ARC WHERE ID = 17999"));
+            l.shown.erase(17999);
+            l.q->refresh();
+            l.expectFooters("refreshed after another desktop's delete");
+            EXPECT_FALSE(l.q->allRecordsLoaded());
         }
         l.q->last();
         l.expectFooters("every row read");
