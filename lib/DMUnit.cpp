@@ -116,14 +116,28 @@ QStringList ArchiveBlock()
 
 // ---------------------------------------------------------------------------------------------
 
+db::Database *CreateMainDatabase(QObject *owner)
+{
+    auto *database = new db::Database(owner);
+    database->setObjectName(QStringLiteral("MainDatabase"));
+    database->setAliasName(DossaroAliasName);
+    database->setDatabaseName(DossaroSQLDataBase);
+    database->setLoginPrompt(false);
+    return database;
+}
+
+void ConnectionRoadFailed()
+{
+    LogConnectionFailure();
+    plainBox(QStringLiteral("不能连接数据库，程序不能运行，请检查数据库连接参数设置是否正确"));
+    EditConnectionSettings();
+    DatabaseFailed = true;
+}
+
 TDM::TDM(QObject *owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("DM"));
-    MainDatabase = new db::Database(this);
-    MainDatabase->setObjectName(QStringLiteral("MainDatabase"));
-    MainDatabase->setAliasName(DossaroAliasName);
-    MainDatabase->setDatabaseName(DossaroSQLDataBase);
-    MainDatabase->setLoginPrompt(false);
+    MainDatabase = CreateMainDatabase(this);
     DM = this;
     DataModuleCreate();
 }
@@ -139,14 +153,6 @@ void TDM::DataModuleDestroy()
 {
     if (MainDatabase)
         MainDatabase->close();
-}
-
-void TDM::ConnectionFailure()
-{
-    LogConnectionFailure();
-    plainBox(QStringLiteral("不能连接数据库，程序不能运行，请检查数据库连接参数设置是否正确"));
-    EditConnectionSettings();
-    DatabaseFailed = true;
 }
 
 void SplitServerName(const QString &serverName, QString &host, QString &suffix)
@@ -198,7 +204,7 @@ void TDM::DataModuleCreate()
 
     // First connect by the stored name, else by the address its host part resolves to.
     if (!ConnectToServer(database)) {
-        ConnectionFailure();
+        ConnectionRoadFailed();
         return;
     }
 
@@ -209,7 +215,7 @@ void TDM::DataModuleCreate()
         if (CreateDatabaseIfMissing(database)) {
             ReadServerDate();
         } else {
-            ConnectionFailure();
+            ConnectionRoadFailed();
         }
         return;
     }

@@ -40,13 +40,19 @@ public:
 
     void DataModuleCreate();
     void DataModuleDestroy();
-
-private:
-    void ConnectionFailure();
 };
 
 // The data module of the running program (set while a TDM exists).
 extern TDM *DM;
+
+// The steps that both programs' data modules share (the file server's runs its variant of the
+// road with the routines below):
+// MainDatabase as a data module makes it: alias "DossaroSQLLink", database name
+// "DossaroSQLDataBase", no login prompt, owned by the data module.
+db::Database *CreateMainDatabase(QObject *owner);
+// The end of a road that gave up: the driver's reason to the log, "不能连接数据库，程序不能运行，
+// 请检查数据库连接参数设置是否正确", the connection settings dialog, and DatabaseFailed set.
+void ConnectionRoadFailed();
 
 // The parameter blocks, one NAME=VALUE line each, in their fixed order.
 QStringList ServerBlock(const QString &server);

@@ -9,9 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/settings/MachineSettings.h"
 #include "platform/text/Gbk.h"
-#include "platform/ui/Interaction.h"
 
-#include <QApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -20,15 +18,10 @@ namespace depot {
 
 TDM *DM = nullptr;
 
-
 TDM::TDM(QObject *owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("DM"));
-    MainDatabase = new db::Database(this);
-    MainDatabase->setObjectName(QStringLiteral("MainDatabase"));
-    MainDatabase->setAliasName(DossaroAliasName);
-    MainDatabase->setDatabaseName(DossaroSQLDataBase);
-    MainDatabase->setLoginPrompt(false);
+    MainDatabase = CreateMainDatabase(this);
     DM = this;
     DataModuleCreate();
 }
@@ -44,15 +37,6 @@ void TDM::DataModuleDestroy()
 {
     if (MainDatabase)
         MainDatabase->close();
-}
-
-void TDM::connectionFailure()
-{
-    LogConnectionFailure();
-    ui::messageBox(nullptr, QStringLiteral("不能连接数据库，程序不能运行，请检查数据库连接参数设置是否正确"),
-                   QStringLiteral("提示信息"), ui::MessageIcon::Warning, ui::mbOK);
-    EditConnectionSettings();
-    DatabaseFailed = true;
 }
 
 bool TDM::connectArchive()
@@ -72,7 +56,7 @@ void TDM::DataModuleCreate()
         return;
     }
     if (!ConnectToServer(database)) {
-        connectionFailure();
+        ConnectionRoadFailed();
         return;
     }
     // The server's date sets the program's date settings too; it is not compared here.
@@ -90,7 +74,7 @@ void TDM::DataModuleCreate()
         return;
     }
     database.close();
-    connectionFailure();
+    ConnectionRoadFailed();
 }
 
 QString TDM::LocalIp()

@@ -29,7 +29,6 @@ public:
 
 private:
     bool connectArchive();
-    void connectionFailure();
 };
 
 // The data module of the running file server.
