@@ -1,6 +1,7 @@
 #include "lib/FindFormBaseUnit.h"
 
 #include "lib/FindDatePick.h"
+#include "lib/ZQRegUnit.h"
 #include "platform/ui/Services.h"
 
 #include <QResizeEvent>
@@ -491,4 +492,43 @@ void TFindFormBase::pickWithWindow(const TPopupWindowEvent &popupWindow)
         DateEdit->setText(value);
     PickedValue = value;
     PickedId = id;
+}
+
+// ---- TFindDialogBase ------------------------------------------------------------------------------
+
+TFindDialogBase::TFindDialogBase(QObject *owner, TFindFormBase *form) : QObject(owner), m_base(form)
+{
+    m_base->Reload = true;
+    m_base->ConnectNames = DefaultConnectNames();
+}
+
+TFindDialogBase::~TFindDialogBase() { delete m_base; }
+
+void TFindDialogBase::SetConnectNames(const TFindConnectNamearray &names)
+{
+    m_base->ConnectNames = names;
+    m_base->Reload = true;
+}
+
+bool TFindDialogBase::IsAllData() const { return m_base->AllData; }
+
+void TFindDialogBase::ApplyColors() { m_base->applyColors(ColorOnFocus, ColorNotOnFocus, Color); }
+
+void TFindDialogBase::FieldComboChange() { m_base->fillChoiceList(SelectSQL); }
+
+void TFindDialogBase::prepareShow()
+{
+    m_base->OnDateButtonClick = [this](QObject *) { DateButtonClick(); };
+    m_base->OnFieldComboChange = [this](QObject *) { FieldComboChange(); };
+    m_base->SqlType = SqlType;
+    ApplyColors();
+    SetFormImeName(m_base, ImeName);
+}
+
+bool TFindDialogBase::showForm(ui::Button *allDataButton)
+{
+    m_base->setCaption(Caption + QStringLiteral("查找窗口"));
+    allDataButton->setVisible(!AllDataSql.isEmpty());
+    ForceFocus(m_base);
+    return m_base->showModal() == ui::mrOk;
 }

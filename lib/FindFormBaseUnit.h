@@ -11,6 +11,8 @@
 #include "platform/ui/Form.h"
 
 #include <QComboBox>
+#include <QObject>
+#include <QPointer>
 #include <functional>
 
 // PopupWindow(Value, ID, FieldName): the window's picker for a column.
@@ -138,3 +140,43 @@ protected:
 
 // The kinds whose date-box button asks the window's picker, per builder.
 bool FindKindUsesPicker(const QString &kind, TFindBuilder builder);
+
+// What the two condition-builder dialogs share: the settings a window gives before Execute, the
+// connector names, the colours, the choice list of the chosen column, and the steps around the
+// modal show. The dialog owns its form.
+class TFindDialogBase : public QObject {
+    Q_OBJECT
+public:
+    ~TFindDialogBase() override;
+
+    TPopupWindowEvent PopupWindow;
+    TNoSElectSQLEvent SelectSQL;
+    TSqlType SqlType = urStandard;
+    ui::Color ColorNotOnFocus = ui::clWhite;
+    ui::Color ColorOnFocus = ui::clWhite;
+    ui::Color Color = ui::clWhite;
+    TLanguage Language = TLanguage::GB;
+    QString Caption;
+    QString ImeName;
+    int FieldIndex = -1;
+    int ConnectionIndex = -1;
+    // When not empty the form offers "全部数据".
+    QString AllDataSql;
+
+    void SetConnectNames(const TFindConnectNamearray &names);
+    bool IsAllData() const;
+    void ApplyColors();
+    void FieldComboChange();
+    virtual void DateButtonClick() = 0;
+
+protected:
+    TFindDialogBase(QObject *owner, TFindFormBase *form);
+    // Before a show: the form's hooks, the dialect, the colours and the input method.
+    void prepareShow();
+    // The show itself: the caption, "全部数据" only with AllDataSql, the focus; true on OK.
+    bool showForm(ui::Button *allDataButton);
+    TFindFormBase *baseForm() const { return m_base; }
+
+private:
+    QPointer<TFindFormBase> m_base;
+};

@@ -1,7 +1,6 @@
 #include "lib/FindFormUnit.h"
 
 #include "lib/FindDatePick.h"
-#include "lib/ZQRegUnit.h"
 
 // ---- TZQFindForm ----------------------------------------------------------------------------------
 
@@ -146,15 +145,10 @@ void TZQFindForm::ClearAll()
 
 // ---- TFindFormDialog ------------------------------------------------------------------------------
 
-TFindFormDialog::TFindFormDialog(QObject *owner) : QObject(owner), m_form(new TZQFindForm(qobject_cast<QWidget *>(owner)))
+TFindFormDialog::TFindFormDialog(QObject *owner)
+    : TFindDialogBase(owner, new TZQFindForm(qobject_cast<QWidget *>(owner)))
 {
-    m_form->Reload = true;
-    m_form->ConnectNames = DefaultConnectNames();
-}
-
-TFindFormDialog::~TFindFormDialog()
-{
-    delete m_form;
+    m_form = static_cast<TZQFindForm *>(baseForm());
 }
 
 void TFindFormDialog::SetFieldsData(const TFieldsDataArray &fields)
@@ -164,24 +158,9 @@ void TFindFormDialog::SetFieldsData(const TFieldsDataArray &fields)
     m_form->FieldsData = fields;
 }
 
-void TFindFormDialog::SetConnectNames(const TFindConnectNamearray &names)
-{
-    m_form->ConnectNames = names;
-    m_form->Reload = true;
-}
-
-void TFindFormDialog::ApplyColors()
-{
-    m_form->applyColors(ColorOnFocus, ColorNotOnFocus, Color);
-}
-
 bool TFindFormDialog::Execute()
 {
-    m_form->OnDateButtonClick = [this](QObject *) { DateButtonClick(); };
-    m_form->OnFieldComboChange = [this](QObject *) { FieldComboChange(); };
-    m_form->SqlType = SqlType;
-    ApplyColors();
-    SetFormImeName(m_form, ImeName);
+    prepareShow();
     if (FieldIndex != -1) {
         // Before the first show the lists are still to be filled.
         if (m_form->Reload)
@@ -195,10 +174,7 @@ bool TFindFormDialog::Execute()
             m_form->FormShow();
         m_form->ComboBox2->setCurrentIndex(ConnectionIndex);
     }
-    m_form->setCaption(Caption + QStringLiteral("查找窗口"));
-    m_form->AllDataButton->setVisible(!AllDataSql.isEmpty());
-    ForceFocus(m_form);
-    return m_form->showModal() == ui::mrOk;
+    return showForm(m_form->AllDataButton);
 }
 
 const QStringList &TFindFormDialog::Conditions() const
@@ -214,19 +190,9 @@ QString TFindFormDialog::ConditionText() const
     return text;
 }
 
-bool TFindFormDialog::IsAllData() const
-{
-    return m_form->AllData;
-}
-
 void TFindFormDialog::Clear()
 {
     m_form->ClearAll();
-}
-
-void TFindFormDialog::FieldComboChange()
-{
-    m_form->fillChoiceList(SelectSQL);
 }
 
 void TFindFormDialog::DateButtonClick()

@@ -39,28 +39,13 @@ public:
     void ClearAll();
 };
 
-class TFindFormDialog : public QObject {
+// Language is not used by this dialog.
+class TFindFormDialog : public TFindDialogBase {
     Q_OBJECT
 public:
     explicit TFindFormDialog(QObject *owner = nullptr);
-    ~TFindFormDialog() override;
-
-    TPopupWindowEvent PopupWindow;
-    TNoSElectSQLEvent SelectSQL;
-    TSqlType SqlType = urStandard;
-    ui::Color ColorNotOnFocus = ui::clWhite;
-    ui::Color ColorOnFocus = ui::clWhite;
-    ui::Color Color = ui::clWhite;
-    TLanguage Language = TLanguage::GB;     // not used by this dialog
-    QString Caption;
-    QString ImeName;
-    int FieldIndex = -1;
-    int ConnectionIndex = -1;
-    // When not empty the form offers "全部数据".
-    QString AllDataSql;
 
     void SetFieldsData(const TFieldsDataArray &fields);
-    void SetConnectNames(const TFindConnectNamearray &names);
     // Shows the form modally; true when it closed with OK.
     bool Execute();
     // The SQL pieces: the first without connector, every further one beginning with " and " or
@@ -68,15 +53,11 @@ public:
     const QStringList &Conditions() const;
     // The lines joined without separator (each begins with a blank).
     QString ConditionText() const;
-    bool IsAllData() const;
     void Clear();
 
     TZQFindForm *form() const { return m_form; }
 
-    // The dialog's own steps.
-    void ApplyColors();
-    void FieldComboChange();
-    void DateButtonClick();
+    void DateButtonClick() override;
 
 private:
     QPointer<TZQFindForm> m_form;

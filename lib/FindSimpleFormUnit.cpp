@@ -1,7 +1,6 @@
 #include "lib/FindSimpleFormUnit.h"
 
 #include "lib/FindDatePick.h"
-#include "lib/ZQRegUnit.h"
 
 // ---- TZQFindSimpleForm ----------------------------------------------------------------------------
 
@@ -56,15 +55,10 @@ void TZQFindSimpleForm::CloseButtonClick()
 
 // ---- TFindSimpleFormDialog ------------------------------------------------------------------------
 
-TFindSimpleFormDialog::TFindSimpleFormDialog(QObject *owner) : QObject(owner), m_form(new TZQFindSimpleForm(qobject_cast<QWidget *>(owner)))
+TFindSimpleFormDialog::TFindSimpleFormDialog(QObject *owner)
+    : TFindDialogBase(owner, new TZQFindSimpleForm(qobject_cast<QWidget *>(owner)))
 {
-    m_form->Reload = true;
-    m_form->ConnectNames = DefaultConnectNames();
-}
-
-TFindSimpleFormDialog::~TFindSimpleFormDialog()
-{
-    delete m_form;
+    m_form = static_cast<TZQFindSimpleForm *>(baseForm());
 }
 
 void TFindSimpleFormDialog::SetFieldsData(const TFieldsDataArray &fields)
@@ -73,24 +67,9 @@ void TFindSimpleFormDialog::SetFieldsData(const TFieldsDataArray &fields)
     m_form->FieldsData = fields;
 }
 
-void TFindSimpleFormDialog::SetConnectNames(const TFindConnectNamearray &names)
-{
-    m_form->ConnectNames = names;
-    m_form->Reload = true;
-}
-
-void TFindSimpleFormDialog::ApplyColors()
-{
-    m_form->applyColors(ColorOnFocus, ColorNotOnFocus, Color);
-}
-
 bool TFindSimpleFormDialog::Execute()
 {
-    m_form->OnDateButtonClick = [this](QObject *) { DateButtonClick(); };
-    m_form->OnFieldComboChange = [this](QObject *) { FieldComboChange(); };
-    m_form->SqlType = SqlType;
-    ApplyColors();
-    SetFormImeName(m_form, ImeName);
+    prepareShow();
     if (m_form->Reload)
         m_form->FormShow();
     // A field chosen at an earlier showing is kept.
@@ -104,25 +83,12 @@ bool TFindSimpleFormDialog::Execute()
             m_form->ComboBox2->setCurrentIndex(ConnectionIndex);
     }
     m_form->setFont(FindLanguageFont(Language));
-    m_form->setCaption(Caption + QStringLiteral("查找窗口"));
-    m_form->AllDataButton->setVisible(!AllDataSql.isEmpty());
-    ForceFocus(m_form);
-    return m_form->showModal() == ui::mrOk;
+    return showForm(m_form->AllDataButton);
 }
 
 QString TFindSimpleFormDialog::Condition() const
 {
     return m_form->Condition;
-}
-
-bool TFindSimpleFormDialog::IsAllData() const
-{
-    return m_form->AllData;
-}
-
-void TFindSimpleFormDialog::FieldComboChange()
-{
-    m_form->fillChoiceList(SelectSQL);
 }
 
 void TFindSimpleFormDialog::DateButtonClick()

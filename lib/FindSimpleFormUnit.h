@@ -26,39 +26,21 @@ public:
     void CloseButtonClick();
 };
 
-class TFindSimpleFormDialog : public QObject {
+// Language: GB: "宋体" 9; BIG5: "新細明體" 11 (form and calendar).
+class TFindSimpleFormDialog : public TFindDialogBase {
     Q_OBJECT
 public:
     explicit TFindSimpleFormDialog(QObject *owner = nullptr);
-    ~TFindSimpleFormDialog() override;
-
-    TPopupWindowEvent PopupWindow;
-    TNoSElectSQLEvent SelectSQL;
-    TSqlType SqlType = urStandard;
-    ui::Color ColorNotOnFocus = ui::clWhite;
-    ui::Color ColorOnFocus = ui::clWhite;
-    ui::Color Color = ui::clWhite;
-    // GB: "宋体" 9; BIG5: "新細明體" 11 (form and calendar).
-    TLanguage Language = TLanguage::GB;
-    QString Caption;
-    QString ImeName;
-    int FieldIndex = -1;
-    int ConnectionIndex = -1;
-    QString AllDataSql;
 
     // Keeps the array; the lists refill at the next show. The editors keep their texts.
     void SetFieldsData(const TFieldsDataArray &fields);
-    void SetConnectNames(const TFindConnectNamearray &names);
     bool Execute();
     // The condition of the last successful "确认[F3]" (empty before the first).
     QString Condition() const;
-    bool IsAllData() const;
 
     TZQFindSimpleForm *form() const { return m_form; }
 
-    void ApplyColors();
-    void FieldComboChange();
-    void DateButtonClick();
+    void DateButtonClick() override;
 
 private:
     QPointer<TZQFindSimpleForm> m_form;
