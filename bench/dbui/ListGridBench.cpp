@@ -1,15 +1,15 @@
 // Benchmark of the list grid over 1,000,000 rows on SQLite, against a plain Qt table model
 // (QSqlQueryModel in a QTableView) on the same query:
 //  1. time from opening the query to the first painted screen, the grid with the count and sum
-//     footers of a list window;
+//     footers of a list window (a long list's sums and counts follow just after);
 //  2. heap memory kept after that first screen (blocks the allocator maps on their own included);
 //  3. time to jump to the last row and paint it;
 //  4. heap memory kept after the jump;
 //  5. the sum and count footers over all rows, against a loop summing the same column over the
 //     rows the plain model has already read.
-// The grid's first screen also carries its footers, which the plain model has none of; so its
-// first paint is compared as well with the plain first paint plus one count-and-sum statement
-// over the same rows (what any footer over unread rows costs at least).
+// The grid paints a long list's rows first and its footers' sums and counts just after; the time
+// until those are painted too is compared with the plain first paint plus one count-and-sum
+// statement over the same rows (what any footer over unread rows costs at least).
 // Each side runs in a process of its own (the first paint of a process costs more than the
 // next), the two taking turns over the runs; the figures are medians, the ratios come last, one
 // per line ("ratio <name> <value>").
@@ -92,7 +92,8 @@ TFieldsDataArray descriptors(bool footers)
 }
 
 struct Figures {
-    double firstPaint = 0, lastRow = 0, footer = 0, totalsStatement = 0;
+    double firstPaint = 0, lastRow = 0, footer = 0, totalsStatement = 0;   // plain: the statement
+                                                                           // grid: footers painted
     long firstPaintKb = 0, memoryKb = 0;
 };
 
@@ -122,6 +123,9 @@ Figures benchGrid()
     grid->grab();
     f.firstPaint = msSince(t);
     f.firstPaintKb = heapKb() - before;
+    QCoreApplication::processEvents();   // the footers' count, just after the first paint
+    grid->grab();
+    f.totalsStatement = msSince(t);
     const QString firstCount = grid->footerText(grid->columnByField(QStringLiteral("ARCHIVE_ID"))->index());
     const QString firstSum = grid->footerText(grid->columnByField(QStringLiteral("NUMBER_FIELD1"))->index());
     std::fprintf(stderr, "  grid first screen: %d rows read, footers count %s, sum %s\n", query->loadedRecordCount(),
@@ -261,6 +265,7 @@ int main(int argc, char **argv)
     constexpr int kFigures = 5;
     std::vector<double> sides[2][kFigures];   // [grid, plain][figure]
     std::vector<double> plainWithTotals;      // plain first paint + the count-and-sum statement
+    std::vector<double> gridWithTotals;       // grid: open until the footers are painted too
     for (int run = 0; run < runs; ++run) {
         for (int k = 0; k < 2; ++k) {
             const int side = run % 2 ? 1 - k : k;   // the two take turns at going first
@@ -276,6 +281,7 @@ int main(int argc, char **argv)
             }
             for (int i = 0; i < kFigures; ++i) sides[side][i].push_back(words[i + 1].toDouble());
             if (side == 1) plainWithTotals.push_back(words[1].toDouble() + words[kFigures + 1].toDouble());
+            else gridWithTotals.push_back(words[kFigures + 1].toDouble());
         }
     }
     const char *what[kFigures] = {"open to first paint (grid with footers)", "heap kept after the first paint",
@@ -290,11 +296,11 @@ int main(int argc, char **argv)
         ratio[i] = p > 0 ? g / p : 0.0;
         std::printf("  %-42s grid %10.1f %s   plain Qt model %10.1f %s\n", what[i], g, unit[i], p, unit[i]);
     }
-    const double withTotals = median(plainWithTotals);
-    std::printf("  %-42s grid %10.1f ms   plain + statement  %10.1f ms\n", "first paint vs plain + count-and-sum",
-                median(sides[0][0]), withTotals);
+    const double withTotals = median(plainWithTotals), gridTotals = median(gridWithTotals);
+    std::printf("  %-42s grid %10.1f ms   plain + statement  %10.1f ms\n", "open to footers painted too",
+                gridTotals, withTotals);
     std::printf("\n");
     for (int i = 0; i < kFigures; ++i) std::printf("ratio %s %.2f\n", key[i], ratio[i]);
-    std::printf("ratio grid_first_paint_vs_plain_with_totals %.2f\n", withTotals > 0 ? median(sides[0][0]) / withTotals : 0.0);
+    std::printf("ratio grid_footers_painted_vs_plain_with_totals %.2f\n", withTotals > 0 ? gridTotals / withTotals : 0.0);
     return 0;
 }

@@ -382,6 +382,16 @@ bool Query::Impl::runTotals()
     return true;
 }
 
+bool Query::totalsAtHand(const QList<const Field *> &summed) const
+{
+    if (!active() || d->state != dsBrowse) return false;
+    if (d->fetchedAll) return true;
+    if (!d->totals.known || d->totals.columns.size() != summed.size()) return false;
+    for (int i = 0; i < summed.size(); ++i)
+        if (!summed[i] || summed[i]->columnIndex() != d->totals.columns[i]) return false;
+    return true;
+}
+
 bool Query::totals(const QList<const Field *> &summed, qint64 *count, QList<double> *sums)
 {
     if (!active() || d->state != dsBrowse) return false;

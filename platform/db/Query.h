@@ -225,6 +225,9 @@ public:
     // first call, inside a transaction, a statement the aggregate cannot wrap.
     static constexpr int TotalsReadAhead = 10000;
     bool totals(const QList<const Field *> &summed, qint64 *count, QList<double> *sums);
+    // Whether totals() would answer from what the dataset holds, without a statement or
+    // reading rows.
+    bool totalsAtHand(const QList<const Field *> &summed) const;
 
     // ---- for Field and UpdateSql (internal)
     QVariant currentValue(const Field &f) const;

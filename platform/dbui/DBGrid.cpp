@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <cmath>
 
 namespace dbui {
@@ -260,6 +261,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // A long list shows its rows first; its totals follow a moment later.
+        const bool waiting = m_grid->footerWaits();
         QPainter p(this);
         p.fillRect(rect(), palette().color(QPalette::Button));
         p.setPen(palette().color(QPalette::Mid));
@@ -277,7 +280,7 @@ protected:
             cell.column = m_grid->m_columns.at(i);
             cell.field = cell.column->field();
             cell.footer = true;
-            cell.text = m_grid->footerText(i);
+            cell.text = waiting ? m_grid->footerTextOf(i, false) : m_grid->footerText(i);
             cell.font = m_grid->font();
             cell.background = palette().color(QPalette::Button);
             cell.fontColor = palette().color(QPalette::ButtonText);
@@ -651,6 +654,49 @@ void DBGrid::invalidateFooter()
     m_footer->update();
 }
 
+bool DBGrid::footerFields(db::Query *q, QMap<int, db::Field *> &summed) const
+{
+    bool needed = false;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const ::dbui::Footer &f = m_columns.at(i)->footer;
+        if (f.valueType == fvtSum) {
+            if (db::Field *field = q->findField(f.fieldName.isEmpty() ? m_columns.at(i)->fieldName : f.fieldName))
+                summed.insert(i, field);
+            needed = true;
+        } else if (f.valueType == fvtCount) {
+            needed = true;
+        }
+    }
+    return needed;
+}
+
+bool DBGrid::footerWaits()
+{
+    if (!m_footerDirty)
+        return false;
+    DataSource *s = dataSource();
+    db::Query *q = m_model->query();
+    if (!q || s->state() != db::dsBrowse)
+        return false;
+    QMap<int, db::Field *> summed;
+    if (!footerFields(q, summed))
+        return false;
+    QList<const db::Field *> fields;
+    for (db::Field *f : std::as_const(summed))
+        fields.append(f);
+    if (q->totalsAtHand(fields))
+        return false;
+    if (!m_footerPending) {
+        m_footerPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_footerPending = false;
+            ui::guarded(this, [this] { recomputeFooter(); });
+            m_footer->update();
+        });
+    }
+    return true;
+}
+
 void DBGrid::recomputeFooter()
 {
     if (!m_footerDirty)
@@ -665,18 +711,8 @@ void DBGrid::recomputeFooter()
     }
     if (s->state() != db::dsBrowse)
         return;   // an edit in progress: the last results stay until it is posted or cancelled
-    QHash<int, db::Field *> summed;
-    bool needed = false;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        const ::dbui::Footer &f = m_columns.at(i)->footer;
-        if (f.valueType == fvtSum) {
-            if (db::Field *field = q->findField(f.fieldName.isEmpty() ? m_columns.at(i)->fieldName : f.fieldName))
-                summed.insert(i, field);
-            needed = true;
-        } else if (f.valueType == fvtCount) {
-            needed = true;
-        }
-    }
+    QMap<int, db::Field *> summed;
+    const bool needed = footerFields(q, summed);
     qint64 count = 0;
     QList<double> totals;
     QList<const db::Field *> fields;
@@ -714,14 +750,23 @@ void DBGrid::recomputeFooter()
 
 QString DBGrid::footerText(int columnIndex)
 {
+    recomputeFooter();
+    return footerTextOf(columnIndex, true);
+}
+
+QString DBGrid::footerTextOf(int columnIndex, bool counted)
+{
     Column *c = column(columnIndex);
     if (!c)
         return {};
-    recomputeFooter();
     QString text;
     switch (c->footer.valueType) {
-    case fvtSum: text = formatFloat(m_sums.value(columnIndex), c->footer.displayFormat); break;
-    case fvtCount: text = formatFloat(m_count, c->footer.displayFormat); break;
+    case fvtSum:
+        if (counted) text = formatFloat(m_sums.value(columnIndex), c->footer.displayFormat);
+        break;
+    case fvtCount:
+        if (counted) text = formatFloat(m_count, c->footer.displayFormat);
+        break;
     case fvtStaticText: text = c->footer.value; break;
     case fvtNon: break;
     }

@@ -17,7 +17,9 @@
 // The footer row (one cell per column: sum of a field, record count, fixed text; alignment;
 // display format) is recomputed when the data changed. The dataset gives the totals without
 // reading the rows it has not fetched (db::Query::totals), so a long list still costs its first
-// screen; where it cannot, one pass over all rows counts them.
+// screen; where it cannot, one pass over all rows counts them. Where the totals take a statement
+// or that pass, a paint shows the rows with the sums and counts blank and counts just after it
+// (footerText() itself always counts at once).
 
 #include "platform/dbui/DataSource.h"
 #include "platform/ui/Controls.h"
@@ -25,6 +27,7 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QHash>
+#include <QMap>
 #include <QPointer>
 #include <QTableView>
 
@@ -190,6 +193,13 @@ private:
     void syncCurrentRow();
     void positionFooter();
     void recomputeFooter();
+    // The footer columns' needs: true when a sum or count is shown; the summed fields by column.
+    bool footerFields(db::Query *q, QMap<int, db::Field *> &summed) const;
+    // While painting: true when counting would take a statement or a pass over the rows; then
+    // the count runs just after the paint and the footer is painted again.
+    bool footerWaits();
+    // A footer's text; sums and counts empty unless counted.
+    QString footerTextOf(int columnIndex, bool counted);
     bool readRow(int row, QList<QVariant> &values, QStringList &texts);
 
     Link m_link;
@@ -207,6 +217,7 @@ private:
     QHash<int, RowBuffer> m_buffer;
     // Footer results of the last pass.
     bool m_footerDirty = true;
+    bool m_footerPending = false;   // the count after the paint is on its way
     QHash<int, double> m_sums;
     int m_count = 0;
 };

@@ -487,3 +487,28 @@ TEST_P(DbuiTest, FootersReadEveryRowWhereNoStatementCanCountThem)
             db->database().rollback();
     }
 }
+
+TEST_P(DbuiTest, ALongListPaintsItsRowsFirstAndItsTotalsJustAfter)
+{
+    LongList l;
+    l.fill(*db);
+    l.open(false);
+    QStringList drawn;
+    l.s->grid.OnDrawFooterCell = [&](DBGrid *, CellPaint &cell) {
+        if (cell.column->fieldName == "ID")
+            drawn << cell.text;
+    };
+    showAndActivate(&l.s->grid);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_EQ(drawn.first(), QString());   // the first paint did not wait for the count
+    drawn.clear();
+    for (int i = 0; i < 20 && !drawn.contains(QString::number(l.shown.size())); ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(drawn.contains(QString::number(l.shown.size()))) << drawn.join(u',').toStdString();
+    EXPECT_FALSE(l.q->allRecordsLoaded());
+    // with the totals at hand a change is painted at once
+    l.setAmount(2, 5);
+    drawn.clear();
+    (void)l.s->grid.grab();
+    EXPECT_EQ(drawn, QStringList{QString::number(l.shown.size())});
+}
