@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -174,6 +175,10 @@ Figures benchWindow()
     f.firstPaint = msSince(t);
     f.memoryKb = heapKb() - before;
     std::printf("  window: %d rows read for the first paint\n", window->Query->loadedRecordCount());
+    // the footers' sums and counts follow the first paint
+    QCoreApplication::processEvents();
+    window->DBGrid1->grab();
+    std::printf("  window: footers painted %.1f ms after the open\n", msSince(t));
 
     QTreeWidgetItem *root = window->ZQTreeView->RootNode();
     root->setExpanded(true);
