@@ -512,3 +512,31 @@ TEST_P(DbuiTest, ALongListPaintsItsRowsFirstAndItsTotalsJustAfter)
     (void)l.s->grid.grab();
     EXPECT_EQ(drawn, QStringList{QString::number(l.shown.size())});
 }
+
+TEST_P(DbuiTest, FooterSumsOfDecimalAndIntegerColumnsCountedBesideTheList)
+{
+    // amounts of two decimals and whole numbers, longer than the dataset reads ahead
+    db->exec(QStringLiteral("CREATE TABLE LEDGER (ID INT NOT NULL, AMOUNT NUMERIC(12,2) NULL, PIECES INT NULL, "
+                            "CONSTRAINT PK_LEDGER PRIMARY KEY (ID))"));
+    const int rows = db::Query::TotalsReadAhead + 2000;
+    db->exec(QStringLiteral("WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE X < %1) "
+                            "INSERT INTO LEDGER (ID, AMOUNT, PIECES) SELECT X, (X % 1000) * 0.01 + 0.1, X % 7 FROM N")
+                 .arg(rows));
+    qint64 cents = 0, pieces = 0;
+    for (int x = 1; x <= rows; ++x) {
+        cents += (x % 1000) + 10;
+        pieces += x % 7;
+    }
+    auto q = openQuery("SELECT * FROM LEDGER ORDER BY ID");
+    GridSetup s(q.get());
+    s.grid.setFooterRowCount(1);
+    s.grid.columnByField("AMOUNT")->footer = {fvtSum, {}, {}, Qt::AlignRight, "#,##0.00"};
+    s.grid.columnByField("PIECES")->footer = {fvtSum, {}, {}, Qt::AlignRight, "0"};
+    s.grid.columnByField("ID")->footer = {fvtCount, {}, {}, Qt::AlignRight, "0"};
+    s.grid.invalidateFooter();
+    EXPECT_EQ(s.grid.footerText(s.grid.columnByField("AMOUNT")->index()),
+              formatFloat(double(cents) / 100, "#,##0.00"));
+    EXPECT_EQ(s.grid.footerText(s.grid.columnByField("PIECES")->index()), QString::number(pieces));
+    EXPECT_EQ(s.grid.footerText(s.grid.columnByField("ID")->index()), QString::number(rows));
+    EXPECT_FALSE(q->allRecordsLoaded());
+}
