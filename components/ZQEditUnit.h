@@ -319,44 +319,151 @@ public:
     explicit TZQComboEdit(QWidget *parent = nullptr) : TZQCustomComboEdit(parent) {}
 };
 
-// The edit with a button bound to one field of a dataset. Windows put their picker into
-// OnButtonClick and write the picked value into the field; OnSelect lets them pick on Enter.
-class TZQDBComboEdit : public TZQCustomComboEdit {
-    Q_OBJECT
+// The binding of an edit with a button to one field of a dataset, for both families (picture
+// button and text label): the text follows the field, typing needs the dataset in edit state,
+// and leaving the edit writes the field (a refused value keeps the focus).
+template <class Base>
+class TDataComboEdit : public Base {
 public:
-    explicit TZQDBComboEdit(QWidget *parent = nullptr);
+    explicit TDataComboEdit(QWidget *parent) : Base(parent)
+    {
+        m_link.setControl(this);
+        m_link.OnDataChange = [this] { DataChange(); };
+        m_link.OnEditingChange = [this] { EditingChange(); };
+        m_link.OnActiveChange = [this] { EditingChange(); };
+        m_link.OnUpdateData = [this] { UpdateData(); };
+        // The edit window starts read-only: typing needs the dataset in edit state.
+        this->m_readOnly = true;
+        this->setEditReadOnly(true);
+    }
 
     dbui::DataSource *DataSource() const { return m_link.dataSource(); }
-    void SetDataSource(dbui::DataSource *s);
+    void SetDataSource(dbui::DataSource *s)
+    {
+        m_link.setDataSource(s);
+        DataChange();
+        EditingChange();
+    }
     QString DataField() const { return m_link.fieldName(); }
-    void SetDataField(const QString &name);
+    void SetDataField(const QString &name)
+    {
+        ResetMaxLength();
+        m_link.setFieldName(name);
+        DataChange();
+        EditingChange();
+    }
     bool GetReadOnly() const override { return m_link.readOnly(); }
-    void SetReadOnly(bool on) override;
+    void SetReadOnly(bool on) override
+    {
+        m_link.setReadOnly(on);
+        EditingChange();
+    }
     db::Field *Field() const { return m_link.field(); }
     dbui::FieldDataLink &DataLink() { return m_link; }
     bool DataFocused() const { return m_dataFocused; }
 
-    bool EditCanModify() override;
+    bool EditCanModify() override { return m_link.edit(); }
     // The edit's undo: the field is read again.
-    void Reset();
+    void Reset()
+    {
+        m_link.reset();
+        this->SelectAllIfDirect();
+    }
     // A form MaxLength equal to the field's size is dropped, so that the field gives it again.
-    void ResetMaxLength();
-    void Loaded();
+    void ResetMaxLength()
+    {
+        if (this->maxLength() <= 0 || !m_link.dataSet())
+            return;
+        db::Field *f = m_link.dataSet()->findField(DataField());
+        if (f && f->dataType() == db::ftString && f->size() == this->maxLength())
+            this->setMaxLength(0);
+    }
+    void Loaded() { ResetMaxLength(); }
 
-    void DataChange();
-    void EditingChange();
-    void UpdateData();
+    void DataChange()
+    {
+        db::Field *f = m_link.field();
+        if (!f) {
+            this->SetAlignment(taLeftJustify);
+            this->setTextSilently(QString());
+            return;
+        }
+        const TAlignment a = f->alignment() == db::taRightJustify ? taRightJustify
+                             : f->alignment() == db::taCenter    ? taCenter
+                                                                 : taLeftJustify;
+        if (a != this->Alignment()) {
+            this->setTextSilently(QString());
+            this->SetAlignment(a);
+        }
+        if (f->dataType() == db::ftString && this->maxLength() == 0)
+            this->setMaxLength(f->size());
+        const bool edit = m_dataFocused && m_link.canModify();
+        this->setTextSilently(edit ? f->text() : f->displayText());
+    }
+    void EditingChange()
+    {
+        this->m_readOnly = !m_link.editing();
+        this->setEditReadOnly(this->m_readOnly || !this->m_directInput || m_link.readOnly());
+    }
+    void UpdateData()
+    {
+        if (db::Field *f = m_link.field())
+            f->setText(this->text());
+    }
 
-    void change() override;
-    void doEnter() override;
-    void doExit() override;
-    void keyDown(int &key, Qt::KeyboardModifiers shift) override;
-    void keyPressed(QChar &key) override;
+    void change() override
+    {
+        m_link.modified();
+        Base::change();
+    }
+    void doEnter() override
+    {
+        SetFocused(true);
+        Base::doEnter();
+    }
+    void doExit() override
+    {
+        try {
+            m_link.updateRecord();
+        } catch (...) {
+            // Not reported: the text is selected and the focus comes back; OnExit does not fire.
+            this->SelectAllIfDirect();
+            this->takeFocusBack();
+            return;
+        }
+        SetFocused(false);
+        Base::doExit();
+    }
+    void keyDown(int &key, Qt::KeyboardModifiers shift) override
+    {
+        Base::keyDown(key, shift);
+        DataFieldKeyDown(m_link, key, shift);
+    }
+    void keyPressed(QChar &key) override
+    {
+        DataFieldKeyPressed(this, m_link, key, [this] { this->SelectAllIfDirect(); });
+    }
 
 private:
-    void SetFocused(bool on);
+    void SetFocused(bool on)
+    {
+        if (m_dataFocused == on)
+            return;
+        m_dataFocused = on;
+        if (this->Alignment() != taLeftJustify)
+            this->update();
+        m_link.reset();
+    }
     dbui::FieldDataLink m_link;
     bool m_dataFocused = false;
+};
+
+// The edit with a button bound to one field of a dataset. Windows put their picker into
+// OnButtonClick and write the picked value into the field; OnSelect lets them pick on Enter.
+class TZQDBComboEdit : public TDataComboEdit<TZQCustomComboEdit> {
+    Q_OBJECT
+public:
+    explicit TZQDBComboEdit(QWidget *parent = nullptr);
 };
 
 

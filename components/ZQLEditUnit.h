@@ -65,31 +65,8 @@ public:
     explicit TZQLComboEdit(QWidget *parent = nullptr) : TZQLCustomComboEdit(parent) {}
 };
 
-class TZQLDBComboEdit : public TZQLCustomComboEdit {
+class TZQLDBComboEdit : public TDataComboEdit<TZQLCustomComboEdit> {
     Q_OBJECT
 public:
-    explicit TZQLDBComboEdit(QWidget *parent = nullptr);
-
-    dbui::DataSource *DataSource() const { return m_link.dataSource(); }
-    void SetDataSource(dbui::DataSource *s);
-    QString DataField() const { return m_link.fieldName(); }
-    void SetDataField(const QString &name);
-    bool GetReadOnly() const override { return m_link.readOnly(); }
-    void SetReadOnly(bool on) override;
-    bool EditCanModify() override { return m_link.edit(); }
-    db::Field *Field() const { return m_link.field(); }
-
-    void DataChange();
-    void EditingChange();
-    void UpdateData();
-
-    void change() override;
-    void doEnter() override;
-    void doExit() override;
-    void keyDown(int &key, Qt::KeyboardModifiers shift) override;
-    void keyPressed(QChar &key) override;
-
-private:
-    dbui::FieldDataLink m_link;
-    bool m_dataFocused = false;
+    explicit TZQLDBComboEdit(QWidget *parent = nullptr) : TDataComboEdit<TZQLCustomComboEdit>(parent) {}
 };

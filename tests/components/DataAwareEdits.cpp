@@ -3,6 +3,7 @@
 // state, and the plain data grid's memo viewer.
 #include "components/ZQDBGridUnit.h"
 #include "components/ZQEditUnit.h"
+#include "components/ZQLEditUnit.h"
 
 #include "lib/ZQFun.h"
 #include "platform/db/Query.h"
@@ -93,6 +94,29 @@ TEST_F(DBComboEdit, BrowseStateTakesNoKeysButTheButtonWorks)
     QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
     QTest::mouseClick(edit->Button(), Qt::LeftButton);
     EXPECT_EQ(clicks, 2);
+}
+
+// The label variant is bound to its field by the same steps as the picture-button one.
+TEST_F(DBComboEdit, TheLabelVariantFollowsAndWritesItsField)
+{
+    auto *edit = new TZQLDBComboEdit(form);
+    edit->SetDataSource(ds);
+    edit->SetDataField("TITLE");
+    show();
+    EXPECT_EQ(edit->text(), "原件");
+    focus(edit);
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(edit->text(), "原件") << "browse state takes no keys";
+    query->next();
+    EXPECT_EQ(edit->text(), "复印件");
+    query->edit();
+    focus(edit);
+    edit->selectAll();
+    typeText(edit, "抄件");
+    focus(parking);
+    EXPECT_EQ(query->fieldByName("TITLE").asString(), "抄件");
+    query->post();
+    EXPECT_EQ(edit->text(), "抄件");
 }
 
 TEST_F(DBComboEdit, FieldSizeEscAndReadOnly)
