@@ -10,7 +10,8 @@
 
 namespace {
 
-// A count typed into a digits-only box, read as the class library reads whole numbers.
+// A count typed into a digits-only box; a text that is no whole number raises the conversion
+// error, which the application reports.
 int countOf(const TZQEdit *edit)
 {
     bool ok = false;
