@@ -294,3 +294,22 @@ void ApplyFieldOrder(TZQQuery &query, db::Query &rows)
         if (db::Field *f = query.findField(QString::fromLatin1(name)))
             f->setVisible(true);
 }
+
+TPrintRequest ArchiveListPrintRequest(const TArchiveFieldArrays &fields, TZQQuery *list,
+                                      const QString &masterDataSetSpec)
+{
+    TPrintRequest request;
+    request.PrintIndex = QStringLiteral("ArchiveForm");
+    request.PrintKind = 1;
+    request.SingleTableFields = fields.PrintFields;
+    request.MasterDataSetSpec = masterDataSetSpec;
+    request.TemplateTable = QStringLiteral("SYS_PRINT_ARCHIVE_MASTER_TABLE");
+    request.ExcelRowNumbers = true;
+    request.ExcelEnabled = true;
+    request.ExcelDataSet = list;
+    request.ExcelReportName = QStringLiteral("档案资料");
+    request.ExcelColumns.setLength(fields.PrintFields.length());
+    for (int i = 0; i < fields.PrintFields.length(); ++i)
+        request.ExcelColumns[i] = TExcelFieldName{fields.PrintFields[i].FieldName, fields.PrintFields[i].DisplayName};
+    return request;
+}

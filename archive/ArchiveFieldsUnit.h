@@ -6,6 +6,7 @@
 // edit rules of its records. The window calls them when it opens and after the layout designer
 // changed the configuration.
 
+#include "frame/PrintEntryUnit.h"
 #include "lib/OtherFunUnit.h"
 #include "lib/ZQFun.h"
 
@@ -22,6 +23,12 @@ struct TArchiveFieldArrays {
     QStringList SortCaptions;
     QStringList SortFields;
 };
+
+// The print entry's request of an archive list (the archive window's, the intake manager's): the
+// list's own print fields, the archive templates, the Excel export of the list with row numbers.
+// masterDataSetSpec names the list's query ("M,<window>.Query"); ListQuery is left to the caller.
+TPrintRequest ArchiveListPrintRequest(const TArchiveFieldArrays &fields, TZQQuery *list,
+                                      const QString &masterDataSetSpec);
 
 // Sizes the arrays (40, 40, 86 entries).
 void SizeArchiveFieldArrays(TArchiveFieldArrays &arrays);

@@ -11,7 +11,6 @@
 #include "lib/ZQFun.h"
 #include "platform/db/UpdateSql.h"
 
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <cmath>
 
@@ -120,19 +119,6 @@ bool RunFindDialog(TFindFormDialog &dialog, QString &where, QString &caption)
         caption = QStringLiteral("查找条件：") + dialog.ConditionText();
     }
     return true;
-}
-
-void PickTextFieldValue(QString &value, QString &id, const QString &fieldName, bool detailColumns)
-{
-    static const QRegularExpression text(QStringLiteral("^(DETAIL_)?TEXT_FIELD([1-9]|1[0-8])$"));
-    const QRegularExpressionMatch m = text.match(fieldName);
-    if (!m.hasMatch())
-        return;
-    const int n = m.captured(2).toInt();
-    if (m.captured(1).isEmpty())
-        SelectTextField(n, value, id, *TextFieldCaption(n));
-    else if (detailColumns)
-        SelectDetailTextField(n, value, id, *DetailTextFieldCaption(n));
 }
 
 void ShowArchiveOfRow(TZQQuery &list, TZQQuery &fieldQuery, quint8 documentsRight, TFileServerClient *client,

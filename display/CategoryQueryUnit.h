@@ -49,10 +49,6 @@ void SetCategoryLevelSql(TZQTreeView &tree, QTreeWidgetItem *node, bool seesAllR
 // "查找条件：" + the readable text. False (nothing changed) when it was cancelled.
 bool RunFindDialog(TFindFormDialog &dialog, QString &where, QString &caption);
 
-// The find dialog's value request of the query windows: for TEXT_FIELD1-18 (with detailColumns
-// also DETAIL_TEXT_FIELD1-18) the column's pick list under its caption; other fields nothing.
-void PickTextFieldValue(QString &value, QString &id, const QString &fieldName, bool detailColumns);
-
 // The read-only archive display of the list's current row (its ARCHIVE_TYPE_ID names the
 // category), laid out from the field query, with the documents right; modal, the pressed button
 // disabled meanwhile.

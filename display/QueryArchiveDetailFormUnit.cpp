@@ -13,6 +13,7 @@
 #include "lib/ChooseUnit.h"
 #include "lib/FileServerUnit.h"
 #include "lib/FindFormUnit.h"
+#include "lib/PickListUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/UpdateSql.h"

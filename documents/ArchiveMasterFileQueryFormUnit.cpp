@@ -14,6 +14,7 @@
 #include "lib/ChooseUnit.h"
 #include "lib/DirOpenFormUnit.h"
 #include "lib/FindFormUnit.h"
+#include "lib/PickListUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQThreadUnit.h"
 #include "platform/db/UpdateSql.h"

@@ -501,14 +501,7 @@ void TIntoArchiveForm::button_findClick(QObject *)
 
 void TIntoArchiveForm::FindFormDialogPopupWindow(QString &value, QString &id, QString &fieldName)
 {
-    static const QString prefix = QStringLiteral("TEXT_FIELD");
-    if (!fieldName.startsWith(prefix))
-        return;
-    bool ok = false;
-    const int n = fieldName.mid(prefix.size()).toInt(&ok);
-    if (!ok || n < 1 || n > 18 || fieldName != prefix + QString::number(n))
-        return;
-    SelectTextField(n, value, id, *TextFieldCaption(n));
+    PickTextFieldValue(value, id, fieldName, false);
 }
 
 void TIntoArchiveForm::button_printClick(QObject *)
@@ -519,19 +512,7 @@ void TIntoArchiveForm::button_printClick(QObject *)
     }
     if (!PrintEntryAvailable())
         return;
-    TPrintRequest request;
-    request.PrintIndex = QStringLiteral("ArchiveForm");
-    request.PrintKind = 1;
-    request.SingleTableFields = Fields.PrintFields;
-    request.MasterDataSetSpec = QStringLiteral("M,IntoArchiveForm.Query");
-    request.TemplateTable = QStringLiteral("SYS_PRINT_ARCHIVE_MASTER_TABLE");
-    request.ExcelRowNumbers = true;
-    request.ExcelEnabled = true;
-    request.ExcelDataSet = Query;
-    request.ExcelReportName = QStringLiteral("档案资料");
-    request.ExcelColumns.setLength(Fields.PrintFields.length());
-    for (int i = 0; i < Fields.PrintFields.length(); ++i)
-        request.ExcelColumns[i] = TExcelFieldName{Fields.PrintFields[i].FieldName, Fields.PrintFields[i].DisplayName};
+    const TPrintRequest request = ArchiveListPrintRequest(Fields, Query, QStringLiteral("M,IntoArchiveForm.Query"));
     Query->disableControls();
     auto enabled = qScopeGuard([this] { Query->enableControls(); });
     OpenPrintEntry(request);

@@ -8,6 +8,7 @@
 #include "platform/ui/Interaction.h"
 
 #include <QDialog>
+#include <QRegularExpression>
 
 namespace {
 
@@ -65,4 +66,17 @@ void SelectDetailTextField(int n, QString &value, QString &pickState, const QStr
         throw core::RangeError(QStringLiteral("No pick list for detail text column %1").arg(n));
     selectFromPickList(QStringLiteral("DETAIL_TEXT_FIELD%1").arg(n),
                        QStringLiteral("ZQ_DETAIL_TEXT_FIELD%1_TABLE").arg(n), value, pickState, caption);
+}
+
+void PickTextFieldValue(QString &value, QString &id, const QString &fieldName, bool detailColumns)
+{
+    static const QRegularExpression text(QStringLiteral("^(DETAIL_)?TEXT_FIELD([1-9]|1[0-8])$"));
+    const QRegularExpressionMatch m = text.match(fieldName);
+    if (!m.hasMatch())
+        return;
+    const int n = m.captured(2).toInt();
+    if (m.captured(1).isEmpty())
+        SelectTextField(n, value, id, *TextFieldCaption(n));
+    else if (detailColumns)
+        SelectDetailTextField(n, value, id, *DetailTextFieldCaption(n));
 }

@@ -32,3 +32,6 @@ void SetRowPickerFactory(TRowPickerFactory factory);
 // "0" when an entry was chosen, else left as it was.
 void SelectTextField(int n, QString &value, QString &pickState, const QString &caption);
 void SelectDetailTextField(int n, QString &value, QString &pickState, const QString &caption);
+// The find dialogs' value request: for TEXT_FIELD1-18 (with detailColumns also
+// DETAIL_TEXT_FIELD1-18) the column's pick list under its caption; other fields nothing.
+void PickTextFieldValue(QString &value, QString &id, const QString &fieldName, bool detailColumns);
