@@ -7,6 +7,7 @@
 //  3. time to open the record dialog on the list in edit state, change the name and save it.
 // The window is opened as the start-up reminder opens it (no find dialog) with one sort column,
 // so nothing modal is asked.
+#include "bench/BenchSupport.h"
 #include "archive/ArchiveFormUnit.h"
 #include "archive/EditArchivesFormUnit.h"
 #include "components/ZQNDBGridUnit.h"
@@ -37,7 +38,7 @@
 namespace {
 
 long heapKb() { return long(mallinfo2().uordblks / 1024); }
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::msSince;
 
 const int kRows = qEnvironmentVariableIntValue("BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROWS") : 1000000;
 
@@ -228,19 +229,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
-    {
-        db::AliasStore store(aliasPath);
-        db::AliasDefinition a;
-        a.name = QStringLiteral("BenchLink");
-        a.setParam(QStringLiteral("PATH"), dir.filePath(QStringLiteral("databases")));
-        store.save(a);
-        db::Database master;
-        master.setAliasStorePath(aliasPath);
-        master.setAliasName(QStringLiteral("BenchLink"));
-        master.setParams({QStringLiteral("DATABASE NAME=master")});
-        master.open();
-        master.execute(QStringLiteral("create database BenchDataBase"));
-    }
+    bench::CreateBenchDatabase(aliasPath, dir.filePath(QStringLiteral("databases")));
     db::Database d;
     d.setAliasStorePath(aliasPath);
     d.setAliasName(QStringLiteral("BenchLink"));

@@ -12,6 +12,7 @@
 //     one transaction;
 //  6. the memory the walk of (2) keeps, against the size of the data itself.
 // The ratios come last, one per line ("ratio <name> <value>"), so that runs can be compared.
+#include "bench/BenchSupport.h"
 #include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -45,7 +46,7 @@ long heapKb()
     return long((m.uordblks + m.hblkhd) / 1024);
 }
 
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::msSince;
 
 // CPU time of this process (not the database server's), in ms.
 double cpuMs()
@@ -435,19 +436,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
-    {
-        db::AliasStore store(aliasPath);
-        db::AliasDefinition a;
-        a.name = QStringLiteral("BenchLink");
-        a.setParam(QStringLiteral("PATH"), dir.filePath(QStringLiteral("databases")));
-        store.save(a);
-        db::Database master;
-        master.setAliasStorePath(aliasPath);
-        master.setAliasName(QStringLiteral("BenchLink"));
-        master.setParams({QStringLiteral("DATABASE NAME=master")});
-        master.open();
-        master.execute(QStringLiteral("create database BenchDataBase"));
-    }
+    bench::CreateBenchDatabase(aliasPath, dir.filePath(QStringLiteral("databases")));
     if (qEnvironmentVariable("DOSSARO_BENCH_BACKEND") != QLatin1String("pg"))
         run(db::Backend::SQLite, aliasPath, QStringLiteral("BenchDataBase"));
 

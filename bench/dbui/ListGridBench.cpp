@@ -13,6 +13,7 @@
 // Each side runs in a process of its own (the first paint of a process costs more than the
 // next), the two taking turns over the runs; the figures are medians, the ratios come last, one
 // per line ("ratio <name> <value>").
+#include "bench/BenchSupport.h"
 #include "components/ZQNDBGridUnit.h"
 
 #include "platform/db/AliasStore.h"
@@ -45,7 +46,7 @@ long heapKb()
     const struct mallinfo2 m = mallinfo2();
     return long((m.uordblks + m.hblkhd) / 1024);
 }
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::msSince;
 
 const int kRows = 1000000;
 const QString kSelect = QStringLiteral(
@@ -241,17 +242,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
     {
-        db::AliasStore store(aliasPath);
-        db::AliasDefinition a;
-        a.name = QStringLiteral("BenchLink");
-        a.setParam(QStringLiteral("PATH"), dir.filePath(QStringLiteral("databases")));
-        store.save(a);
-        db::Database master;
-        master.setAliasStorePath(aliasPath);
-        master.setAliasName(QStringLiteral("BenchLink"));
-        master.setParams({QStringLiteral("DATABASE NAME=master")});
-        master.open();
-        master.execute(QStringLiteral("create database BenchDataBase"));
+        bench::CreateBenchDatabase(aliasPath, dir.filePath(QStringLiteral("databases")));
         db::Database d;
         d.setAliasStorePath(aliasPath);
         d.setAliasName(QStringLiteral("BenchLink"));

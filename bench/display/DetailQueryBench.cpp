@@ -6,6 +6,7 @@
 //  2. time from choosing a second-level category (10,000 details) to its painted list.
 // The list's footers (the number's fixed text, the count of the name column) are part of the
 // window's first paint.
+#include "bench/BenchSupport.h"
 #include "components/SelectItemFormUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
@@ -34,7 +35,7 @@
 namespace {
 
 long heapKb() { return long(mallinfo2().uordblks / 1024); }
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::msSince;
 
 const int kDetails = qEnvironmentVariableIntValue("BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROWS") : 1000000;
 const int kArchives = kDetails / 10;
@@ -201,19 +202,7 @@ int main(int argc, char **argv)
     DetailQueryProgramName = QStringLiteral("档案明细资料查询管理");
     QTemporaryDir dir;
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
-    {
-        db::AliasStore store(aliasPath);
-        db::AliasDefinition a;
-        a.name = QStringLiteral("BenchLink");
-        a.setParam(QStringLiteral("PATH"), dir.filePath(QStringLiteral("databases")));
-        store.save(a);
-        db::Database master;
-        master.setAliasStorePath(aliasPath);
-        master.setAliasName(QStringLiteral("BenchLink"));
-        master.setParams({QStringLiteral("DATABASE NAME=master")});
-        master.open();
-        master.execute(QStringLiteral("create database BenchDataBase"));
-    }
+    bench::CreateBenchDatabase(aliasPath, dir.filePath(QStringLiteral("databases")));
     db::Database d;
     d.setAliasStorePath(aliasPath);
     d.setAliasName(QStringLiteral("BenchLink"));

@@ -3,6 +3,7 @@
 // document-protocol client alone in the same run (the baseline: what the list cannot do
 // faster). The list's figures include its rows, ids, orders, the progress window and the grid.
 // Prints the times and the ratios list / client.
+#include "bench/BenchSupport.h"
 #include "components/ZQQueryUnit.h"
 #include "documents/AttachmentFilesUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
@@ -86,7 +87,7 @@ void writeFile(const QString &path, int seed)
     f.write(block);
 }
 
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::msSince;
 
 } // namespace
 
@@ -107,19 +108,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
-    {
-        db::AliasStore store(aliasPath);
-        db::AliasDefinition a;
-        a.name = QStringLiteral("BenchLink");
-        a.setParam(QStringLiteral("PATH"), dir.filePath(QStringLiteral("databases")));
-        store.save(a);
-        db::Database master;
-        master.setAliasStorePath(aliasPath);
-        master.setAliasName(QStringLiteral("BenchLink"));
-        master.setParams({QStringLiteral("DATABASE NAME=master")});
-        master.open();
-        master.execute(QStringLiteral("create database BenchDataBase"));
-    }
+    bench::CreateBenchDatabase(aliasPath, dir.filePath(QStringLiteral("databases")));
     db::Database d;
     d.setAliasStorePath(aliasPath);
     d.setAliasName(QStringLiteral("BenchLink"));

@@ -3,6 +3,7 @@
 // already in memory, in the same run. Each variant runs in a child process of its own (best of
 // three), which reports its time and its peak resident memory above what it held before the
 // export (the dataset, and for the plain loop the cell values).
+#include "bench/BenchSupport.h"
 #include "components/ZQExcelUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/db/AliasStore.h"
@@ -175,17 +176,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
     {
-        db::AliasStore store(aliasPath);
-        db::AliasDefinition a;
-        a.name = QStringLiteral("BenchLink");
-        a.setParam(QStringLiteral("PATH"), dir.filePath(QStringLiteral("databases")));
-        store.save(a);
-        db::Database master;
-        master.setAliasStorePath(aliasPath);
-        master.setAliasName(QStringLiteral("BenchLink"));
-        master.setParams({QStringLiteral("DATABASE NAME=master")});
-        master.open();
-        master.execute(QStringLiteral("create database BenchDataBase"));
+        bench::CreateBenchDatabase(aliasPath, dir.filePath(QStringLiteral("databases")));
         db::Database d;
         d.setAliasStorePath(aliasPath);
         d.setAliasName(QStringLiteral("BenchLink"));

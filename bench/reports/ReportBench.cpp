@@ -3,6 +3,7 @@
 // that draws the same texts in the same grid on the same printer in the same run; and the
 // template reader on a 1,000-line template.
 
+#include "bench/BenchSupport.h"
 #include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -41,7 +42,7 @@ private:
     QString m_path;
 };
 
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::msSince;
 
 QByteArray listTemplate()
 {
@@ -111,19 +112,7 @@ int main(int argc, char **argv)
     FileAnswer answer(dir.filePath(QStringLiteral("engine.pdf")));
     ui::setInteraction(&answer);
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
-    {
-        db::AliasStore store(aliasPath);
-        db::AliasDefinition a;
-        a.name = QStringLiteral("BenchLink");
-        a.setParam(QStringLiteral("PATH"), dir.filePath(QStringLiteral("databases")));
-        store.save(a);
-        db::Database master;
-        master.setAliasStorePath(aliasPath);
-        master.setAliasName(QStringLiteral("BenchLink"));
-        master.setParams({QStringLiteral("DATABASE NAME=master")});
-        master.open();
-        master.execute(QStringLiteral("create database BenchDataBase"));
-    }
+    bench::CreateBenchDatabase(aliasPath, dir.filePath(QStringLiteral("databases")));
     db::Database d;
     d.setAliasStorePath(aliasPath);
     d.setAliasName(QStringLiteral("BenchLink"));
