@@ -5,6 +5,7 @@
 // own (best of three), which reports its time and its peak resident memory above what it held
 // before the run. The import is also measured at a fifth of the rows: its memory should not grow
 // with the sheet. BENCH_ROWS sets the larger row count.
+#include "bench/BenchSupport.h"
 #include "components/SelectItemFormUnit.h"
 #include "components/ZQEditUnit.h"
 #include "intake/ErrorMsgFormUnit.h"
@@ -178,19 +179,7 @@ void openDatabase(db::Database &d, const QString &folder)
 bool prepareDatabase(const QString &folder)
 {
     const QString aliasPath = QDir(folder).filePath(QStringLiteral("aliases.conf"));
-    db::AliasStore store(aliasPath);
-    db::AliasDefinition a;
-    a.name = QStringLiteral("BenchLink");
-    a.setParam(QStringLiteral("PATH"), QDir(folder).filePath(QStringLiteral("databases")));
-    store.save(a);
-    {
-        db::Database master;
-        master.setAliasStorePath(aliasPath);
-        master.setAliasName(QStringLiteral("BenchLink"));
-        master.setParams({QStringLiteral("DATABASE NAME=master")});
-        master.open();
-        master.execute(QStringLiteral("create database BenchDataBase"));
-    }
+    bench::CreateBenchDatabase(aliasPath, QDir(folder).filePath(QStringLiteral("databases")));
     db::Database d;
     openDatabase(d, folder);
     if (!CreateSchema(d))
