@@ -1,10 +1,11 @@
 // Benchmark of the archive window over 1,000,000 archive records in 200 categories on SQLite,
 // against a plain Qt table model (QSqlQueryModel in a QTableView) over the same query in the same
-// run:
+// run, the two taking turns at going first (medians of the runs):
 //  1. time from creating the window to its first painted list, and the heap kept after it;
 //  2. time of a category change (the list reopened for a second-level category of 5,000 rows)
 //     until it is painted;
 //  3. time to open the record dialog on the list in edit state, change the name and save it.
+// The ratios come last, one per line ("ratio <name> <value>").
 // The window is opened as the start-up reminder opens it (no find dialog) with one sort column,
 // so nothing modal is asked.
 #include "bench/BenchSupport.h"
@@ -32,12 +33,21 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <vector>
 
 namespace {
 
-long heapKb() { return long(mallinfo2().uordblks / 1024); }
+// Heap bytes in use, the large blocks that the allocator maps on their own included: which
+// allocations it maps apart depends on what was freed before, so leaving them out would favour
+// one side.
+long heapKb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return long((m.uordblks + m.hblkhd) / 1024);
+}
 using bench::msSince;
 
 const int kRows = qEnvironmentVariableIntValue("BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROWS") : 1000000;
@@ -123,18 +133,30 @@ public:
     }
 };
 
+// One side's figures: one first paint and the heap after it per run, several category changes.
 struct Figures {
-    double firstPaint = 0, typeChange = 0, dialogSave = 0;
-    long memoryKb = 0;
+    std::vector<double> firstPaint, typeChange;
+    std::vector<double> memoryKb;
+    double dialogSave = 0;
 };
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Each category change goes to the other of two second-level categories of 5,000 records, the
+// last to the one whose first record the record dialog can edit (not reviewed).
+const int kTypeChanges = 4;
+const QString kTypes[2] = {QStringLiteral("001001"), QStringLiteral("002001")};
 
 const QString kPlainList = QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID");
 const QString kPlainType = QStringLiteral(
-    "SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE substr(ARCHIVE_TYPE_ID, 1, 6) = '001001' ORDER BY ARCHIVE_ID");
+    "SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE substr(ARCHIVE_TYPE_ID, 1, 6) = '%1' ORDER BY ARCHIVE_ID");
 
-Figures benchPlain(const QString &file)
+void benchPlain(const QString &file, Figures &f)
 {
-    Figures f;
     const long before = heapKb();
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("baseline"));
@@ -149,23 +171,22 @@ Figures benchPlain(const QString &file)
         view->setModel(model);
         view->show();
         view->grab();
-        f.firstPaint = msSince(t);
-        f.memoryKb = heapKb() - before;
-        t.restart();
-        model->setQuery(kPlainType, c);
-        view->grab();
-        f.typeChange = msSince(t);
-        std::printf("  plain model: %d rows of the category fetched for the screen\n", model->rowCount());
+        f.firstPaint.push_back(msSince(t));
+        f.memoryKb.push_back(double(heapKb() - before));
+        for (int i = 0; i < kTypeChanges; ++i) {
+            t.restart();
+            model->setQuery(kPlainType.arg(kTypes[(i + 1) % 2]), c);
+            view->grab();
+            f.typeChange.push_back(msSince(t));
+        }
         delete view;
         c.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("baseline"));
-    return f;
 }
 
-Figures benchWindow()
+void benchWindow(Figures &f, bool last)
 {
-    Figures f;
     const long before = heapKb();
     QElapsedTimer t;
     t.start();
@@ -173,43 +194,51 @@ Figures benchWindow()
     window->PresetFilter = true;   // all records, no find dialog
     window->show();
     window->DBGrid1->grab();
-    f.firstPaint = msSince(t);
-    f.memoryKb = heapKb() - before;
-    std::printf("  window: %d rows read for the first paint\n", window->Query->loadedRecordCount());
+    f.firstPaint.push_back(msSince(t));
+    f.memoryKb.push_back(double(heapKb() - before));
+    if (last) std::printf("  window: %d rows read for the first paint\n", window->Query->loadedRecordCount());
     // the footers' sums and counts follow the first paint
     QCoreApplication::processEvents();
     window->DBGrid1->grab();
-    std::printf("  window: footers painted %.1f ms after the open\n", msSince(t));
+    if (last) std::printf("  window: footers painted %.1f ms after the open\n", msSince(t));
 
     QTreeWidgetItem *root = window->ZQTreeView->RootNode();
     root->setExpanded(true);
-    QTreeWidgetItem *first = root->child(0);
-    first->setExpanded(true);
-    QTreeWidgetItem *second = first->child(0);
-    t.restart();
-    window->ZQTreeView->setCurrentItem(second);
-    window->DBGrid1->grab();
-    f.typeChange = msSince(t);
-    std::printf("  window: category %s, %d rows read\n", qPrintable(window->TypeId), window->Query->loadedRecordCount());
+    QTreeWidgetItem *categories[2];
+    for (int i = 0; i < 2; ++i) {
+        QTreeWidgetItem *first = root->child(i);
+        first->setExpanded(true);
+        categories[i] = first->child(0);
+    }
+    for (int i = 0; i < kTypeChanges; ++i) {
+        t.restart();
+        window->ZQTreeView->setCurrentItem(categories[(i + 1) % 2]);
+        window->DBGrid1->grab();
+        f.typeChange.push_back(msSince(t));
+        if (window->TypeId != kTypes[(i + 1) % 2])
+            std::printf("  window: category %s, not %s\n", qPrintable(window->TypeId), qPrintable(kTypes[(i + 1) % 2]));
+    }
+    if (last) std::printf("  window: category %s, %d rows read\n", qPrintable(window->TypeId), window->Query->loadedRecordCount());
 
-    t.restart();
-    auto *dialog = ui::createForm<TEditArchivesForm>(nullptr);
-    dialog->EditDataSet = window->Query;
-    dialog->Rights = window->Rights;
-    dialog->CheckRules = window->DuplicateRules;
-    dialog->InsertRules = window->InsertRules;
-    dialog->TypeId = window->TypeId;
-    dialog->FieldQuery = window->QyFieldName;
-    dialog->StartInEdit = true;
-    dialog->show();
-    dialog->FieldPanel->NameEditor()->setText(QStringLiteral("关于档案管理工作的通知（修订）"));
-    dialog->button_save->performClick();
-    f.dialogSave = msSince(t);
-    if (window->Query->state() != db::dsBrowse)
-        std::printf("  window: the record was not saved\n");
-    dialog->free();
+    if (last) {
+        t.restart();
+        auto *dialog = ui::createForm<TEditArchivesForm>(nullptr);
+        dialog->EditDataSet = window->Query;
+        dialog->Rights = window->Rights;
+        dialog->CheckRules = window->DuplicateRules;
+        dialog->InsertRules = window->InsertRules;
+        dialog->TypeId = window->TypeId;
+        dialog->FieldQuery = window->QyFieldName;
+        dialog->StartInEdit = true;
+        dialog->show();
+        dialog->FieldPanel->NameEditor()->setText(QStringLiteral("关于档案管理工作的通知（修订）"));
+        dialog->button_save->performClick();
+        f.dialogSave = msSince(t);
+        if (window->Query->state() != db::dsBrowse)
+            std::printf("  window: the record was not saved\n");
+        dialog->free();
+    }
     window->free();
-    return f;
 }
 
 } // namespace
@@ -250,16 +279,32 @@ int main(int argc, char **argv)
         warmUp.show();
         warmUp.grab();
     }
-    const Figures plain = benchPlain(d.connectedDatabase());
-    const Figures window = benchWindow();
+    // The two sides take turns at going first.
+    const int runs = 3;
+    Figures plain, window;
+    for (int run = 0; run < runs; ++run) {
+        if (run % 2 == 0) {
+            benchPlain(d.connectedDatabase(), plain);
+            benchWindow(window, run == runs - 1);
+        } else {
+            benchWindow(window, run == runs - 1);
+            benchPlain(d.connectedDatabase(), plain);
+        }
+    }
+    std::printf("  medians of %d runs (%d category changes each)\n", runs, kTypeChanges);
     auto line = [](const char *what, double w, double p, const char *unit) {
-        std::printf("  %-36s window %10.1f %s   plain Qt model %10.1f %s   ratio %6.2f\n", what, w, unit, p, unit,
-                    p > 0 ? w / p : 0.0);
+        std::printf("  %-36s window %10.1f %s   plain Qt model %10.1f %s\n", what, w, unit, p, unit);
     };
-    line("create to first painted list", window.firstPaint, plain.firstPaint, "ms");
-    line("heap kept after the first paint", double(window.memoryKb), double(plain.memoryKb), "KB");
-    line("category change to painted list", window.typeChange, plain.typeChange, "ms");
+    const double paint[2] = {median(window.firstPaint), median(plain.firstPaint)},
+                 heap[2] = {median(window.memoryKb), median(plain.memoryKb)},
+                 change[2] = {median(window.typeChange), median(plain.typeChange)};
+    line("create to first painted list", paint[0], paint[1], "ms");
+    line("heap kept after the first paint", heap[0], heap[1], "KB");
+    line("category change to painted list", change[0], change[1], "ms");
     std::printf("  %-36s window %10.1f ms\n", "record dialog: open, edit and save", window.dialogSave);
+    std::printf("ratio archive_first_paint_vs_plain %.2f\n", paint[0] / paint[1]);
+    std::printf("ratio archive_heap_after_first_paint_vs_plain %.2f\n", heap[0] / heap[1]);
+    std::printf("ratio archive_category_change_vs_plain %.2f\n", change[0] / change[1]);
     ui::setInteraction(nullptr);
     d.close();
     return 0;

@@ -173,6 +173,7 @@ void Database::openSqlite(const QMap<QString, QString> &p)
             throw core::EngineError({core::engine::entry(core::engine::CannotOpen, e.text())}, e.text());
         }
         registerSqliteFunctions(sqliteHandle(db));
+        allowSqliteSortThreads(sqliteHandle(db));
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <thread>
 
 namespace db {
 
@@ -603,6 +604,14 @@ void registerSqliteFunctions(sqlite3 *handle)
                                    nullptr, nullptr, nullptr);
 }
 
+void allowSqliteSortThreads(sqlite3 *handle)
+{
+    // A large sort is split into parts sorted apart; small ones stay on this thread. One helper:
+    // each keeps a sort buffer of its own (about 2 MB) while the list stays open.
+    static const int helpers = std::thread::hardware_concurrency() > 1 ? 1 : 0;
+    if (handle && helpers > 0) sqlite3_limit(handle, SQLITE_LIMIT_WORKER_THREADS, helpers);
+}
+
 sqlite3 *openSqliteConnection(const QString &file)
 {
     sqlite3 *handle = nullptr;
@@ -615,6 +624,7 @@ sqlite3 *openSqliteConnection(const QString &file)
     }
     sqlite3_busy_timeout(handle, 15000);
     registerSqliteFunctions(handle);
+    allowSqliteSortThreads(handle);
     sqlite3_exec(handle, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     return handle;
 }

@@ -70,4 +70,8 @@ void closePostgresConnection(PGconn *connection);
 // The width function of the schema's checks, on a SQLite connection.
 void registerSqliteFunctions(sqlite3 *handle);
 
+// Lets the connection's large sorts (a long list ordered by a column without an index) use
+// helper threads.
+void allowSqliteSortThreads(sqlite3 *handle);
+
 } // namespace db
