@@ -152,94 +152,122 @@ const int kTypeChanges = 4;
 const QString kTypes[2] = {QStringLiteral("001001"), QStringLiteral("002001")};
 
 const QString kPlainList = QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID");
+// The statements the window runs on SQLite, where text comparisons are case-insensitive.
 const QString kPlainType = QStringLiteral(
-    "SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE substr(ARCHIVE_TYPE_ID, 1, 6) = '%1' ORDER BY ARCHIVE_ID");
+    "SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE substr(ARCHIVE_TYPE_ID, 1, 6) COLLATE NOCASE = '%1' ORDER BY ARCHIVE_ID");
 
-void benchPlain(const QString &file, Figures &f)
-{
-    const long before = heapKb();
+// The plain Qt view over the same statements, on a connection of its own.
+class PlainSide {
+public:
+    explicit PlainSide(const QString &file)
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("baseline"));
         c.setDatabaseName(file);
         c.open();
-        auto *view = new QTableView;
-        view->resize(1014, 733);
-        auto *model = new QSqlQueryModel(view);
+    }
+    ~PlainSide()
+    {
+        delete m_view;
+        QSqlDatabase::database(QStringLiteral("baseline")).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("baseline"));
+    }
+    void open(Figures &f)
+    {
+        const long before = heapKb();
+        m_view = new QTableView;
+        m_view->resize(1014, 733);
+        m_model = new QSqlQueryModel(m_view);
         QElapsedTimer t;
         t.start();
-        model->setQuery(kPlainList, c);
-        view->setModel(model);
-        view->show();
-        view->grab();
+        m_model->setQuery(kPlainList, QSqlDatabase::database(QStringLiteral("baseline")));
+        m_view->setModel(m_model);
+        m_view->show();
+        m_view->grab();
         f.firstPaint.push_back(msSince(t));
         f.memoryKb.push_back(double(heapKb() - before));
-        for (int i = 0; i < kTypeChanges; ++i) {
-            t.restart();
-            model->setQuery(kPlainType.arg(kTypes[(i + 1) % 2]), c);
-            view->grab();
-            f.typeChange.push_back(msSince(t));
-        }
-        delete view;
-        c.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("baseline"));
-}
-
-void benchWindow(Figures &f, bool last)
-{
-    const long before = heapKb();
-    QElapsedTimer t;
-    t.start();
-    auto *window = ui::createForm<TArchiveForm>(nullptr);
-    window->PresetFilter = true;   // all records, no find dialog
-    window->show();
-    window->DBGrid1->grab();
-    f.firstPaint.push_back(msSince(t));
-    f.memoryKb.push_back(double(heapKb() - before));
-    if (last) std::printf("  window: %d rows read for the first paint\n", window->Query->loadedRecordCount());
-    // the footers' sums and counts follow the first paint
-    QCoreApplication::processEvents();
-    window->DBGrid1->grab();
-    if (last) std::printf("  window: footers painted %.1f ms after the open\n", msSince(t));
-
-    QTreeWidgetItem *root = window->ZQTreeView->RootNode();
-    root->setExpanded(true);
-    QTreeWidgetItem *categories[2];
-    for (int i = 0; i < 2; ++i) {
-        QTreeWidgetItem *first = root->child(i);
-        first->setExpanded(true);
-        categories[i] = first->child(0);
-    }
-    for (int i = 0; i < kTypeChanges; ++i) {
-        t.restart();
-        window->ZQTreeView->setCurrentItem(categories[(i + 1) % 2]);
-        window->DBGrid1->grab();
+    void change(Figures &f, int i)
+    {
+        QElapsedTimer t;
+        t.start();
+        m_model->setQuery(kPlainType.arg(kTypes[(i + 1) % 2]), QSqlDatabase::database(QStringLiteral("baseline")));
+        m_view->grab();
         f.typeChange.push_back(msSince(t));
-        if (window->TypeId != kTypes[(i + 1) % 2])
-            std::printf("  window: category %s, not %s\n", qPrintable(window->TypeId), qPrintable(kTypes[(i + 1) % 2]));
     }
-    if (last) std::printf("  window: category %s, %d rows read\n", qPrintable(window->TypeId), window->Query->loadedRecordCount());
 
-    if (last) {
-        t.restart();
+private:
+    QTableView *m_view = nullptr;
+    QSqlQueryModel *m_model = nullptr;
+};
+
+// The archive window, opened as the start-up reminder opens it.
+class WindowSide {
+public:
+    ~WindowSide()
+    {
+        if (m_window) m_window->free();
+    }
+    void open(Figures &f, bool report)
+    {
+        const long before = heapKb();
+        QElapsedTimer t;
+        t.start();
+        m_window = ui::createForm<TArchiveForm>(nullptr);
+        m_window->PresetFilter = true;   // all records, no find dialog
+        m_window->show();
+        m_window->DBGrid1->grab();
+        f.firstPaint.push_back(msSince(t));
+        f.memoryKb.push_back(double(heapKb() - before));
+        if (report) std::printf("  window: %d rows read for the first paint\n", m_window->Query->loadedRecordCount());
+        // the footers' sums and counts follow the first paint
+        QCoreApplication::processEvents();
+        m_window->DBGrid1->grab();
+        if (report) std::printf("  window: footers painted %.1f ms after the open\n", msSince(t));
+        QTreeWidgetItem *root = m_window->ZQTreeView->RootNode();
+        root->setExpanded(true);
+        for (int i = 0; i < 2; ++i) {
+            QTreeWidgetItem *first = root->child(i);
+            first->setExpanded(true);
+            m_categories[i] = first->child(0);
+        }
+    }
+    void change(Figures &f, int i)
+    {
+        QElapsedTimer t;
+        t.start();
+        m_window->ZQTreeView->setCurrentItem(m_categories[(i + 1) % 2]);
+        m_window->DBGrid1->grab();
+        f.typeChange.push_back(msSince(t));
+        if (m_window->TypeId != kTypes[(i + 1) % 2])
+            std::printf("  window: category %s, not %s\n", qPrintable(m_window->TypeId), qPrintable(kTypes[(i + 1) % 2]));
+    }
+    void editAndSave(Figures &f)
+    {
+        std::printf("  window: category %s, %d rows read\n", qPrintable(m_window->TypeId),
+                    m_window->Query->loadedRecordCount());
+        QElapsedTimer t;
+        t.start();
         auto *dialog = ui::createForm<TEditArchivesForm>(nullptr);
-        dialog->EditDataSet = window->Query;
-        dialog->Rights = window->Rights;
-        dialog->CheckRules = window->DuplicateRules;
-        dialog->InsertRules = window->InsertRules;
-        dialog->TypeId = window->TypeId;
-        dialog->FieldQuery = window->QyFieldName;
+        dialog->EditDataSet = m_window->Query;
+        dialog->Rights = m_window->Rights;
+        dialog->CheckRules = m_window->DuplicateRules;
+        dialog->InsertRules = m_window->InsertRules;
+        dialog->TypeId = m_window->TypeId;
+        dialog->FieldQuery = m_window->QyFieldName;
         dialog->StartInEdit = true;
         dialog->show();
         dialog->FieldPanel->NameEditor()->setText(QStringLiteral("关于档案管理工作的通知（修订）"));
         dialog->button_save->performClick();
         f.dialogSave = msSince(t);
-        if (window->Query->state() != db::dsBrowse)
+        if (m_window->Query->state() != db::dsBrowse)
             std::printf("  window: the record was not saved\n");
         dialog->free();
     }
-    window->free();
-}
+
+private:
+    TArchiveForm *m_window = nullptr;
+    QTreeWidgetItem *m_categories[2] = {nullptr, nullptr};
+};
 
 } // namespace
 
@@ -279,17 +307,31 @@ int main(int argc, char **argv)
         warmUp.show();
         warmUp.grab();
     }
-    // The two sides take turns at going first.
+    // The two sides take turns at going first, in the first paint and in every category change,
+    // so that a slow spell of the machine falls on both.
     const int runs = 3;
     Figures plain, window;
     for (int run = 0; run < runs; ++run) {
+        const bool last = run == runs - 1;
+        PlainSide p(d.connectedDatabase());
+        WindowSide w;
         if (run % 2 == 0) {
-            benchPlain(d.connectedDatabase(), plain);
-            benchWindow(window, run == runs - 1);
+            p.open(plain);
+            w.open(window, last);
         } else {
-            benchWindow(window, run == runs - 1);
-            benchPlain(d.connectedDatabase(), plain);
+            w.open(window, last);
+            p.open(plain);
         }
+        for (int i = 0; i < kTypeChanges; ++i) {
+            if ((run + i) % 2 == 0) {
+                p.change(plain, i);
+                w.change(window, i);
+            } else {
+                w.change(window, i);
+                p.change(plain, i);
+            }
+        }
+        if (last) w.editAndSave(window);
     }
     std::printf("  medians of %d runs (%d category changes each)\n", runs, kTypeChanges);
     auto line = [](const char *what, double w, double p, const char *unit) {
