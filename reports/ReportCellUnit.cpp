@@ -338,8 +338,9 @@ void TReportCell::PaintCell(QPainter &p, bool printing) const
         // The lines break in the width the height was measured in (CalcCellHeight), so a text
         // that just fits one line is not drawn as two with the second cut off.
         const int width = std::max(1, int(FCellWidth - 2 * FLeftMargin));
+        // the text may reach into the margin, short of the edges' strokes
         print::drawText(p, QRect(t.left, t.top, width, t.bottom - t.top), FCellText, FLogFont,
-                        colorOfRef(FTextColor), align);
+                        colorOfRef(FTextColor), align, std::max(0, int(FLeftMargin) - 2));
     }
     p.restore();
 }

@@ -176,7 +176,7 @@ int measureTextHeight(const QString &text, const LogFont &font, int width)
 }
 
 void drawText(QPainter &painter, const QRect &rect, const QString &text, const LogFont &font,
-              const QColor &color, HAlign align)
+              const QColor &color, HAlign align, int slack)
 {
     if (text.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
         return;
@@ -187,7 +187,7 @@ void drawText(QPainter &painter, const QRect &rect, const QString &text, const L
     // Latin descenders may reach two pixels below the rectangle.
     const int ascent = int(font.pixelSize() * 0.86 + 0.5);
     painter.save();
-    painter.setClipRect(rect.adjusted(0, 0, 0, 2), Qt::IntersectClip);
+    painter.setClipRect(rect.adjusted(-slack, 0, slack, 2), Qt::IntersectClip);
     painter.setFont(e.font);
     painter.setPen(color);
     int y = rect.top();

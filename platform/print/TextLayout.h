@@ -42,8 +42,10 @@ int textWidth(const QString &text, const LogFont &font);
 int measureTextHeight(const QString &text, const LogFont &font, int width);
 
 // Draws the text into the rectangle (template pixels under the painter's transform), each line
-// aligned horizontally, clipped to the rectangle.
+// aligned horizontally, clipped to the rectangle widened by `slack` pixels left and right. Lines
+// are placed by the measured whole-pixel advances; a zoomed painter may draw them a pixel or two
+// wider, which the slack (the cell's margin) keeps from being cut.
 void drawText(QPainter &painter, const QRect &rect, const QString &text, const LogFont &font,
-              const QColor &color, HAlign align);
+              const QColor &color, HAlign align, int slack = 0);
 
 } // namespace print

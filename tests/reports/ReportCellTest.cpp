@@ -338,3 +338,60 @@ TEST(ReportCell, ColoursAndSystemColours)
     EXPECT_EQ(colorOfRef(0xFF0000), QColor(0, 0, 255));
     EXPECT_TRUE(colorOfRef(0xFF000005).isValid());   // window colour
 }
+
+namespace {
+
+// The left and right ends of the dark pixels of an image (-1 when there are none).
+std::pair<int, int> inkColumns(const QImage &img)
+{
+    int left = -1, right = -1;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (qGray(img.pixel(x, y)) < 160) {
+                if (left < 0) left = x;
+                right = x;
+                break;
+            }
+    return {left, right};
+}
+
+} // namespace
+
+// A text that ends at its cell's right edge is drawn whole at every zoom of the preview: it
+// takes as much ink as the same text drawn from the left of a wide cell.
+TEST(ReportCell, RightAlignedTextIsDrawnWholeAtEveryScale)
+{
+    const QString texts[] = {QStringLiteral("2026-12-26"), QStringLiteral("第 1 页 共 12 页"),
+                             QStringLiteral("制表日期：2026年12月26日"), QStringLiteral("WS-2025-001")};
+    for (const QString &text : texts) {
+        for (const double scale : {0.5, 0.75, 1.0, 1.25, 1.6, 2.0}) {
+            int widths[2] = {0, 0};
+            for (int wide = 0; wide < 2; ++wide) {
+                Table t(1, 1, 400);
+                TReportCell *c = t.at(0, 0);
+                c->SetCellText(text);
+                c->SetLeftEdgeVisible(false);
+                c->SetTopEdgeVisible(false);
+                c->SetRightEdgeVisible(false);
+                c->SetBottomEdgeVisible(false);
+                if (!wide) {
+                    // just as wide as the text, aligned right
+                    c->SetCellWidth(print::textWidth(text, c->FLogFont) + 2 * c->FLeftMargin);
+                    c->FHorzAlign = 2;
+                }
+                t.layout();
+                QImage img(int(500 * scale) + 10, int(80 * scale) + 10, QImage::Format_RGB32);
+                img.fill(Qt::white);
+                {
+                    QPainter p(&img);
+                    p.scale(scale, scale);
+                    c->PaintCell(p, true);
+                }
+                const auto [left, right] = inkColumns(img);
+                ASSERT_GE(left, 0) << qPrintable(text) << " at " << scale;
+                widths[wide] = right - left;
+            }
+            EXPECT_NEAR(widths[0], widths[1], 1) << qPrintable(text) << " at " << scale;
+        }
+    }
+}
