@@ -81,6 +81,9 @@ void DBEdit::dataChange()
     setAlignment(qtAlignment(f->alignment()));
     const bool showEditText = m_focused && m_link.canModify() && m_link.editing();
     setTextSilently(showEditText ? f->text() : f->displayText());
+    // a text longer than the box shows its start, not its end, while the user is elsewhere
+    if (!m_focused)
+        setCursorPosition(0);
 }
 
 void DBEdit::editingChange() { QLineEdit::setReadOnly(!m_link.editing()); }

@@ -4,6 +4,8 @@
 #include "platform/dbui/DBControls.h"
 #include "platform/ui/Form.h"
 
+#include <QLineEdit>
+
 using namespace dbui;
 
 TEST_P(DbuiTest, DataSourceFollowsStateAndItsHooksChain)
@@ -151,6 +153,35 @@ TEST_P(DbuiTest, CheckBoxMemoTextAndReadOnlyAtRunTime)
 
     done.setColor(ui::clRed);
     EXPECT_EQ(done.color(), ui::clRed);
+}
+
+// A box narrower than its text shows the text's start while the user is elsewhere, in browse
+// as in edit state, record after record.
+TEST_P(DbuiTest, ANarrowEditShowsTheStartOfALongText)
+{
+    db->exec(QStringLiteral("INSERT INTO ARC (ID, TITLE) VALUES (4, '关于档案工作的通知')"));
+    db->exec(QStringLiteral("INSERT INTO ARC (ID, TITLE) VALUES (5, '文书档案移交清单')"));
+    auto q = openQuery("SELECT * FROM ARC WHERE ID >= 4 ORDER BY ID");
+    DataSource ds;
+    ds.setDataSet(q.get());
+    QWidget form;
+    auto *other = new QLineEdit(&form);
+    auto *title = new DBEdit(&form);
+    title->setGeometry(0, 30, 60, 22);
+    title->setDataSource(&ds);
+    title->setDataField("TITLE");
+    showAndActivate(&form);
+    other->setFocus();
+    const QString texts[] = {QStringLiteral("关于档案工作的通知"), QStringLiteral("文书档案移交清单"),
+                             QStringLiteral("文书档案移交清单")};
+    for (int step = 0; step < 3; ++step) {
+        if (step == 1) q->next();
+        if (step == 2) q->edit();
+        ASSERT_EQ(title->text(), texts[step]);
+        ASSERT_GT(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+        EXPECT_EQ(title->cursorPosition(), 0) << step;
+    }
+    q->cancel();
 }
 
 TEST_P(DbuiTest, LookupComboAndListShowTheListAndWriteTheKey)
