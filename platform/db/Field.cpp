@@ -206,9 +206,10 @@ void Field::setValue(const QVariant &v)
     m_dataSet->setCurrentValue(*this, value);
 }
 
-QString Field::asString() const
+QString Field::asString() const { return stringOf(value()); }
+
+QString Field::stringOf(const QVariant &v) const
 {
-    const QVariant v = value();
     if (v.isNull()) return QString();
     switch (m_type) {
     case ftBoolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -310,10 +311,11 @@ QVariant Field::oldValue() const
     return coerceToFieldType(m_dataSet->currentOldValue(*this), m_type, m_name);
 }
 
-QString Field::displayText() const
+QString Field::displayText() const { return displayTextOf(value()); }
+
+QString Field::displayTextOf(const QVariant &v) const
 {
     QString s;
-    const QVariant v = value();
     if (!v.isNull() && !m_displayFormat.isEmpty()) {
         if (m_type == ftDate || m_type == ftDateTime || m_type == ftTime)
             s = v.toDateTime().toString(m_displayFormat);
@@ -323,9 +325,9 @@ QString Field::displayText() const
             const int places = dot < 0 ? 0 : int(m_displayFormat.size() - dot - 1);
             s = QString::number(v.toDouble(), 'f', places);
         } else
-            s = asString();
+            s = stringOf(v);
     } else
-        s = asString();
+        s = stringOf(v);
     if (OnGetText) OnGetText(*this, s, true);
     return s;
 }

@@ -72,6 +72,9 @@ public:
 
     // Texts as controls show them: displayText() while not editing, text() while editing.
     QString displayText() const;
+    // What displayText() would show for another value of this field (a row other than the
+    // current one, read through Query::rowValue).
+    QString displayTextOf(const QVariant &value) const;
     QString text() const;
     // What a control writes: a date field reads a typed date with the reader the program
     // installed (setDateTextReader), any other field takes the text as setAsString does.
@@ -134,6 +137,7 @@ public:
     void setColumnIndex(int c) { m_column = c; }
 
 private:
+    QString stringOf(const QVariant &v) const;   // asString() of a given value
     void changed();
     Query *m_dataSet;
     QString m_name;

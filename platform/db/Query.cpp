@@ -448,10 +448,32 @@ void Query::fetchRows(int count)
 
 int Query::currentRowIndex() const { return active() ? d->cur : -1; }
 
+namespace {
+// The value of a lookup field for a row whose key fields give `keyValue`.
+template <typename KeyValue>
+QVariant lookupValue(const Query &q, const Field &f, KeyValue keyValue)
+{
+    Query *other = f.lookupDataSet();
+    if (!other || !other->active()) return {};
+    const QStringList keys = splitNames(f.keyFields());
+    QVariantList vals;
+    for (const QString &k : keys) {
+        const Field *kf = q.findField(k);
+        if (!kf) return {};
+        vals << keyValue(*kf);
+    }
+    if (vals.isEmpty()) return {};
+    for (const QVariant &v : vals) if (v.isNull()) return {};
+    return other->lookup(f.lookupKeyFields(), vals.size() == 1 ? vals.first() : QVariant(vals), f.lookupResultField());
+}
+} // namespace
+
 QVariant Query::rowValue(int row, const Field &f) const
 {
     if (row < 0 || row >= d->rows.size()) return {};
     if (row == d->cur && (d->state == dsEdit || d->state == dsInsert)) return f.value();
+    if (f.fieldKind() == fkLookup && row != d->cur)
+        return lookupValue(*this, f, [&](const Field &key) { return rowValue(row, key); });
     if (f.fieldKind() != fkData) {
         if (row == d->cur) return f.value();
         return {};
@@ -475,20 +497,7 @@ Bookmark Query::rowBookmark(int row) const
 
 QVariant Query::currentValue(const Field &f) const
 {
-    if (f.fieldKind() == fkLookup) {
-        Query *other = f.lookupDataSet();
-        if (!other || !other->active()) return {};
-        const QStringList keys = splitNames(f.keyFields());
-        QVariantList vals;
-        for (const QString &k : keys) {
-            Field *kf = findField(k);
-            if (!kf) return {};
-            vals << kf->value();
-        }
-        if (vals.isEmpty()) return {};
-        for (const QVariant &v : vals) if (v.isNull()) return {};
-        return other->lookup(f.lookupKeyFields(), vals.size() == 1 ? vals.first() : QVariant(vals), f.lookupResultField());
-    }
+    if (f.fieldKind() == fkLookup) return lookupValue(*this, f, [](const Field &key) { return key.value(); });
     if (f.fieldKind() == fkCalculated) return d->calcValues.value(&f);
     if (f.columnIndex() < 0) return {};
     return d->currentAt(f.columnIndex());

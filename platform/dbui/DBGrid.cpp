@@ -549,11 +549,22 @@ bool DBGrid::readRow(int row, QList<QVariant> &values, QStringList &texts)
         int bufferRow = row;
         if (st == db::dsInsert && m_model->insertingExtra() && row > current)
             bufferRow = row - 1;
-        auto it = m_buffer.constFind(bufferRow);
-        if (it == m_buffer.constEnd())
+        if (auto it = m_buffer.constFind(bufferRow); it != m_buffer.constEnd()) {
+            values = it->values;
+            texts = it->texts;
+            return true;
+        }
+        // A row not painted before the edit began (the grid scrolled to a new row at the end):
+        // the cursor cannot move while editing, so its stored values are read in place. The
+        // dataset's rows hold the new row at the current one, as the grid's rows do.
+        if (row >= q->loadedRecordCount())
             return false;
-        values = it->values;
-        texts = it->texts;
+        for (Column *c : m_columns) {
+            db::Field *f = q->findField(c->fieldName);
+            const QVariant v = f ? q->rowValue(row, *f) : QVariant();
+            values.append(v);
+            texts.append(f ? f->displayTextOf(v) : QString());
+        }
         return true;
     }
     if (auto it = m_buffer.constFind(row); it != m_buffer.constEnd()) {
@@ -822,12 +833,15 @@ void DBGrid::paintCell(QPainter *painter, const QRect &rect, int row, int logica
         return;
     }
     c.field = c.column ? c.column->field() : nullptr;
+    // The paint's peek moves the cursor to the rows it reads: the current row is the one the
+    // dataset stood on when the paint began.
+    const int current = m_paintPeek && m_paintPeek->ok() ? m_paintPeek->savedRecNo() - 1 : m_model->currentRow();
     QList<QVariant> values;
     QStringList texts;
     readRow(row, values, texts);
     c.value = values.value(logicalColumn);
     c.text = texts.value(logicalColumn);
-    c.selected = row == m_model->currentRow();
+    c.selected = row == current;
     c.focused = c.selected && hasFocus();
     if (c.selected) {
         c.background = pal.color(QPalette::Highlight);

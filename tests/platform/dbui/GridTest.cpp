@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 using namespace dbui;
 
@@ -539,4 +540,117 @@ TEST_P(DbuiTest, FooterSumsOfDecimalAndIntegerColumnsCountedBesideTheList)
     EXPECT_EQ(s.grid.footerText(s.grid.columnByField("PIECES")->index()), QString::number(pieces));
     EXPECT_EQ(s.grid.footerText(s.grid.columnByField("ID")->index()), QString::number(rows));
     EXPECT_FALSE(q->allRecordsLoaded());
+}
+
+// While a record is added or edited the cursor cannot move, yet the grid may show rows it never
+// painted before (it scrolls to a new row at the end, or to a record reached just before the
+// edit began): they show their stored values, look-ups included, not blanks.
+TEST_P(DbuiTest, RowsFirstShownWhileEditingShowTheirValues)
+{
+    struct Row { int id; QString title, kindName; };
+    std::vector<Row> rows = {{1, QStringLiteral("年度报告"), QStringLiteral("文书")},
+                             {2, QStringLiteral("会计凭证"), QStringLiteral("会计")},
+                             {3, QStringLiteral("工程图纸"), QStringLiteral("基建")}};
+    for (int id = 10; id < 70; ++id) {
+        const bool k = id % 2 == 0;
+        db->exec(QStringLiteral("INSERT INTO ARC (ID, TITLE, KIND) VALUES (%1, '档案%1', '%2')").arg(id).arg(k ? "K" : "W"));
+        rows.push_back({id, QStringLiteral("档案%1").arg(id), k ? QStringLiteral("会计") : QStringLiteral("文书")});
+    }
+    auto kinds = openQuery("SELECT * FROM KINDS");
+    auto q = std::make_unique<db::Query>();
+    q->setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
+    q->sql().setText(QStringLiteral("SELECT ID, TITLE, KIND FROM ARC ORDER BY ID"));
+    q->setRequestLive(true);
+    q->addField("ID", db::ftInteger);
+    q->addField("TITLE", db::ftString, 20);
+    q->addField("KIND", db::ftString, 4);
+    db::Field &kindName = q->addField("KIND_NAME", db::ftString, 20, db::fkLookup);
+    kindName.setLookupDataSet(kinds.get());
+    kindName.setKeyFields("KIND");
+    kindName.setLookupKeyFields("KIND_ID");
+    kindName.setLookupResultField("KIND_NAME");
+    q->open();
+    GridSetup s(q.get());
+    std::map<int, std::map<QString, QString>> shown;   // row -> field -> text painted
+    s.grid.OnDrawDataCell = [&](DBGrid *, CellPaint &c) {
+        if (c.field) shown[c.row][c.field->fieldName()] = c.text;
+    };
+    showAndActivate(&s.grid);
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a record appended at the end", [&] { q->append(); }},
+        {"the last record edited at once", [&] {
+             q->cancel();
+             q->first();
+             s.grid.grab();
+             q->last();
+             q->edit();
+         }},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        shown.clear();
+        s.grid.grab();
+        const int current = q->currentRowIndex();
+        int others = 0;
+        for (const auto &[row, texts] : shown) {
+            if (row == current)
+                continue;
+            ASSERT_LT(row, int(rows.size())) << step.what;
+            ++others;
+            EXPECT_EQ(texts.at("ID"), QString::number(rows[row].id)) << step.what << " row " << row;
+            EXPECT_EQ(texts.at("TITLE"), rows[row].title) << step.what << " row " << row;
+            EXPECT_EQ(texts.at("KIND_NAME"), rows[row].kindName) << step.what << " row " << row;
+        }
+        EXPECT_GT(others, 5) << step.what;
+        EXPECT_GT(current, 60) << step.what;
+    }
+    q->cancel();
+}
+
+// Only the current record's row is painted as selected, also when the grid reads its rows
+// afresh by moving over them (after a post or a refresh every visible row is read again).
+TEST_P(DbuiTest, OnlyTheCurrentRowIsPaintedSelected)
+{
+    for (int id = 10; id < 60; ++id)
+        db->exec(QStringLiteral("INSERT INTO ARC (ID, TITLE) VALUES (%1, '档案%1')").arg(id));
+    auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
+    GridSetup s(q.get());
+    std::set<int> selected, painted;
+    s.grid.OnApplyCellAttr = [&](DBGrid *, CellPaint &c) {
+        painted.insert(c.row);
+        if (c.selected) selected.insert(c.row);
+    };
+    showAndActivate(&s.grid);
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"opened", [] {}},
+        {"moved two rows", [&] { q->next(); q->next(); }},
+        {"a record edited and posted", [&] {
+             q->edit();
+             q->fieldByName("TITLE").setAsString(QStringLiteral("修改后的题名"));
+             q->post();
+         }},
+        {"a record appended and posted", [&] {
+             q->append();
+             q->fieldByName("ID").setAsInteger(100);
+             q->post();
+         }},
+        {"refreshed", [&] { q->refresh(); }},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        selected.clear();
+        painted.clear();
+        s.grid.grab();
+        EXPECT_GT(painted.size(), 5u) << step.what;
+        EXPECT_EQ(selected, std::set<int>{q->currentRowIndex()}) << step.what;
+    }
 }
