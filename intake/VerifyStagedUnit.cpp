@@ -1,6 +1,7 @@
 #include "intake/VerifyStagedUnit.h"
 
 #include "components/ZQQueryUnit.h"
+#include "documents/AttachmentKindUnit.h"
 #include "intake/IntakeFieldsUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQThreadUnit.h"
@@ -103,12 +104,6 @@ QStringList PathPieces(const QString &column)
         if (!piece.isEmpty())
             pieces << piece;
     return pieces;
-}
-
-bool IsPictureFileName(const QString &name)
-{
-    const QString suffix = QFileInfo(name).suffix().toUpper();
-    return suffix == QLatin1String("JPG") || suffix == QLatin1String("JPEG") || suffix == QLatin1String("BMP");
 }
 
 void PlanPathPiece(const QString &piece, const QString &baseFolder, bool pictures, TPathPlan &plan)

@@ -41,8 +41,6 @@ struct TPathPlan {
 // The pieces of a path column: the text trimmed as a whole and cut at every ";"; empty pieces
 // are skipped, the others are taken as they stand.
 QStringList PathPieces(const QString &column);
-// True for the picture extensions that are uploaded (".JPG", ".JPEG", ".BMP", any case).
-bool IsPictureFileName(const QString &name);
 // Adds what one piece names to the plan (pictures: picture files only).
 void PlanPathPiece(const QString &piece, const QString &baseFolder, bool pictures, TPathPlan &plan);
 
