@@ -874,7 +874,8 @@ std::unique_ptr<ResultStream> Database::openResult(Query *owner, const QString &
         SideConnection *c = takeSideConnection(owner);
         std::unique_ptr<ResultStream> stream;
         try {
-            stream = open(c->lite, c->pg);
+            // the connection is the list's alone: its rows can be read ahead meanwhile
+            stream = readAhead(open(c->lite, c->pg));
         } catch (...) {
             releaseSideConnection(c);
             throw;

@@ -171,10 +171,10 @@ struct Query::Impl {
     bool fetchOne()
     {
         if (fetchedAll || !stream) return false;
-        store.begin();
+        PackedValues values;
         bool got;
         try {
-            got = stream->next(store);
+            got = stream->fetch(store, &values);
         } catch (...) {
             finishCursor();
             countChanged();
@@ -187,7 +187,7 @@ struct Query::Impl {
         }
         Row r;
         r.id = nextRowId();
-        r.values = store.finish();
+        r.values = std::move(values);
         ++fetchedRows;
         if (totals.known && !totals.columns.isEmpty()) {
             addTo(totals.fetchedSums, r.values);

@@ -7,7 +7,12 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -167,6 +172,8 @@ public:
     }
     ~SqliteStream() override { end(false); }
 
+    void interrupt() override { sqlite3_interrupt(m_handle); }
+
     bool next(RowBuilder &row) override
     {
         if (!m_stmt) return false;
@@ -186,27 +193,30 @@ public:
         const int n = int(m_columns.size());
         PackedValues::Builder &b = row.values();
         for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(m_stmt, i)) {
-            case SQLITE_INTEGER: b.int64(sqlite3_column_int64(m_stmt, i)); break;
-            case SQLITE_FLOAT: b.real(sqlite3_column_double(m_stmt, i)); break;
+            // the value itself, read by the value calls: the column calls would look the
+            // column up again for every call (the statement is used by one thread at a time)
+            sqlite3_value *v = sqlite3_column_value(m_stmt, i);
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: b.int64(sqlite3_value_int64(v)); break;
+            case SQLITE_FLOAT: b.real(sqlite3_value_double(v)); break;
             case SQLITE_NULL:
                 // a date-time column's null reads as no value at all, as its texts are read
                 if (row.isDateColumn(i)) b.invalid();
                 else b.nullOf(QMetaType::QString);
                 break;
             case SQLITE_BLOB: {
-                const char *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
-                const int len = sqlite3_column_bytes(m_stmt, i);
+                const char *data = static_cast<const char *>(sqlite3_value_blob(v));
+                const int len = sqlite3_value_bytes(v);
                 if (data) b.bytes(data, len);
                 else b.nullBytes();
                 break;
             }
             default: {
-                const char *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-                const int len = sqlite3_column_bytes(m_stmt, i);
+                const char *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+                const int len = sqlite3_value_bytes(v);
                 if (!t) b.text("", 0);
                 else if (row.isDateColumn(i)) row.dateText(i, t, len);
-                else b.text(t, len);
+                else row.text(i, t, len);
             }
             }
         }
@@ -405,14 +415,26 @@ public:
         m_pending = nullptr;
         if (!done()) {
             // stop the server sending rows nobody will read; what is on its way is thrown away
-            if (PGcancel *c = PQgetCancel(m_conn)) {
-                char error[256];
-                PQcancel(c, error, int(sizeof error));
-                PQfreeCancel(c);
+            if (!m_cancelSent) {
+                if (!m_cancel) m_cancel = PQgetCancel(m_conn);
+                interrupt();
             }
             drain();
             end(false);
         }
+        if (m_cancel) PQfreeCancel(m_cancel);
+    }
+
+    void prepareInterrupt() override
+    {
+        if (!m_cancel) m_cancel = PQgetCancel(m_conn);
+    }
+    void interrupt() override
+    {
+        if (!m_cancel) return;
+        char error[256];
+        PQcancel(m_cancel, error, int(sizeof error));
+        m_cancelSent = true;
     }
 
     bool next(RowBuilder &row) override
@@ -535,16 +557,201 @@ private:
                     PQfreemem(raw);
                 }
                 break;
-            default: b.text(v, len);
+            default: row.text(i, v, len);
             }
         }
     }
 
     PGconn *m_conn;
+    PGcancel *m_cancel = nullptr;
+    bool m_cancelSent = false;
     PGresult *m_pending = nullptr;   // the first row, read while the columns were learnt
     PGresult *m_failed = nullptr;
     QList<PgKind> m_kinds;
     QList<int> m_nullTypes;
+};
+
+// ---------------------------------------------------------------- read-ahead
+
+// The worker makes rows into a ring that the owner empties (one writer, one reader): each side
+// publishes its position after every row and looks at the other's only when it seems to have
+// caught up, so rows flow without a lock; a side that has to wait sleeps until the other wakes
+// it (the owner after a short spin, since a row is usually near).
+class ReadAheadStream : public ResultStream {
+public:
+    explicit ReadAheadStream(std::unique_ptr<ResultStream> inner) : m_inner(std::move(inner))
+    {
+        m_columns = m_inner->columns();
+        m_inner->onDone = [this](bool clean) { m_innerClean = clean; };
+    }
+    ~ReadAheadStream() override
+    {
+        stop();
+        m_inner.reset();   // stops the statement on the owner's thread
+        finished(false);
+    }
+
+    bool fetch(RowBuilder &row, PackedValues *out) override
+    {
+        if (done()) return false;
+        if (!m_worker.joinable()) {
+            if (m_inner->done()) {
+                finished(m_innerClean);
+                return false;
+            }
+            if (m_direct < DirectRows) {
+                ++m_direct;
+                bool got;
+                try {
+                    got = m_inner->fetch(row, out);
+                } catch (...) {
+                    finished(false);
+                    throw;
+                }
+                if (!got) finished(m_innerClean);
+                return got;
+            }
+            start(row);
+        }
+        if (m_head == m_tailSeen && !waitForRow()) {
+            // the worker is done: every row before its end or failure was taken
+            m_worker.join();
+            std::exception_ptr error = std::exchange(m_error, nullptr);
+            finished(!error && m_innerClean);
+            if (error) std::rethrow_exception(error);
+            return false;
+        }
+        Slot &s = m_ring[m_head % Capacity];
+        if (!s.pooled.isEmpty()) row.adoptPooled(std::exchange(s.pooled, {}));
+        *out = std::exchange(s.values, PackedValues());
+        m_head.store(m_head + 1, std::memory_order_seq_cst);
+        if (m_workerSleeping.load(std::memory_order_seq_cst)
+            && m_tail.load(std::memory_order_seq_cst) - m_head <= Capacity / 2) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_room.notify_one();
+        }
+        return true;
+    }
+
+private:
+    static constexpr int DirectRows = 200;        // read on the owner's thread before any thread starts
+    static constexpr quint64 Capacity = 2048;     // rows read ahead at most
+
+    struct Slot {
+        PackedValues values;
+        QList<QVariant> pooled;   // values this row's pool indices introduce, in order
+    };
+
+    void start(RowBuilder &row)
+    {
+        m_builder.setColumns(m_columns);
+        m_builder.startPoolAt(row.poolSize());
+        m_ring = std::make_unique<Slot[]>(Capacity);
+        m_inner->prepareInterrupt();
+        m_worker = std::thread([this] { work(); });
+    }
+
+    // Until a row is there (true) or the worker has ended (false).
+    bool waitForRow()
+    {
+        for (int spin = 0; spin < 20000; ++spin) {
+            m_tailSeen = m_tail.load(std::memory_order_acquire);
+            if (m_head != m_tailSeen) return true;
+            if (m_ended.load(std::memory_order_acquire)) break;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_readerSleeping.store(true, std::memory_order_seq_cst);
+        for (;;) {
+            const bool ended = m_ended.load(std::memory_order_seq_cst);
+            m_tailSeen = m_tail.load(std::memory_order_seq_cst);
+            if (m_head != m_tailSeen || ended) break;
+            m_rows.wait(lock);
+        }
+        m_readerSleeping.store(false, std::memory_order_relaxed);
+        return m_head != m_tailSeen;
+    }
+
+    void work()
+    {
+        quint64 tail = 0, headSeen = 0;
+        try {
+            PackedValues values;
+            while (!m_stopping.load(std::memory_order_relaxed)) {
+                if (tail - headSeen == Capacity) {
+                    headSeen = m_head.load(std::memory_order_acquire);
+                    if (tail - headSeen == Capacity && !waitForRoom(tail, &headSeen)) break;
+                }
+                if (!m_inner->fetch(m_builder, &values)) break;
+                Slot &s = m_ring[tail % Capacity];
+                s.values = std::exchange(values, PackedValues());
+                if (m_builder.hasPooled()) s.pooled = m_builder.takePooled();
+                m_tail.store(++tail, std::memory_order_seq_cst);
+                if (m_readerSleeping.load(std::memory_order_seq_cst)) wakeReader();
+            }
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+        m_ended.store(true, std::memory_order_seq_cst);
+        wakeReader();
+    }
+
+    // Until half the ring is free (true) or the owner stops the worker (false).
+    bool waitForRoom(quint64 tail, quint64 *headSeen)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_workerSleeping.store(true, std::memory_order_seq_cst);
+        for (;;) {
+            *headSeen = m_head.load(std::memory_order_seq_cst);
+            if (tail - *headSeen <= Capacity / 2 || m_stopping.load(std::memory_order_relaxed)) break;
+            m_room.wait(lock);
+        }
+        m_workerSleeping.store(false, std::memory_order_relaxed);
+        return !m_stopping.load(std::memory_order_relaxed);
+    }
+
+    void wakeReader()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_rows.notify_one();
+    }
+
+    void stop()
+    {
+        if (!m_worker.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stopping.store(true, std::memory_order_seq_cst);
+            m_room.notify_one();
+        }
+        // the backend may be busy before its next row
+        if (!m_ended.load(std::memory_order_seq_cst)) m_inner->interrupt();
+        m_worker.join();
+        m_ring.reset();
+    }
+
+    std::unique_ptr<ResultStream> m_inner;
+    bool m_innerClean = false;    // what the inner stream said when it ended (read after join)
+    int m_direct = 0;
+    RowBuilder m_builder;         // the worker's
+    std::unique_ptr<Slot[]> m_ring;
+    std::thread m_worker;
+    std::exception_ptr m_error;   // set by the worker before m_ended
+
+    // the owner's side
+    alignas(64) std::atomic<quint64> m_head{0};
+    quint64 m_tailSeen = 0;
+    // the worker's side
+    alignas(64) std::atomic<quint64> m_tail{0};
+    std::atomic<bool> m_ended{false};
+    // waiting
+    alignas(64) std::atomic<bool> m_readerSleeping{false};
+    std::atomic<bool> m_workerSleeping{false};
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_lock;
+    std::condition_variable m_rows, m_room;
 };
 
 // Width of a text in GBK bytes, for the width checks of text columns.
@@ -579,6 +786,12 @@ std::unique_ptr<ResultStream> openSqliteStream(sqlite3 *handle, const QString &s
 std::unique_ptr<ResultStream> openPostgresStream(PGconn *connection, const QString &sql, const QVariantList &values)
 {
     return std::make_unique<PostgresStream>(connection, sql, values);
+}
+
+std::unique_ptr<ResultStream> readAhead(std::unique_ptr<ResultStream> stream)
+{
+    if (stream->done()) return stream;
+    return std::make_unique<ReadAheadStream>(std::move(stream));
 }
 
 sqlite3 *sqliteHandle(const QSqlDatabase &connection)
@@ -616,7 +829,8 @@ sqlite3 *openSqliteConnection(const QString &file)
 {
     sqlite3 *handle = nullptr;
     const QByteArray path = file.toUtf8();
-    // one thread uses the connection: no lock around every call
+    // one thread at a time uses the connection (the list's owner, or its read-ahead): no lock
+    // around every call
     if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : "out of memory");
         sqlite3_close_v2(handle);

@@ -25,16 +25,31 @@ class ResultStream {
 public:
     virtual ~ResultStream() = default;
     const QList<ResultColumn> &columns() const { return m_columns; }
-    // Reads the next row into `row`; false at the end of the result. Raises the mapped engine
-    // error when the backend fails (the stream is done then as well).
-    virtual bool next(RowBuilder &row) = 0;
+    // The next row, made by `row` (or handed over ready, with the values it pooled into
+    // `row`); false at the end of the result. Raises the mapped engine error when the backend
+    // fails (the stream is done then as well).
+    virtual bool fetch(RowBuilder &row, PackedValues *out)
+    {
+        row.begin();
+        if (!next(row)) return false;
+        *out = row.finish();
+        return true;
+    }
     bool done() const { return m_done; }
+
+    // Makes ready what interrupt() needs (on the thread that owns the stream).
+    virtual void prepareInterrupt() {}
+    // Asks the backend to give up the statement; callable from any thread while another one
+    // reads the stream, which then ends with an error or normally.
+    virtual void interrupt() {}
 
     // Called once when the stream is done: `clean` when it was read to its end without an error
     // (else it was closed early or failed). The owner hands its connection back here.
     std::function<void(bool clean)> onDone;
 
 protected:
+    // Reads the next row's values into `row` (between its begin() and finish()).
+    virtual bool next(RowBuilder &) { return false; }
     void finished(bool clean)
     {
         if (m_done) return;
@@ -55,6 +70,12 @@ private:
 // stores). Raises the mapped engine error when the statement cannot run.
 std::unique_ptr<ResultStream> openSqliteStream(sqlite3 *handle, const QString &sql, const QVariantList &values);
 std::unique_ptr<ResultStream> openPostgresStream(PGconn *connection, const QString &sql, const QVariantList &values);
+
+// A stream whose rows are read ahead on a thread of its own, in blocks, while its owner uses
+// the rows it has (the first ones are read directly, so that a short look costs no thread). The
+// stream's connection must be its own until the stream is done. Closing it stops the thread
+// before the statement ends; a failure of the backend comes with the rows before it.
+std::unique_ptr<ResultStream> readAhead(std::unique_ptr<ResultStream> stream);
 
 // The native handles of Qt connections (nullptr when the connection is not of that backend).
 sqlite3 *sqliteHandle(const QSqlDatabase &connection);

@@ -119,7 +119,7 @@ quint64 nextRowId()
 
 // ---------------------------------------------------------------- PackedValues
 
-QVariant PackedValues::value(int c, const QList<QVariant> &pool) const
+QVariant PackedValues::value(int c, const QList<QVariant> &pool, const QList<QVariant> &own) const
 {
     if (!m || c < 0 || c >= m->count) return {};
     const uchar *p = at(c);
@@ -134,12 +134,16 @@ QVariant PackedValues::value(int c, const QList<QVariant> &pool) const
     case tBool: return *p != 0;
     case tBytes: { const qsizetype n = length(p); return QByteArray(reinterpret_cast<const char *>(p), n); }
     case tBytesNull: return QByteArray();
-    case tPooled: return pool.value(read<quint32>(p));
+    case tPooled: {
+        const quint32 i = read<quint32>(p);
+        return i & OwnPool ? own.value(i & ~OwnPool) : pool.value(i);
+    }
     default: return {};
     }
 }
 
-bool PackedValues::valueAs(int c, const QList<QVariant> &pool, int wanted, QVariant *out) const
+bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const QList<QVariant> &own, int wanted,
+                           QVariant *out) const
 {
     if (!m || c < 0 || c >= m->count) {
         *out = QVariant();
@@ -165,13 +169,14 @@ bool PackedValues::valueAs(int c, const QList<QVariant> &pool, int wanted, QVari
         if (wanted == QMetaType::Double) { *out = read<double>(p); return true; }
         break;
     case tPooled: {
-        const QVariant &v = pool.at(read<quint32>(p));
+        const quint32 i = read<quint32>(p);
+        const QVariant &v = i & OwnPool ? own.at(i & ~OwnPool) : pool.at(i);
         *out = v;
         return v.typeId() == wanted;
     }
     default: break;
     }
-    *out = value(c, pool);
+    *out = value(c, pool, own);
     return out->typeId() == wanted;
 }
 
@@ -217,7 +222,7 @@ void PackedValues::Builder::text(QStringView s)
     m_len = lengthAt + head + n;
 }
 
-void PackedValues::Builder::variant(const QVariant &v, QList<QVariant> &pool)
+void PackedValues::Builder::variant(const QVariant &v, QList<QVariant> &own)
 {
     if (!v.isValid()) { invalid(); return; }
     const int id = v.typeId();
@@ -240,8 +245,8 @@ void PackedValues::Builder::variant(const QVariant &v, QList<QVariant> &pool)
         return;
     }
     default:
-        pooled(quint32(pool.size()));
-        pool.append(v);
+        pooled(OwnPool | quint32(own.size()));
+        own.append(v);
     }
 }
 
@@ -280,13 +285,65 @@ void RowBuilder::setColumns(const QList<ResultColumn> &columns)
     for (const ResultColumn &c : columns) m_isDate.append(c.type == ftDateTime || c.type == ftDate);
     m_lastDateText = QList<QByteArray>(columns.size());
     m_lastDateIndex = QList<int>(columns.size(), -2);
+    m_texts.assign(size_t(columns.size()), TextColumn());
 }
 
 void RowBuilder::clear()
 {
     m_pool.clear();
+    m_poolBase = 0;
+    m_own.clear();
     m_dateIndex.clear();
     for (int &i : m_lastDateIndex) i = -2;
+    for (TextColumn &c : m_texts) c = TextColumn();
+}
+
+namespace {
+// A cheap hash of a short text (FNV-1a over 8-byte words).
+quint32 textHash(const char *p, qsizetype n)
+{
+    quint64 h = 0xcbf29ce484222325ull ^ quint64(n);
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+    }
+    quint64 w = 0;
+    std::memcpy(&w, p + i, size_t(n - i));
+    h = (h ^ w) * 0x100000001b3ull;
+    return quint32(h ^ (h >> 29));
+}
+} // namespace
+
+void RowBuilder::pooledText(TextColumn &c, const char *utf8, qsizetype n)
+{
+    if (c.table.empty()) c.table.resize(TextColumn::Size);
+    const quint32 h = textHash(utf8, n);
+    TextSlot &s = c.table[(h ^ (h >> 16)) & (TextColumn::Size - 1)];
+    ++c.looks;
+    if (s.hash == h && s.length == n && std::memcmp(s.bytes, utf8, size_t(n)) == 0) {
+        ++c.hits;
+        if (s.index < 0) {
+            s.index = qint32(poolSize());
+            m_pool.append(textVariant(reinterpret_cast<const uchar *>(utf8), n));
+        }
+        m_row.pooled(quint32(s.index));
+    } else {
+        s.hash = h;
+        s.index = -1;
+        s.length = quint8(n);
+        std::memcpy(s.bytes, utf8, size_t(n));
+        m_row.text(utf8, n);
+    }
+    if (c.looks == TextColumn::Window) {
+        // fewer than one text in eight seen again: the column is (nearly) unique
+        if (c.hits * 8 < c.looks) {
+            c.off = true;
+            c.table = {};
+        }
+        c.looks = c.hits = 0;
+    }
 }
 
 void RowBuilder::dateText(int column, const char *text, qsizetype n)
@@ -303,13 +360,13 @@ void RowBuilder::dateText(int column, const char *text, qsizetype n)
             QDateTime dt;
             index = -1;
             if (parseIsoBytes(text, n, &dt)) {
-                index = int(m_pool.size());
+                index = int(poolSize());
                 m_pool.append(dt);
             } else {
                 try {
                     const QVariant v = coerceToFieldType(QString::fromUtf8(text, n), m_columns[column].type,
                                                          m_columns[column].name);
-                    index = int(m_pool.size());
+                    index = int(poolSize());
                     m_pool.append(v);
                 } catch (const core::ConvertError &) {}
             }
@@ -326,7 +383,7 @@ void RowBuilder::dateText(int column, const char *text, qsizetype n)
 PackedValues RowBuilder::pack(const QList<QVariant> &values)
 {
     m_row.begin();
-    for (const QVariant &v : values) m_row.variant(v, m_pool);
+    for (const QVariant &v : values) m_row.variant(v, m_own);
     return m_row.finish();
 }
 
@@ -335,7 +392,7 @@ QList<QVariant> RowBuilder::unpack(const PackedValues &values) const
     QList<QVariant> r;
     const int n = values.size();
     r.reserve(n);
-    for (int i = 0; i < n; ++i) r.append(values.value(i, m_pool));
+    for (int i = 0; i < n; ++i) r.append(values.value(i, m_pool, m_own));
     return r;
 }
 

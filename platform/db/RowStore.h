@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -47,12 +48,17 @@ public:
     bool isEmpty() const { return size() == 0; }
     void clear() { release(); }
 
-    // The value at `c` (an invalid QVariant outside the row), pooled values from `pool`.
-    QVariant value(int c, const QList<QVariant> &pool) const;
+    // Pooled values are kept in two lists: the values of fetched rows (`pool`, filled in the
+    // order in which the rows were made, possibly on another thread) and those of rows packed
+    // from an edit (`own`, index marked by OwnPool).
+    static constexpr quint32 OwnPool = 0x80000000u;
+
+    // The value at `c` (an invalid QVariant outside the row).
+    QVariant value(int c, const QList<QVariant> &pool, const QList<QVariant> &own) const;
     // The same for a reader that wants the variant type `wanted`: true when `out` is final (a
     // null as an invalid QVariant, or a value of that type); false when it still needs
     // converting (`out` holds the value as stored).
-    bool valueAs(int c, const QList<QVariant> &pool, int wanted, QVariant *out) const;
+    bool valueAs(int c, const QList<QVariant> &pool, const QList<QVariant> &own, int wanted, QVariant *out) const;
 
     // Builds a row value by value (one builder is reused for every row).
     class Builder {
@@ -77,8 +83,8 @@ public:
         void nullBytes() { tag(tBytesNull); }
         void nullString() { tag(tStringNull); }
         void pooled(quint32 index) { tag(tPooled); put(index); }
-        // Any value; values of other types go to the pool.
-        void variant(const QVariant &v, QList<QVariant> &pool);
+        // Any value; values of other types go to the pool of edited rows.
+        void variant(const QVariant &v, QList<QVariant> &own);
         PackedValues finish();
 
     private:
@@ -158,20 +164,66 @@ public:
     // Text of a date-time column: pooled as the date-time it reads as, or kept as text when it
     // is no date-time.
     void dateText(int column, const char *text, qsizetype n);
+    // Text of any other column. A short text that comes again in its column is made a QString
+    // once and pooled, so that every row of it hands out the same shared string (lists repeat
+    // states, categories, places and names a lot); a column whose texts seldom repeat stops
+    // looking after its first rows.
+    void text(int column, const char *utf8, qsizetype n)
+    {
+        TextColumn &c = m_texts[column];
+        if (c.off || n == 0 || n > TextSlot::MaxBytes) {
+            m_row.text(utf8, n);
+            return;
+        }
+        pooledText(c, utf8, n);
+    }
     bool isDateColumn(int column) const { return m_isDate.value(column); }
 
     // The edit buffer, packed and unpacked.
     PackedValues pack(const QList<QVariant> &values);
     QList<QVariant> unpack(const PackedValues &values) const;
-    QVariant value(const PackedValues &values, int c) const { return values.value(c, m_pool); }
+    QVariant value(const PackedValues &values, int c) const { return values.value(c, m_pool, m_own); }
     bool valueAs(const PackedValues &values, int c, int wanted, QVariant *out) const
     {
-        return values.valueAs(c, m_pool, wanted, out);
+        return values.valueAs(c, m_pool, m_own, wanted, out);
     }
 
+    // Rows made on another thread: a builder of their own whose pool indices follow those of
+    // this one (`startPoolAt` with this one's poolSize()), and the values it pooled, handed over
+    // with its rows (takePooled) and added here in the same order (adoptPooled).
+    qsizetype poolSize() const { return m_poolBase + m_pool.size(); }
+    bool hasPooled() const { return !m_pool.isEmpty(); }
+    void startPoolAt(qsizetype index) { m_poolBase = index; }
+    QList<QVariant> takePooled()
+    {
+        m_poolBase += m_pool.size();
+        return std::exchange(m_pool, {});
+    }
+    void adoptPooled(QList<QVariant> &&values) { m_pool.append(std::move(values)); }
+
 private:
+    // The texts last seen in a column, by a hash of their bytes.
+    struct TextSlot {
+        static constexpr int MaxBytes = 46;
+        quint32 hash = 0;
+        qint32 index = -1;    // pool index once the text came twice; -1: seen once
+        quint8 length = 0;    // 0: empty slot (empty texts are not pooled)
+        char bytes[MaxBytes];
+    };
+    struct TextColumn {
+        static constexpr int Size = 256;
+        static constexpr int Window = 1024;   // looks between two checks of the hit rate
+        std::vector<TextSlot> table;
+        int looks = 0, hits = 0;
+        bool off = false;
+    };
+    void pooledText(TextColumn &c, const char *utf8, qsizetype n);
+
     PackedValues::Builder m_row;
-    QList<QVariant> m_pool;               // values the rows keep by index
+    std::vector<TextColumn> m_texts;
+    QList<QVariant> m_pool;               // values the fetched rows keep by index
+    qsizetype m_poolBase = 0;             // pool index of m_pool's first value
+    QList<QVariant> m_own;                // the same for rows packed from an edit
     QList<ResultColumn> m_columns;
     QList<bool> m_isDate;
     QHash<QByteArray, int> m_dateIndex;   // date-time text -> pool index (-1: no date)

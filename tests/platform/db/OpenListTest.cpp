@@ -161,6 +161,120 @@ TEST_P(OpenListTest, ClosingAPartlyReadResultStopsItAndTheNextStatementWorks)
     }
 }
 
+// The same while the rows are read ahead: a list read far, and one whose statement is busy in
+// the backend looking for its next row (no row would come for minutes) when it is closed; the
+// connection serves the next list at once.
+TEST_P(OpenListTest, ClosingAListWhileItsRowsAreReadAheadStopsTheBackend)
+{
+    const QString busy = sqlite() ? "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                    "SELECT x FROM c WHERE x <= 1000 OR x % 2000000000 = 0"
+                                  // rows wider than the server's send buffer, so that each is sent at once
+                                  : "SELECT x, repeat('x', 9000) AS pad FROM (SELECT generate_series(1, 2000000000) AS x) s "
+                                    "WHERE x <= 1000 OR x % 2000000000 = 0";
+    struct Case { const char *label; QString sql; int read; bool destroy; };
+    const QList<Case> cases = {
+        {"endless, read far, closed", endless(), 5000, false},
+        {"endless, read far, destroyed", endless(), 5000, true},
+        // PostgreSQL may keep the tail of the last row before the gap until the next is made
+        {"busy backend, closed", busy, 600, false},
+        {"busy backend, destroyed", busy, 600, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto list = query(c.sql);
+        list->setParamCheck(false);
+        list->open();
+        for (int i = 1; i < c.read; ++i) list->next();
+        EXPECT_EQ(list->fieldByName("x").asInteger(), c.read);
+        if (c.destroy) list.reset();
+        else list->close();
+        // the next lists get the connection the closed one had, and read to their end
+        auto next = openList(1);
+        EXPECT_EQ(next->recordCount(), Rows);
+        next->last();
+        EXPECT_EQ(next->fieldByName("NAME").asString(), QString("name %1").arg(Rows));
+    }
+}
+
+// Rows read ahead while the rows before them change keep their values, and so do the changed
+// rows: repeated texts (shared between rows), texts that never repeat, texts about the length
+// up to which repeats are shared, empty texts and nulls, and date-times.
+TEST_P(OpenListTest, RowsReadAheadKeepTheirValuesWhileEarlierRowsChange)
+{
+    exec("CREATE TABLE ZQ_AHEAD (ID INT NOT NULL, STATE VARCHAR(20) NULL, CODE VARCHAR(20) NULL, "
+         "WIDE VARCHAR(80) NULL, UNIQ VARCHAR(30) NULL, NOTE VARCHAR(10) NULL, D DATETIME NULL, "
+         "CONSTRAINT PK_ZQ_AHEAD PRIMARY KEY (ID))");
+    constexpr int Count = 6000;
+    struct Values { QString state, code, wide, uniq; QVariant note; QDateTime d; };
+    auto expected = [](int id) {
+        Values v;
+        v.state = QStringList{"未审核", "已审核", "借出", "归还", "销毁", "s", "移交"}[id % 7];
+        v.code = QString("C%1").arg(id % 300, 3, 10, QChar('0'));   // more codes than a column remembers
+        // 44 to 48 bytes of UTF-8
+        v.wide = QString("档").repeated(14) + QString("x").repeated(2 + id % 5);
+        v.uniq = id <= 3000 ? QString("unique %1").arg(id) : QString("again %1").arg(id % 5);
+        v.note = id % 3 == 0 ? QVariant() : id % 3 == 1 ? QVariant(QString("")) : QVariant(QString("n"));
+        v.d = QDateTime(QDate(2026, 1, 1).addDays(id % 40), QTime(9, id % 60));
+        return v;
+    };
+    database().startTransaction();
+    for (int id = 1; id <= Count; ++id) {
+        const Values v = expected(id);
+        database().execute("INSERT INTO ZQ_AHEAD VALUES (:ID, :S, :C, :W, :U, :N, :D)",
+                           {{"ID", id}, {"S", v.state}, {"C", v.code}, {"W", v.wide}, {"U", v.uniq},
+                            {"N", v.note}, {"D", v.d}});
+    }
+    database().commit();
+
+    const QDateTime changedDate(QDate(2030, 5, 6), QTime(7, 8, 9));
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached updates" : "live");
+        auto list = query("SELECT * FROM ZQ_AHEAD ORDER BY ID");
+        list->setRequestLive(true);
+        list->setCachedUpdates(cached);
+        list->open();
+        for (int i = 1; i < 400; ++i) list->next();   // far enough for the rows to be read ahead
+        // a row read directly and one from a block read ahead, each given a date-time and texts
+        // of its own
+        for (int id : {5, 350}) {
+            ASSERT_TRUE(list->locate("ID", id));
+            list->edit();
+            list->fieldByName("D").setAsDateTime(changedDate.addDays(id));
+            list->fieldByName("STATE").setAsString("改过");
+            list->fieldByName("CODE").setAsString(expected(id + 1).code);
+            list->post();
+        }
+        int seen = 0;
+        for (list->first(); !list->eof(); list->next()) {
+            const int id = list->fieldByName("ID").asInteger();
+            ASSERT_EQ(id, ++seen);
+            const Values v = expected(id);
+            const bool changed = id == 5 || id == 350;
+            SCOPED_TRACE(id);
+            EXPECT_EQ(list->fieldByName("STATE").value(), changed ? QVariant(QString("改过")) : QVariant(v.state));
+            EXPECT_EQ(list->fieldByName("CODE").asString(), changed ? expected(id + 1).code : v.code);
+            EXPECT_EQ(list->fieldByName("WIDE").asString(), v.wide);
+            EXPECT_EQ(list->fieldByName("UNIQ").asString(), v.uniq);
+            EXPECT_EQ(list->fieldByName("NOTE").isNull(), v.note.isNull());
+            EXPECT_EQ(list->fieldByName("NOTE").asString(), v.note.toString());
+            EXPECT_EQ(list->fieldByName("D").asDateTime(), changed ? changedDate.addDays(id) : v.d);
+            if (id > 1000 && HasFailure()) break;
+        }
+        EXPECT_EQ(seen, Count);
+        if (cached) {
+            list->cancelUpdates();
+            ASSERT_TRUE(list->locate("ID", 350));
+            EXPECT_EQ(list->fieldByName("STATE").asString(), expected(350).state);
+            EXPECT_EQ(list->fieldByName("D").asDateTime(), expected(350).d);
+        } else {
+            EXPECT_EQ(rows("SELECT STATE FROM ZQ_AHEAD WHERE ID = 350"), QStringList{"改过"});
+            for (int id : {5, 350})
+                database().execute("UPDATE ZQ_AHEAD SET STATE = :S, CODE = :C, D = :D WHERE ID = :ID",
+                                   {{"S", expected(id).state}, {"C", expected(id).code}, {"D", expected(id).d}, {"ID", id}});
+        }
+    }
+}
+
 // A failure while the rows are read is reported, and leaves the connection usable.
 TEST_P(OpenListTest, AFailureWhileReadingIsReported)
 {
