@@ -8,6 +8,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <atomic>
+#include <chrono>
 #include <charconv>
 #include <condition_variable>
 #include <exception>
@@ -575,8 +576,9 @@ private:
 
 // The worker makes rows into a ring that the owner empties (one writer, one reader): each side
 // publishes its position after every row and looks at the other's only when it seems to have
-// caught up, so rows flow without a lock; a side that has to wait sleeps until the other wakes
-// it (the owner after a short spin, since a row is usually near).
+// caught up, so rows flow without a lock. A side that has to wait sleeps until the other has made
+// enough room or rows to be worth a wake-up, or for a millisecond at most (a slow backend's rows
+// come one by one).
 class ReadAheadStream : public ResultStream {
 public:
     explicit ReadAheadStream(std::unique_ptr<ResultStream> inner) : m_inner(std::move(inner))
@@ -613,7 +615,7 @@ public:
             }
             start(row);
         }
-        if (m_head == m_tailSeen && !waitForRow()) {
+        if (m_head.load(std::memory_order_relaxed) == m_tailSeen && !waitForRow()) {
             // the worker is done: every row before its end or failure was taken
             m_worker.join();
             std::exception_ptr error = std::exchange(m_error, nullptr);
@@ -621,12 +623,13 @@ public:
             if (error) std::rethrow_exception(error);
             return false;
         }
-        Slot &s = m_ring[m_head % Capacity];
+        Slot &s = m_ring[m_head.load(std::memory_order_relaxed) % Capacity];
         if (!s.pooled.isEmpty()) row.adoptPooled(std::exchange(s.pooled, {}));
         *out = std::exchange(s.values, PackedValues());
-        m_head.store(m_head + 1, std::memory_order_seq_cst);
-        if (m_workerSleeping.load(std::memory_order_seq_cst)
-            && m_tail.load(std::memory_order_seq_cst) - m_head <= Capacity / 2) {
+        const quint64 head = m_head.load(std::memory_order_relaxed) + 1;
+        m_head.store(head, std::memory_order_release);
+        if (m_workerSleeping.load(std::memory_order_relaxed)
+            && m_tail.load(std::memory_order_acquire) - head <= Capacity / 2) {
             std::lock_guard<std::mutex> lock(m_lock);
             m_room.notify_one();
         }
@@ -636,6 +639,7 @@ public:
 private:
     static constexpr int DirectRows = 200;        // read on the owner's thread before any thread starts
     static constexpr quint64 Capacity = 2048;     // rows read ahead at most
+    static constexpr quint64 WakeRows = 256;      // rows that wake a sleeping owner
 
     struct Slot {
         PackedValues values;
@@ -654,9 +658,10 @@ private:
     // Until a row is there (true) or the worker has ended (false).
     bool waitForRow()
     {
-        for (int spin = 0; spin < 20000; ++spin) {
+        const quint64 head = m_head.load(std::memory_order_relaxed);
+        for (int spin = 0; spin < 200; ++spin) {
             m_tailSeen = m_tail.load(std::memory_order_acquire);
-            if (m_head != m_tailSeen) return true;
+            if (head != m_tailSeen) return true;
             if (m_ended.load(std::memory_order_acquire)) break;
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
@@ -667,11 +672,15 @@ private:
         for (;;) {
             const bool ended = m_ended.load(std::memory_order_seq_cst);
             m_tailSeen = m_tail.load(std::memory_order_seq_cst);
-            if (m_head != m_tailSeen || ended) break;
-            m_rows.wait(lock);
+            if (ended || m_tailSeen - head >= WakeRows) break;
+            if (m_rows.wait_for(lock, std::chrono::milliseconds(1)) == std::cv_status::timeout) {
+                m_tailSeen = m_tail.load(std::memory_order_seq_cst);
+                if (m_tailSeen != head) break;
+            }
         }
         m_readerSleeping.store(false, std::memory_order_relaxed);
-        return m_head != m_tailSeen;
+        m_tailSeen = m_tail.load(std::memory_order_acquire);
+        return head != m_tailSeen;
     }
 
     void work()
@@ -688,8 +697,10 @@ private:
                 Slot &s = m_ring[tail % Capacity];
                 s.values = std::exchange(values, PackedValues());
                 if (m_builder.hasPooled()) s.pooled = m_builder.takePooled();
-                m_tail.store(++tail, std::memory_order_seq_cst);
-                if (m_readerSleeping.load(std::memory_order_seq_cst)) wakeReader();
+                m_tail.store(++tail, std::memory_order_release);
+                if (m_readerSleeping.load(std::memory_order_relaxed)
+                    && tail - m_head.load(std::memory_order_acquire) >= WakeRows)
+                    wakeReader();
             }
         } catch (...) {
             m_error = std::current_exception();
@@ -706,7 +717,7 @@ private:
         for (;;) {
             *headSeen = m_head.load(std::memory_order_seq_cst);
             if (tail - *headSeen <= Capacity / 2 || m_stopping.load(std::memory_order_relaxed)) break;
-            m_room.wait(lock);
+            m_room.wait_for(lock, std::chrono::milliseconds(1));
         }
         m_workerSleeping.store(false, std::memory_order_relaxed);
         return !m_stopping.load(std::memory_order_relaxed);
