@@ -623,7 +623,10 @@ public:
             if (error) std::rethrow_exception(error);
             return false;
         }
-        Slot &s = m_ring[m_head.load(std::memory_order_relaxed) % Capacity];
+        const quint64 at = m_head.load(std::memory_order_relaxed);
+        // the rows were made in the worker's cache: ask for the next ones early
+        if (at + PrefetchRows < m_tailSeen) m_ring[(at + PrefetchRows) % Capacity].values.prefetch();
+        Slot &s = m_ring[at % Capacity];
         if (!s.pooled.isEmpty()) row.adoptPooled(std::exchange(s.pooled, {}));
         *out = std::exchange(s.values, PackedValues());
         const quint64 head = m_head.load(std::memory_order_relaxed) + 1;
@@ -640,6 +643,7 @@ private:
     static constexpr int DirectRows = 200;        // read on the owner's thread before any thread starts
     static constexpr quint64 Capacity = 2048;     // rows read ahead at most
     static constexpr quint64 WakeRows = 256;      // rows that wake a sleeping owner
+    static constexpr quint64 PrefetchRows = 4;
 
     struct Slot {
         PackedValues values;

@@ -45,6 +45,15 @@ public:
     }
     ~PackedValues() { release(); }
     int size() const { return m ? m->count : 0; }
+    // Asks the processor to fetch the row's block into its cache (a row made on another thread).
+    void prefetch() const
+    {
+        if (!m) return;
+        const char *p = reinterpret_cast<const char *>(m);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+        __builtin_prefetch(p + 128);
+    }
     bool isEmpty() const { return size() == 0; }
     void clear() { release(); }
 
