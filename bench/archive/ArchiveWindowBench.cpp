@@ -33,21 +33,13 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
-#include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <vector>
 
 namespace {
 
-// Heap bytes in use, the large blocks that the allocator maps on their own included: which
-// allocations it maps apart depends on what was freed before, so leaving them out would favour
-// one side.
-long heapKb()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return long((m.uordblks + m.hblkhd) / 1024);
-}
+using bench::heapKb;
+using bench::median;
 using bench::msSince;
 
 const int kRows = qEnvironmentVariableIntValue("BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROWS") : 1000000;
@@ -139,12 +131,6 @@ struct Figures {
     std::vector<double> memoryKb;
     double dialogSave = 0;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Each category change goes to the other of two second-level categories of 5,000 records, the
 // last to the one whose first record the record dialog can edit (not reviewed).

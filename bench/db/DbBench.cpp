@@ -26,26 +26,18 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <libpq-fe.h>
-#include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
 
 namespace {
 
-// Heap bytes in use, large blocks the allocator maps on their own included (freed memory that
-// the allocator keeps does not count).
-long heapKb()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return long((m.uordblks + m.hblkhd) / 1024);
-}
-
+using bench::heapKb;
+using bench::median;
 using bench::msSince;
 
 // CPU time of this process (not the database server's), in ms.
@@ -54,12 +46,6 @@ double cpuMs()
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 struct Ratio {

@@ -33,19 +33,13 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <vector>
 
 namespace {
 
-// Heap bytes in use, large blocks the allocator maps on their own included.
-long heapKb()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return long((m.uordblks + m.hblkhd) / 1024);
-}
+using bench::heapKb;
+using bench::median;
 using bench::msSince;
 
 const int kRows = 1000000;
@@ -221,12 +215,6 @@ int runSide(const QString &side, const QString &folder)
                 f.totalsStatement);
     d.close();
     return 0;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace

@@ -30,18 +30,10 @@
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <cstdio>
-#include <malloc.h>
 
 namespace {
 
-// Heap bytes in use, the large blocks that the allocator maps on their own included: which
-// allocations it maps apart depends on what was freed before, so leaving them out would favour
-// one side.
-long heapKb()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return long((m.uordblks + m.hblkhd) / 1024);
-}
+using bench::heapKb;
 using bench::msSince;
 
 const int kDetails = qEnvironmentVariableIntValue("BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROWS") : 1000000;
