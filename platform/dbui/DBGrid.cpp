@@ -126,7 +126,8 @@ public:
             return 0;
         return m_known + (state() == db::dsInsert && insertingExtra() ? 1 : 0);
     }
-    // Current record's row.
+    // Current record's row. While a paint's peek moves the cursor over the rows it reads, the
+    // row the dataset stood on when the paint began.
     int currentRow() const
     {
         db::Query *q = query();
@@ -134,6 +135,8 @@ public:
             return -1;
         if (state() == db::dsInsert)
             return insertRow();
+        if (m_grid->m_paintPeek && m_grid->m_paintPeek->ok())
+            return m_grid->m_paintPeek->savedRecNo() - 1;
         return q->isEmpty() ? -1 : q->recNo() - 1;
     }
 
@@ -833,15 +836,12 @@ void DBGrid::paintCell(QPainter *painter, const QRect &rect, int row, int logica
         return;
     }
     c.field = c.column ? c.column->field() : nullptr;
-    // The paint's peek moves the cursor to the rows it reads: the current row is the one the
-    // dataset stood on when the paint began.
-    const int current = m_paintPeek && m_paintPeek->ok() ? m_paintPeek->savedRecNo() - 1 : m_model->currentRow();
     QList<QVariant> values;
     QStringList texts;
     readRow(row, values, texts);
     c.value = values.value(logicalColumn);
     c.text = texts.value(logicalColumn);
-    c.selected = row == current;
+    c.selected = row == m_model->currentRow();
     c.focused = c.selected && hasFocus();
     if (c.selected) {
         c.background = pal.color(QPalette::Highlight);
