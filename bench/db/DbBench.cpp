@@ -187,13 +187,14 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
     d.open();
     QElapsedTimer t;
     t.start();
-    // DOSSARO_BENCH_PART=5 runs the cached updates alone, =walk the walk of the query alone
-    // (for profiling)
+    // DOSSARO_BENCH_PART=5 runs the cached updates alone, =2 the walk against the backend's
+    // loops alone, =walk the walk of the query alone (for profiling)
     const QString part = qEnvironmentVariable("DOSSARO_BENCH_PART");
     const bool walkOnly = part == QLatin1String("walk");
-    const bool all = part != QLatin1String("5") && !walkOnly;
+    const bool walkAndLoops = part == QLatin1String("2");
+    const bool all = part.isEmpty();
     const QList<int> sizes = all ? QList<int>{10000, 100000, 1000000}
-                             : walkOnly ? QList<int>{1000000} : QList<int>{10000};
+                             : walkOnly || walkAndLoops ? QList<int>{1000000} : QList<int>{10000};
     for (int n : sizes) fill(d, QStringLiteral("ARCH_%1").arg(n), n);
     std::printf("\n== %s (tables filled in %.1f s)\n", label, msSince(t) / 1000);
 
@@ -246,7 +247,7 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
         QStringList pgInfo{QStringLiteral("host=") + host, QStringLiteral("port=") + port, QStringLiteral("user=") + user,
                            QStringLiteral("dbname=") + physical.toLower()};
         RawLoop raw(backend, d.connectedDatabase(), pgInfo);
-        for (int rep = 0; rep < walks && (all || walkOnly); ++rep) {
+        for (int rep = 0; rep < walks && (all || walkOnly || walkAndLoops); ++rep) {
             for (int turn = 0; turn < 3; ++turn) {
                 const int which = walkOnly ? 2 : (turn + rep) % 3;
                 if (which == 0) {
@@ -287,7 +288,7 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
         }
     }
     const char *loop = pg ? "libpq single-row loop" : "sqlite3 step loop";
-    if (all) {
+    if (all || walkAndLoops) {
         std::printf("2. walk 1M rows x %d fields (median of %d): query %.0f ms, %s %.0f ms, the same making a QVariant "
                     "of every value %.0f ms\n",
                     fieldCount, walks, median(walkMs), loop, median(bareMs), median(valuesMs));
@@ -347,6 +348,7 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
         std::printf("walk of the query: %.0f ms (CPU %.0f ms)\n", median(walkMs), median(walkCpu));
         return;
     }
+    if (walkAndLoops) return;
     // 5. 10,000 rows through cached updates in one apply, against a prepared INSERT loop
     const QDateTime stamp(QDate(2026, 12, 21), QTime(10, 0));
     std::vector<double> baseMs, cachedMs;

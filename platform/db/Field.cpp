@@ -187,13 +187,17 @@ int storageType(FieldType t)
 
 QVariant Field::value() const
 {
-    if (!m_dataSet) return {};
+    // one variant returned on every path, made in the caller's place (a list read value by value
+    // pays for every copy)
+    QVariant v;
+    if (!m_dataSet) return v;
     if (m_kind == fkData) {
-        QVariant v;
-        if (m_dataSet->currentValueAs(*this, storageType(m_type), &v)) return v;   // already in the field's type
-        return coerceToFieldType(v, m_type, m_name);
+        if (!m_dataSet->currentValueAs(*this, storageType(m_type), &v))   // else already in the field's type
+            v = coerceToFieldType(v, m_type, m_name);
+    } else {
+        v = coerceToFieldType(m_dataSet->currentValue(*this), m_type, m_name);
     }
-    return coerceToFieldType(m_dataSet->currentValue(*this), m_type, m_name);
+    return v;
 }
 
 void Field::setValue(const QVariant &v)

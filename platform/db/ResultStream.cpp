@@ -513,13 +513,14 @@ private:
         PackedValues::Builder &b = row.values();
         const int n = int(m_kinds.size());
         for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(r, 0, i)) {
+            // a null has length 0: only an empty value needs the null test
+            const int len = PQgetlength(r, 0, i);
+            if (len == 0 && PQgetisnull(r, 0, i)) {
                 if (m_kinds[i] == PgKind::Date) b.invalid();
                 else b.nullOf(m_nullTypes[i]);
                 continue;
             }
             const char *v = PQgetvalue(r, 0, i);
-            const int len = PQgetlength(r, 0, i);
             switch (m_kinds[i]) {
             case PgKind::Bool: b.boolean(len > 0 && v[0] == 't'); break;
             case PgKind::Int:
@@ -624,11 +625,10 @@ public:
             return false;
         }
         const quint64 at = m_head.load(std::memory_order_relaxed);
-        // the rows were made in the worker's cache: ask for the next ones early
-        if (at + PrefetchRows < m_tailSeen) m_ring[(at + PrefetchRows) % Capacity].values.prefetch();
         Slot &s = m_ring[at % Capacity];
         if (!s.pooled.isEmpty()) row.adoptPooled(std::exchange(s.pooled, {}));
-        *out = std::exchange(s.values, PackedValues());
+        if (s.bytes) *out = PackedValues::copyOf(s.block, s.bytes);
+        else *out = std::exchange(s.values, PackedValues());
         const quint64 head = m_head.load(std::memory_order_relaxed) + 1;
         m_head.store(head, std::memory_order_release);
         if (m_workerSleeping.load(std::memory_order_relaxed)
@@ -641,13 +641,17 @@ public:
 
 private:
     static constexpr int DirectRows = 200;        // read on the owner's thread before any thread starts
-    static constexpr quint64 Capacity = 2048;     // rows read ahead at most
+    static constexpr quint64 Capacity = 1024;     // rows read ahead at most
     static constexpr quint64 WakeRows = 256;      // rows that wake a sleeping owner
-    static constexpr quint64 PrefetchRows = 4;
 
-    struct Slot {
+    // A row is handed over as the bytes of its block, which the owner copies into a block of
+    // its own (the rows then live in the owner's memory, first touched there); a row too long
+    // for the slot comes as a block made by the worker.
+    struct alignas(64) Slot {
         PackedValues values;
         QList<QVariant> pooled;   // values this row's pool indices introduce, in order
+        quint32 bytes = 0;        // the block's size in `block` (0: the row is in `values`)
+        alignas(8) char block[512 - 48];
     };
 
     void start(RowBuilder &row)
@@ -697,9 +701,11 @@ private:
                     headSeen = m_head.load(std::memory_order_acquire);
                     if (tail - headSeen == Capacity && !waitForRoom(tail, &headSeen)) break;
                 }
-                if (!m_inner->fetch(m_builder, &values)) break;
                 Slot &s = m_ring[tail % Capacity];
-                s.values = std::exchange(values, PackedValues());
+                size_t written = 0;
+                if (!m_inner->fetchInto(m_builder, s.block, sizeof s.block, &written, &values)) break;
+                s.bytes = quint32(written);
+                if (!written) s.values = std::exchange(values, PackedValues());
                 if (m_builder.hasPooled()) s.pooled = m_builder.takePooled();
                 m_tail.store(++tail, std::memory_order_release);
                 if (m_readerSleeping.load(std::memory_order_relaxed)
@@ -750,8 +756,10 @@ private:
     std::unique_ptr<ResultStream> m_inner;
     bool m_innerClean = false;    // what the inner stream said when it ended (read after join)
     int m_direct = 0;
-    RowBuilder m_builder;         // the worker's
-    std::unique_ptr<Slot[]> m_ring;
+    // the worker writes its builder for every value: on cache lines of its own, apart from what
+    // the owner reads for every row
+    alignas(64) RowBuilder m_builder;
+    alignas(64) std::unique_ptr<Slot[]> m_ring;
     std::thread m_worker;
     std::exception_ptr m_error;   // set by the worker before m_ended
 

@@ -36,6 +36,16 @@ public:
         return true;
     }
     bool done() const { return m_done; }
+    // The same, the row's block written into `room` bytes at `to` when it fits (*written: its
+    // size, else 0 and the row in *out).
+    bool fetchInto(RowBuilder &row, void *to, size_t room, size_t *written, PackedValues *out)
+    {
+        row.begin();
+        if (!next(row)) return false;
+        *written = row.values().finishInto(to, room);
+        if (*written == 0) *out = row.finish();
+        return true;
+    }
 
     // Makes ready what interrupt() needs (on the thread that owns the stream).
     virtual void prepareInterrupt() {}

@@ -29,6 +29,22 @@ QVariant textVariant(const uchar *p, qsizetype n)
     return v;
 }
 
+// A value made in the reader's variant itself: no temporary variant moved into it (a list read
+// value by value pays for every such move).
+template <typename T> void makeIn(QVariant *out, const T &v)
+{
+    out->~QVariant();
+    new (out) QVariant(v);
+}
+
+void makeTextIn(QVariant *out, const uchar *p, qsizetype n)
+{
+    out->~QVariant();
+    new (out) QVariant(QMetaType::fromType<QString>());
+    // data(), not constData(): it marks the variant as no longer null
+    *static_cast<QString *>(out->data()) = QString::fromUtf8(reinterpret_cast<const char *>(p), n);
+}
+
 qsizetype length(const uchar *&p)
 {
     if (*p < 255) return *p++;
@@ -153,20 +169,20 @@ bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const QList<QVari
     const quint8 t = *p++;
     switch (t) {
     case tInvalid: case tNull: case tNullString:
-        *out = QVariant();
+        out->clear();
         return true;
     case tString:
         if (wanted == QMetaType::QString) {
             const qsizetype n = length(p);
-            *out = textVariant(p, n);
+            makeTextIn(out, p, n);
             return true;
         }
         break;
     case tInt32:
-        if (wanted == QMetaType::Int) { *out = read<qint32>(p); return true; }
+        if (wanted == QMetaType::Int) { makeIn(out, read<qint32>(p)); return true; }
         break;
     case tDouble:
-        if (wanted == QMetaType::Double) { *out = read<double>(p); return true; }
+        if (wanted == QMetaType::Double) { makeIn(out, read<double>(p)); return true; }
         break;
     case tPooled: {
         const quint32 i = read<quint32>(p);
@@ -250,15 +266,17 @@ void PackedValues::Builder::variant(const QVariant &v, QList<QVariant> &own)
     }
 }
 
-PackedValues PackedValues::Builder::finish()
+size_t PackedValues::Builder::blockSize(bool *wide) const
 {
-    PackedValues r;
+    *wide = m_len > 0xFFFF;
+    return sizeof(Block) + size_t(m_count) * (*wide ? 4 : 2) + size_t(m_len);
+}
+
+void PackedValues::Builder::writeBlock(void *to, bool wide) const
+{
     const int count = m_count;
-    const bool wide = m_len > 0xFFFF;
     const size_t offsetBytes = size_t(count) * (wide ? 4 : 2);
-    void *raw = std::malloc(sizeof(Block) + offsetBytes + size_t(m_len));
-    if (!raw) throw std::bad_alloc();
-    Block *b = static_cast<Block *>(raw);
+    Block *b = static_cast<Block *>(to);
     b->ref = 1;
     b->count = count;
     b->wide = wide;
@@ -272,7 +290,36 @@ PackedValues PackedValues::Builder::finish()
         }
     }
     if (m_len > 0) std::memcpy(offsets + offsetBytes, m_buf.data(), size_t(m_len));
-    r.m = b;
+}
+
+PackedValues PackedValues::Builder::finish()
+{
+    bool wide;
+    const size_t n = blockSize(&wide);
+    void *raw = std::malloc(n);
+    if (!raw) throw std::bad_alloc();
+    writeBlock(raw, wide);
+    PackedValues r;
+    r.m = static_cast<Block *>(raw);
+    return r;
+}
+
+size_t PackedValues::Builder::finishInto(void *to, size_t room)
+{
+    bool wide;
+    const size_t n = blockSize(&wide);
+    if (n > room) return 0;
+    writeBlock(to, wide);
+    return n;
+}
+
+PackedValues PackedValues::copyOf(const void *block, size_t n)
+{
+    void *raw = std::malloc(n);
+    if (!raw) throw std::bad_alloc();
+    std::memcpy(raw, block, n);
+    PackedValues r;
+    r.m = static_cast<Block *>(raw);
     return r;
 }
 

@@ -45,16 +45,9 @@ public:
     }
     ~PackedValues() { release(); }
     int size() const { return m ? m->count : 0; }
-    // Asks the processor to fetch the row's block into its cache (a row made on another thread).
-    void prefetch() const
-    {
-        if (!m) return;
-        const char *p = reinterpret_cast<const char *>(m);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + 64);
-        __builtin_prefetch(p + 128);
-    }
     bool isEmpty() const { return size() == 0; }
+    // A row from the n bytes that Builder::finishInto wrote.
+    static PackedValues copyOf(const void *block, size_t n);
     void clear() { release(); }
 
     // Pooled values are kept in two lists: the values of fetched rows (`pool`, filled in the
@@ -95,8 +88,13 @@ public:
         // Any value; values of other types go to the pool of edited rows.
         void variant(const QVariant &v, QList<QVariant> &own);
         PackedValues finish();
+        // The row's block written into `room` bytes at `to` instead (for PackedValues::copyOf on
+        // another thread): its size, or 0 when it does not fit.
+        size_t finishInto(void *to, size_t room);
 
     private:
+        size_t blockSize(bool *wide) const;
+        void writeBlock(void *to, bool wide) const;
         char *room(qsizetype n)
         {
             if (m_len + n > qsizetype(m_buf.size())) m_buf.resize(std::max(2 * m_buf.size(), size_t(m_len + n) + 256));

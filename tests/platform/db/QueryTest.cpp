@@ -390,6 +390,7 @@ TEST_P(QueryTest, ValuesReadTheSameInEveryRow)
             EXPECT_EQ(a.value().typeId(), b.value().typeId());
             EXPECT_EQ(all->currentValue(a).typeId(), one->currentValue(b).typeId());
             EXPECT_EQ(a.isNull(), b.isNull());
+            EXPECT_EQ(a.value().isNull(), a.isNull());   // a value read is null only when the field is
             EXPECT_EQ(a.asString(), b.asString());
         }
     }
