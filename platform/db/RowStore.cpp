@@ -21,12 +21,9 @@ template <typename T> T read(const uchar *p)
     return v;
 }
 
-// A text value straight into its variant (a QString handed over to QVariant would be copied).
 QVariant textVariant(const uchar *p, qsizetype n)
 {
-    QVariant v(QMetaType::fromType<QString>());
-    *static_cast<QString *>(v.data()) = QString::fromUtf8(reinterpret_cast<const char *>(p), n);
-    return v;
+    return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(p), n));
 }
 
 // A value made in the reader's variant itself: no temporary variant moved into it (a list read
@@ -35,14 +32,6 @@ template <typename T> void makeIn(QVariant *out, const T &v)
 {
     out->~QVariant();
     new (out) QVariant(v);
-}
-
-void makeTextIn(QVariant *out, const uchar *p, qsizetype n)
-{
-    out->~QVariant();
-    new (out) QVariant(QMetaType::fromType<QString>());
-    // data(), not constData(): it marks the variant as no longer null
-    *static_cast<QString *>(out->data()) = QString::fromUtf8(reinterpret_cast<const char *>(p), n);
 }
 
 qsizetype length(const uchar *&p)
@@ -174,7 +163,7 @@ bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const QList<QVari
     case tString:
         if (wanted == QMetaType::QString) {
             const qsizetype n = length(p);
-            makeTextIn(out, p, n);
+            makeIn(out, QString::fromUtf8(reinterpret_cast<const char *>(p), n));
             return true;
         }
         break;
