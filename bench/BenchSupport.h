@@ -4,6 +4,7 @@
 
 #include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
+#include "platform/db/RowStore.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -17,11 +18,12 @@ inline double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) 
 
 // Heap bytes in use in KB, the large blocks that the allocator maps on their own included: which
 // allocations it maps apart depends on what was freed before, so leaving them out would favour
-// whichever side runs first. Freed memory that the allocator keeps does not count.
+// whichever side runs first. Freed memory that the allocator keeps does not count. The chunks
+// that long lists keep their rows in count whole.
 inline long heapKb()
 {
     const struct mallinfo2 m = mallinfo2();
-    return long((m.uordblks + m.hblkhd) / 1024);
+    return long((m.uordblks + m.hblkhd + db::RowArena::mappedBytes()) / 1024);
 }
 
 inline double median(std::vector<double> v)

@@ -627,7 +627,7 @@ public:
         const quint64 at = m_head.load(std::memory_order_relaxed);
         Slot &s = m_ring[at % Capacity];
         if (!s.pooled.isEmpty()) row.adoptPooled(std::exchange(s.pooled, {}));
-        if (s.bytes) *out = PackedValues::copyOf(s.block, s.bytes);
+        if (s.bytes) *out = row.copyRow(s.block, s.bytes);
         else *out = std::exchange(s.values, PackedValues());
         const quint64 head = m_head.load(std::memory_order_relaxed) + 1;
         m_head.store(head, std::memory_order_release);

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#endif
 
 namespace db {
 
@@ -196,9 +199,73 @@ const uchar *PackedValues::at(int c) const
 
 void PackedValues::release()
 {
-    if (m && --m->ref == 0) std::free(m);
+    if (m && --m->ref == 0) {
+        if (m->arena) RowArena::release(m);
+        else std::free(m);
+    }
     m = nullptr;
 }
+
+// ---------------------------------------------------------------- RowArena
+
+struct RowArena::Chunk {
+    int live;   // blocks handed out and not given back, plus one while the arena fills it
+};
+
+namespace {
+std::atomic<size_t> arenaBytes{0};
+constexpr size_t ChunkHead = 64;
+}
+
+void *RowArena::allocate(size_t n)
+{
+#ifdef Q_OS_UNIX
+    n = (n + 7) & ~size_t(7);
+    if (n > MaxBlock) return nullptr;
+    if (!m_chunk || m_used + n > ChunkBytes) {
+        // a chunk aligned on its size, so that a block finds its chunk's head
+        void *raw = mmap(nullptr, 2 * ChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) return nullptr;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (start + ChunkBytes - 1) & ~(ChunkBytes - 1);
+        if (aligned > start) munmap(raw, aligned - start);
+        if (aligned + ChunkBytes < start + 2 * ChunkBytes)
+            munmap(reinterpret_cast<void *>(aligned + ChunkBytes), start + 2 * ChunkBytes - aligned - ChunkBytes);
+        arenaBytes += ChunkBytes;
+        if (m_chunk) release(m_chunk);   // the arena's hold on the full one
+        m_chunk = reinterpret_cast<Chunk *>(aligned);
+        m_chunk->live = 1;
+        m_used = ChunkHead;
+    }
+    char *p = reinterpret_cast<char *>(m_chunk) + m_used;
+    m_used += n;
+    ++m_chunk->live;
+    return p;
+#else
+    Q_UNUSED(n);
+    return nullptr;
+#endif
+}
+
+void RowArena::release(void *block)
+{
+#ifdef Q_OS_UNIX
+    Chunk *c = reinterpret_cast<Chunk *>(reinterpret_cast<uintptr_t>(block) & ~(ChunkBytes - 1));
+    if (--c->live == 0) {
+        munmap(c, ChunkBytes);
+        arenaBytes -= ChunkBytes;
+    }
+#else
+    Q_UNUSED(block);
+#endif
+}
+
+RowArena::~RowArena()
+{
+    if (m_chunk) release(m_chunk);
+}
+
+size_t RowArena::mappedBytes() { return arenaBytes.load(std::memory_order_relaxed); }
 
 void PackedValues::Builder::nullOf(int typeId)
 {
@@ -269,6 +336,7 @@ void PackedValues::Builder::writeBlock(void *to, bool wide) const
     b->ref = 1;
     b->count = count;
     b->wide = wide;
+    b->arena = false;
     uchar *offsets = reinterpret_cast<uchar *>(b + 1);
     if (wide) {
         std::memcpy(offsets, m_offsets.data(), offsetBytes);
@@ -302,13 +370,16 @@ size_t PackedValues::Builder::finishInto(void *to, size_t room)
     return n;
 }
 
-PackedValues PackedValues::copyOf(const void *block, size_t n)
+PackedValues PackedValues::copyOf(const void *block, size_t n, RowArena *arena)
 {
-    void *raw = std::malloc(n);
+    void *raw = arena ? arena->allocate(n) : nullptr;
+    const bool inArena = raw != nullptr;
+    if (!raw) raw = std::malloc(n);
     if (!raw) throw std::bad_alloc();
     std::memcpy(raw, block, n);
     PackedValues r;
     r.m = static_cast<Block *>(raw);
+    r.m->arena = inArena;
     return r;
 }
 
@@ -332,6 +403,7 @@ void RowBuilder::clear()
     m_dateIndex.clear();
     for (int &i : m_lastDateIndex) i = -2;
     for (TextColumn &c : m_texts) c = TextColumn();
+    m_arena.reset();   // its chunks go with their last rows
 }
 
 namespace {

@@ -17,11 +17,40 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace db {
+
+// Memory for the rows of a long list: blocks carved one after the other from chunks of 2 MB, a
+// chunk given back to the system when the last of its blocks is. A million fetched rows cost a
+// hundred chunks instead of a million allocations (and as many frees when the list closes); the
+// pages of a chunk are touched only as it fills (huge pages were tried: the kernel's compaction
+// for them cost more than the faults they save). One thread uses an arena and its blocks.
+class RowArena {
+public:
+    static constexpr size_t ChunkBytes = size_t(2) << 20;
+    static constexpr size_t MaxBlock = 64 * 1024;   // larger blocks are allocated apart
+
+    RowArena() = default;
+    RowArena(const RowArena &) = delete;
+    RowArena &operator=(const RowArena &) = delete;
+    ~RowArena();
+    // Room for n bytes, 8-aligned; nullptr when n is too large for a chunk or no chunk could
+    // be mapped.
+    void *allocate(size_t n);
+    // Gives back a block that allocate() handed out.
+    static void release(void *block);
+    // Bytes of chunks mapped now, by every arena (for the benchmarks).
+    static size_t mappedBytes();
+
+private:
+    struct Chunk;
+    Chunk *m_chunk = nullptr;   // the chunk being filled
+    size_t m_used = 0;
+};
 
 class PackedValues {
 public:
@@ -46,8 +75,8 @@ public:
     ~PackedValues() { release(); }
     int size() const { return m ? m->count : 0; }
     bool isEmpty() const { return size() == 0; }
-    // A row from the n bytes that Builder::finishInto wrote.
-    static PackedValues copyOf(const void *block, size_t n);
+    // A row from the n bytes that Builder::finishInto wrote (in memory of `arena` when given).
+    static PackedValues copyOf(const void *block, size_t n, RowArena *arena = nullptr);
     void clear() { release(); }
 
     // Pooled values are kept in two lists: the values of fetched rows (`pool`, filled in the
@@ -127,7 +156,8 @@ private:
     struct Block {
         int ref;
         int count;
-        bool wide;   // offsets of 4 bytes (else 2)
+        bool wide;    // offsets of 4 bytes (else 2)
+        bool arena;   // the block lives in a RowArena (else it was allocated apart)
     };
     const uchar *at(int c) const;
     void release();
@@ -163,7 +193,7 @@ public:
     // A new result: its columns say which are date-times. The pool is kept (the rows of a
     // reopened result start afresh through clear()).
     void setColumns(const QList<ResultColumn> &columns);
-    void clear();   // forgets every pooled value
+    void clear();   // forgets every pooled value and the memory of copyRow
 
     void begin() { m_row.begin(); }
     PackedValues finish() { return m_row.finish(); }
@@ -207,6 +237,12 @@ public:
         return std::exchange(m_pool, {});
     }
     void adoptPooled(QList<QVariant> &&values) { m_pool.append(std::move(values)); }
+    // A row made on another thread, from the bytes of its block, in memory of this builder.
+    PackedValues copyRow(const void *block, size_t n)
+    {
+        if (!m_arena) m_arena = std::make_unique<RowArena>();
+        return PackedValues::copyOf(block, n, m_arena.get());
+    }
 
 private:
     // The texts last seen in a column, by a hash of their bytes.
@@ -236,6 +272,7 @@ private:
     QHash<QByteArray, int> m_dateIndex;   // date-time text -> pool index (-1: no date)
     QList<QByteArray> m_lastDateText;     // per column, the last date-time text and its index
     QList<int> m_lastDateIndex;
+    std::unique_ptr<RowArena> m_arena;    // for the rows of copyRow
 };
 
 } // namespace db

@@ -4,6 +4,7 @@
 #include "DbTestBase.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/RowStore.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -273,6 +274,52 @@ TEST_P(OpenListTest, RowsReadAheadKeepTheirValuesWhileEarlierRowsChange)
                                    {{"S", expected(id).state}, {"C", expected(id).code}, {"D", expected(id).d}, {"ID", id}});
         }
     }
+}
+
+// The rows of a long list live in chunks of memory of their own: rows spread over several chunks
+// read back whole, edited ones keep their old values, and closing the list gives every chunk back.
+TEST_P(OpenListTest, RowsOfALongListInChunksReadWholeAndAreGivenBack)
+{
+    const size_t before = db::RowArena::mappedBytes();
+    auto wide = [](int id) { return QString("%1").arg(id, 200, 10, QChar('0')); };
+    auto list = query(QString("SELECT ID, NAME, %1 AS WIDE FROM ZQ_LIST ORDER BY ID")
+                          .arg(sqlite() ? "printf('%0200d', ID)" : "lpad(CAST(ID AS VARCHAR(12)), 200, '0')"));
+    list->setRequestLive(true);
+    list->setCachedUpdates(true);
+    list->open();
+    int seen = 0;
+    for (; !list->eof(); list->next()) {
+        const int id = list->fieldByName("ID").asInteger();
+        ASSERT_EQ(id, ++seen);
+        ASSERT_EQ(list->fieldByName("NAME").asString(), QString("name %1").arg(id));
+        ASSERT_EQ(list->fieldByName("WIDE").asString(), wide(id));
+    }
+    EXPECT_EQ(seen, Rows);
+    EXPECT_GE(db::RowArena::mappedBytes() - before, 2 * db::RowArena::ChunkBytes);
+    // a row of the first chunk and one of the last, edited: the old values stay where they were
+    for (int id : {300, Rows - 1}) {
+        ASSERT_TRUE(list->locate("ID", id));
+        list->edit();
+        list->fieldByName("NAME").setAsString("改过");
+        list->post();
+    }
+    for (int id : {300, Rows - 1}) {
+        ASSERT_TRUE(list->locate("ID", id));
+        EXPECT_EQ(list->fieldByName("NAME").asString(), "改过");
+        EXPECT_EQ(list->fieldByName("NAME").oldValue().toString(), QString("name %1").arg(id));
+        EXPECT_EQ(list->fieldByName("WIDE").asString(), wide(id));
+    }
+    list->cancelUpdates();
+    ASSERT_TRUE(list->locate("ID", Rows - 1));
+    EXPECT_EQ(list->fieldByName("NAME").asString(), QString("name %1").arg(Rows - 1));
+    // reopened, the list reads into fresh chunks; closed, it keeps none
+    list->close();
+    EXPECT_EQ(db::RowArena::mappedBytes(), before);
+    list->open();
+    while (!list->eof()) list->next();
+    EXPECT_EQ(list->fieldByName("WIDE").asString(), wide(Rows));
+    list.reset();
+    EXPECT_EQ(db::RowArena::mappedBytes(), before);
 }
 
 // A failure while the rows are read is reported, and leaves the connection usable.
