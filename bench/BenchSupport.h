@@ -18,12 +18,12 @@ inline double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) 
 
 // Heap bytes in use in KB, the large blocks that the allocator maps on their own included: which
 // allocations it maps apart depends on what was freed before, so leaving them out would favour
-// whichever side runs first. Freed memory that the allocator keeps does not count. The chunks
-// that long lists keep their rows in count whole.
+// whichever side runs first. Freed memory that the allocator keeps does not count. The rows that
+// long lists keep in chunks of their own count as the bytes they take there.
 inline long heapKb()
 {
     const struct mallinfo2 m = mallinfo2();
-    return long((m.uordblks + m.hblkhd + db::RowArena::mappedBytes()) / 1024);
+    return long((m.uordblks + m.hblkhd + db::RowArena::usedBytes()) / 1024);
 }
 
 inline double median(std::vector<double> v)

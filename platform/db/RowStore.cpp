@@ -209,7 +209,8 @@ void PackedValues::release()
 // ---------------------------------------------------------------- RowArena
 
 struct RowArena::Chunk {
-    int live;   // blocks handed out and not given back, plus one while the arena fills it
+    int live;      // blocks handed out and not given back, plus one while the arena fills it
+    size_t used;   // bytes handed out from its start, head included (the pages touched)
 };
 
 namespace {
@@ -222,7 +223,7 @@ void *RowArena::allocate(size_t n)
 #ifdef Q_OS_UNIX
     n = (n + 7) & ~size_t(7);
     if (n > MaxBlock) return nullptr;
-    if (!m_chunk || m_used + n > ChunkBytes) {
+    if (!m_chunk || m_chunk->used + n > ChunkBytes) {
         // a chunk aligned on its size, so that a block finds its chunk's head
         void *raw = mmap(nullptr, 2 * ChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED) return nullptr;
@@ -231,14 +232,15 @@ void *RowArena::allocate(size_t n)
         if (aligned > start) munmap(raw, aligned - start);
         if (aligned + ChunkBytes < start + 2 * ChunkBytes)
             munmap(reinterpret_cast<void *>(aligned + ChunkBytes), start + 2 * ChunkBytes - aligned - ChunkBytes);
-        arenaBytes += ChunkBytes;
         if (m_chunk) release(m_chunk);   // the arena's hold on the full one
         m_chunk = reinterpret_cast<Chunk *>(aligned);
         m_chunk->live = 1;
-        m_used = ChunkHead;
+        m_chunk->used = ChunkHead;
+        arenaBytes += ChunkHead;
     }
-    char *p = reinterpret_cast<char *>(m_chunk) + m_used;
-    m_used += n;
+    char *p = reinterpret_cast<char *>(m_chunk) + m_chunk->used;
+    m_chunk->used += n;
+    arenaBytes += n;
     ++m_chunk->live;
     return p;
 #else
@@ -252,8 +254,8 @@ void RowArena::release(void *block)
 #ifdef Q_OS_UNIX
     Chunk *c = reinterpret_cast<Chunk *>(reinterpret_cast<uintptr_t>(block) & ~(ChunkBytes - 1));
     if (--c->live == 0) {
+        arenaBytes -= c->used;
         munmap(c, ChunkBytes);
-        arenaBytes -= ChunkBytes;
     }
 #else
     Q_UNUSED(block);
@@ -265,7 +267,7 @@ RowArena::~RowArena()
     if (m_chunk) release(m_chunk);
 }
 
-size_t RowArena::mappedBytes() { return arenaBytes.load(std::memory_order_relaxed); }
+size_t RowArena::usedBytes() { return arenaBytes.load(std::memory_order_relaxed); }
 
 void PackedValues::Builder::nullOf(int typeId)
 {

@@ -43,13 +43,13 @@ public:
     void *allocate(size_t n);
     // Gives back a block that allocate() handed out.
     static void release(void *block);
-    // Bytes of chunks mapped now, by every arena (for the benchmarks).
-    static size_t mappedBytes();
+    // Bytes of chunks in use now (handed out, chunk heads included; about the pages touched),
+    // by every arena: for the benchmarks and tests.
+    static size_t usedBytes();
 
 private:
     struct Chunk;
     Chunk *m_chunk = nullptr;   // the chunk being filled
-    size_t m_used = 0;
 };
 
 class PackedValues {

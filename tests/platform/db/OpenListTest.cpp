@@ -280,7 +280,7 @@ TEST_P(OpenListTest, RowsReadAheadKeepTheirValuesWhileEarlierRowsChange)
 // read back whole, edited ones keep their old values, and closing the list gives every chunk back.
 TEST_P(OpenListTest, RowsOfALongListInChunksReadWholeAndAreGivenBack)
 {
-    const size_t before = db::RowArena::mappedBytes();
+    const size_t before = db::RowArena::usedBytes();
     auto wide = [](int id) { return QString("%1").arg(id, 200, 10, QChar('0')); };
     auto list = query(QString("SELECT ID, NAME, %1 AS WIDE FROM ZQ_LIST ORDER BY ID")
                           .arg(sqlite() ? "printf('%0200d', ID)" : "lpad(CAST(ID AS VARCHAR(12)), 200, '0')"));
@@ -295,7 +295,8 @@ TEST_P(OpenListTest, RowsOfALongListInChunksReadWholeAndAreGivenBack)
         ASSERT_EQ(list->fieldByName("WIDE").asString(), wide(id));
     }
     EXPECT_EQ(seen, Rows);
-    EXPECT_GE(db::RowArena::mappedBytes() - before, 2 * db::RowArena::ChunkBytes);
+    // 20,000 rows of some 240 bytes: more than two chunks
+    EXPECT_GT(db::RowArena::usedBytes() - before, 2 * db::RowArena::ChunkBytes);
     // a row of the first chunk and one of the last, edited: the old values stay where they were
     for (int id : {300, Rows - 1}) {
         ASSERT_TRUE(list->locate("ID", id));
@@ -314,12 +315,12 @@ TEST_P(OpenListTest, RowsOfALongListInChunksReadWholeAndAreGivenBack)
     EXPECT_EQ(list->fieldByName("NAME").asString(), QString("name %1").arg(Rows - 1));
     // reopened, the list reads into fresh chunks; closed, it keeps none
     list->close();
-    EXPECT_EQ(db::RowArena::mappedBytes(), before);
+    EXPECT_EQ(db::RowArena::usedBytes(), before);
     list->open();
     while (!list->eof()) list->next();
     EXPECT_EQ(list->fieldByName("WIDE").asString(), wide(Rows));
     list.reset();
-    EXPECT_EQ(db::RowArena::mappedBytes(), before);
+    EXPECT_EQ(db::RowArena::usedBytes(), before);
 }
 
 // A failure while the rows are read is reported, and leaves the connection usable.
