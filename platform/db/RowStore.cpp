@@ -179,8 +179,12 @@ bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const QList<QVari
     case tPooled: {
         const quint32 i = read<quint32>(p);
         const QVariant &v = i & OwnPool ? own.at(i & ~OwnPool) : pool.at(i);
-        *out = v;
-        return v.typeId() == wanted;
+        // the pool holds shared texts and date-times: copied by their own type
+        const int type = v.typeId();
+        if (type == QMetaType::QString && !v.isNull()) makeIn(out, *static_cast<const QString *>(v.constData()));
+        else if (type == QMetaType::QDateTime && !v.isNull()) makeIn(out, *static_cast<const QDateTime *>(v.constData()));
+        else *out = v;
+        return type == wanted;
     }
     default: break;
     }
