@@ -17,7 +17,6 @@
 #include <cstring>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-#include <thread>
 
 namespace db {
 
@@ -629,7 +628,7 @@ public:
         if (!s.pooled.isEmpty()) row.adoptPooled(std::exchange(s.pooled, {}));
         if (s.bytes) *out = row.copyRow(s.block, s.bytes);
         else *out = std::exchange(s.values, PackedValues());
-        const quint64 head = m_head.load(std::memory_order_relaxed) + 1;
+        const quint64 head = at + 1;
         m_head.store(head, std::memory_order_release);
         if (m_workerSleeping.load(std::memory_order_relaxed)
             && m_tail.load(std::memory_order_acquire) - head <= Capacity / 2) {

@@ -30,10 +30,8 @@ public:
     // fails (the stream is done then as well).
     virtual bool fetch(RowBuilder &row, PackedValues *out)
     {
-        row.begin();
-        if (!next(row)) return false;
-        *out = row.finish();
-        return true;
+        size_t written;
+        return fetchInto(row, nullptr, 0, &written, out);
     }
     bool done() const { return m_done; }
     // The same, the row's block written into `room` bytes at `to` when it fits (*written: its
@@ -81,8 +79,8 @@ private:
 std::unique_ptr<ResultStream> openSqliteStream(sqlite3 *handle, const QString &sql, const QVariantList &values);
 std::unique_ptr<ResultStream> openPostgresStream(PGconn *connection, const QString &sql, const QVariantList &values);
 
-// A stream whose rows are read ahead on a thread of its own, in blocks, while its owner uses
-// the rows it has (the first ones are read directly, so that a short look costs no thread). The
+// A stream whose rows are read ahead on a thread of its own, into a ring of rows, while its
+// owner uses the rows it has (the first ones are read directly, so that a short look costs no thread). The
 // stream's connection must be its own until the stream is done. Closing it stops the thread
 // before the statement ends; a failure of the backend comes with the rows before it.
 std::unique_ptr<ResultStream> readAhead(std::unique_ptr<ResultStream> stream);

@@ -24,10 +24,9 @@ template <typename T> T read(const uchar *p)
     return v;
 }
 
-QVariant textVariant(const uchar *p, qsizetype n)
-{
-    return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(p), n));
-}
+QString textOf(const uchar *p, qsizetype n) { return QString::fromUtf8(reinterpret_cast<const char *>(p), n); }
+
+QVariant textVariant(const uchar *p, qsizetype n) { return QVariant(textOf(p, n)); }
 
 // A value made in the reader's variant itself: no temporary variant moved into it (a list read
 // value by value pays for every such move).
@@ -166,7 +165,7 @@ bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const QList<QVari
     case tString:
         if (wanted == QMetaType::QString) {
             const qsizetype n = length(p);
-            makeIn(out, QString::fromUtf8(reinterpret_cast<const char *>(p), n));
+            makeIn(out, textOf(p, n));
             return true;
         }
         break;
@@ -376,9 +375,9 @@ size_t PackedValues::Builder::finishInto(void *to, size_t room)
     return n;
 }
 
-PackedValues PackedValues::copyOf(const void *block, size_t n, RowArena *arena)
+PackedValues PackedValues::copyOf(const void *block, size_t n, RowArena &arena)
 {
-    void *raw = arena ? arena->allocate(n) : nullptr;
+    void *raw = arena.allocate(n);
     const bool inArena = raw != nullptr;
     if (!raw) raw = std::malloc(n);
     if (!raw) throw std::bad_alloc();

@@ -75,8 +75,9 @@ public:
     ~PackedValues() { release(); }
     int size() const { return m ? m->count : 0; }
     bool isEmpty() const { return size() == 0; }
-    // A row from the n bytes that Builder::finishInto wrote (in memory of `arena` when given).
-    static PackedValues copyOf(const void *block, size_t n, RowArena *arena = nullptr);
+    // A row from the n bytes that Builder::finishInto wrote, in memory of `arena` (allocated
+    // apart when the arena has no room for it).
+    static PackedValues copyOf(const void *block, size_t n, RowArena &arena);
     void clear() { release(); }
 
     // Pooled values are kept in two lists: the values of fetched rows (`pool`, filled in the
@@ -241,7 +242,7 @@ public:
     PackedValues copyRow(const void *block, size_t n)
     {
         if (!m_arena) m_arena = std::make_unique<RowArena>();
-        return PackedValues::copyOf(block, n, m_arena.get());
+        return PackedValues::copyOf(block, n, *m_arena);
     }
 
 private:
