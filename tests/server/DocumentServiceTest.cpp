@@ -435,6 +435,44 @@ TEST(DocumentSlots, ContentionAndTheHundredFirstTransfer)
     EXPECT_EQ(depot.contents("SHARED"), "new");
 }
 
+// The store keeps a connection to one transfer by itself, whatever its caller checks first: a
+// second one, of another id, is refused and leaves the first as it was.
+TEST(DocumentSlots, TheStoreRefusesASecondTransferOnOneConnection)
+{
+    struct Case { const char *name; bool firstUpload; bool secondUpload; };
+    const QList<Case> cases = {
+        {"download, then another download", false, false},
+        {"download, then an upload", false, true},
+        {"upload, then a download", true, false},
+        {"upload, then another upload", true, true},
+    };
+    Depot depot;
+    depot.put("FIRST", pattern(100));
+    depot.put("SECOND", pattern(200));
+    depot::ConnectionId connection = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++connection;
+        qint64 size = 0;
+        auto begin = [&](bool upload, const QByteArray &id) {
+            return upload ? depot.store.beginUpload(connection, id) : depot.store.beginDownload(connection, id, &size);
+        };
+        ASSERT_EQ(begin(c.firstUpload, "FIRST"), depot::TransferStore::Setup::Begun);
+        EXPECT_EQ(begin(c.secondUpload, "SECOND"), depot::TransferStore::Setup::FileServerBuy);
+        EXPECT_EQ(depot.store.transfersInUse(), 1);
+        EXPECT_EQ(depot.store.openFiles(), 1);
+        // the first transfer is still the connection's
+        if (c.firstUpload)
+            EXPECT_NE(depot.store.uploadFile(connection), nullptr);
+        else
+            EXPECT_EQ(depot.store.downloadSize(connection), 100);
+        depot.store.endTransfer(connection);
+        EXPECT_TRUE(depot.idle());
+    }
+    EXPECT_EQ(depot.contents("FIRST"), pattern(100));
+    EXPECT_EQ(depot.contents("SECOND"), pattern(200));
+}
+
 TEST(DocumentIds, RefusedIdsAcrossEveryCommand)
 {
     Depot depot;
