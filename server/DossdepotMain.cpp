@@ -51,8 +51,14 @@ TMainForm *StartDossdepot(quint16 defaultPort)
 
     const double port = configuredPort.isEmpty() ? defaultPort : std::round(StrToMoney(configuredPort));
     const bool valid = configuredPort.isEmpty() || (port >= 1 && port <= 65535);
-    if (!valid || !form->StartService(quint16(port))) {
-        MessageWarn(QStringLiteral("文件服务器启动服务发生错误"));
+    // The office must learn which port failed and why (another program holds it, no right).
+    QString reason;
+    if (!valid)
+        reason = QStringLiteral("端口\"%1\"不是1到65535之间的端口号").arg(configuredPort);
+    else if (!form->StartService(quint16(port)))
+        reason = QStringLiteral("不能打开端口%1: %2").arg(quint16(port)).arg(form->IdTCPServer1()->errorString());
+    if (!reason.isEmpty()) {
+        MessageWarn(QStringLiteral("文件服务器启动服务发生错误") + QLatin1Char('\n') + reason);
         return fail();
     }
     if (!DM->MainDatabase->connected())

@@ -35,7 +35,7 @@ TMainForm::TMainForm(QWidget *owner, std::unique_ptr<DepotDatabase> database)
     ui::setBounds(Memo1, 8, 8, 414, 124);   // the panel's caption (the database state) shows below it
     Memo1->setReadOnly(true);
 
-    Label1 = new ui::Label(Panel1, QStringLiteral("服务器电脑需要打开TCP协议的5432端口(PostgreSQL数据库连接用)和9225"));
+    Label1 = new ui::Label(Panel1, portNotice(FileServerPort.isEmpty() ? QStringLiteral("9225") : FileServerPort));
     ui::setName(Label1, QStringLiteral("Label1"));
     ui::setBounds(Label1, 8, 176, 414, 20);
     Label2 = new ui::Label(Panel1, QStringLiteral("端口(文件传输连接用)"));
@@ -111,14 +111,29 @@ void TMainForm::FormCreate(QObject *)
 
 bool TMainForm::StartService(quint16 port)
 {
-    return m_service && m_service->start(port);
+    if (!m_service || !m_service->start(port))
+        return false;
+    // The window names the port the service really listens on.
+    Label1->setCaption(portNotice(listeningPort()));
+    showSettings(true);
+    return true;
+}
+
+QString TMainForm::portNotice(const QString &port)
+{
+    return QStringLiteral("服务器电脑需要打开TCP协议的5432端口(PostgreSQL数据库连接用)和") + port;
+}
+
+QString TMainForm::listeningPort() const
+{
+    return m_service && m_service->isListening() ? QString::number(m_service->port()) : FileServerPort;
 }
 
 void TMainForm::showSettings(bool withPort)
 {
     QStringList lines;
     if (withPort)
-        lines << QStringLiteral("服务器端口: ") << FileServerPort;
+        lines << QStringLiteral("服务器端口: ") << listeningPort();
     lines << QStringLiteral("服务器IP地址: ") << FileServerIp << QStringLiteral("电子档案保存位置: ") << FileServerDir;
     Memo1->setText(lines.join(QLatin1Char('\n')));
 }

@@ -58,6 +58,10 @@ public:
     bool AdministratorCheck();
 
 private:
+    // The notice of the ports the server's machine must open.
+    static QString portNotice(const QString &port);
+    // The port the service listens on, else the configured one.
+    QString listeningPort() const;
     void showSettings(bool withPort);
 
     std::unique_ptr<DepotDatabase> m_database;

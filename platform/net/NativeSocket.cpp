@@ -284,7 +284,7 @@ Handle listenOn(const QHostAddress &address, quint16 port, quint16 *bound, QStri
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
 #endif
     if (::bind(s, reinterpret_cast<const sockaddr *>(&a), length) != 0 || ::listen(s, 1024) != 0) {
-        *error = QStringLiteral("The address is in use or cannot be bound (error %1)").arg(lastError());
+        *error = qt_error_string(lastError());   // the system's reason, e.g. the port is taken
         closeHandle(h);
         return Invalid;
     }

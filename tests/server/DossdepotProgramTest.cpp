@@ -21,6 +21,7 @@
 #include "tests/support/fileserver/FileServer.h"
 
 #include <QApplication>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace depottest;
@@ -91,30 +92,46 @@ protected:
     }
 };
 
+// The answers of a first start on a new machine: the database link, the new database, the
+// storage folder.
+void answerFirstStart(Responder &responder, const QString &storeDir)
+{
+    const QString server = ServerName, user = DatabaseUser;
+    responder.message(ui::mrOk, QStringLiteral("必须设置数据库联结参数"))
+        .form([server, user](QDialog *d) {
+            auto *f = static_cast<TSetServerLinkForm *>(d);
+            f->ZQEdit1->setText(server);
+            f->ZQEdit3->setText(user);
+            f->ZQEdit2->setText(QString());
+            f->Button_ok->performClick();
+            return f->modalResult();
+        })
+        .message(ui::mrYes, kCreateQuestion)
+        .message(ui::mrOk, QStringLiteral("必须设置电子文件存放位置"))
+        .folder(storeDir);
+}
+
+void setRowPort(const QString &port)
+{
+    auto archive = dmtest::archiveConnection(QStringLiteral("DossdepotProbe"));
+    archive->execute(QStringLiteral("UPDATE ZQ_ARCHIVE_SERVER_TABLE SET SERVER_PORT = :P"), {{"P", port}});
+}
+
 TEST_P(DossdepotStart, FreshDatabaseThenAnotherPortThenAFolderChange)
 {
     QTemporaryDir store;
-    const QString server = ServerName, user = DatabaseUser;
     {
         Responder responder;
-        responder.message(ui::mrOk, QStringLiteral("必须设置数据库联结参数"))
-            .form([server, user](QDialog *d) {
-                auto *f = static_cast<TSetServerLinkForm *>(d);
-                f->ZQEdit1->setText(server);
-                f->ZQEdit3->setText(user);
-                f->ZQEdit2->setText(QString());
-                f->Button_ok->performClick();
-                return f->modalResult();
-            })
-            .message(ui::mrYes, kCreateQuestion)
-            .message(ui::mrOk, QStringLiteral("必须设置电子文件存放位置"))
-            .folder(store.path());
+        answerFirstStart(responder, store.path());
         // The row names no port: the default, here one the system picks.
         depot::TMainForm *form = depot::StartDossdepot(0);
         ASSERT_NE(form, nullptr);
         EXPECT_TRUE(responder.allAnswered());
         const quint16 port = form->IdTCPServer1()->port();
         ASSERT_NE(port, 0);
+        // The window names the port the service listens on.
+        EXPECT_TRUE(form->Memo1->text().startsWith(QStringLiteral("服务器端口: \n%1\n").arg(port)));
+        EXPECT_TRUE(form->Label1->caption().endsWith(QStringLiteral("和%1").arg(port)));
         // The server's date was read, and with it the program's date settings.
         EXPECT_EQ(CurrentDate, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         EXPECT_EQ(DateSeparator, QStringLiteral("-"));
@@ -128,7 +145,6 @@ TEST_P(DossdepotStart, FreshDatabaseThenAnotherPortThenAFolderChange)
         EXPECT_TRUE(values[1].toString().isEmpty());
         EXPECT_EQ(QDir(values[2].toString()).canonicalPath(), QDir(store.path()).canonicalPath());
         EXPECT_FALSE(values[3].toString().isEmpty());
-        EXPECT_TRUE(form->Memo1->text().startsWith(QStringLiteral("服务器端口: \n9225\n")));
         EXPECT_EQ(form->Panel1->caption(), QStringLiteral("已经连接数据库"));
         // What the clients read of the row: the port "9225" for the empty column, the address.
         FileServerPort.clear();
@@ -163,15 +179,14 @@ TEST_P(DossdepotStart, FreshDatabaseThenAnotherPortThenAFolderChange)
     const quint16 rowPort = testsupport::freeTcpPort();
     ASSERT_NE(rowPort, 0);
     const QString rowPortText = QString::number(rowPort);
-    {
-        auto archive = dmtest::archiveConnection(QStringLiteral("DossdepotProbe"));
-        archive->execute(QStringLiteral("UPDATE ZQ_ARCHIVE_SERVER_TABLE SET SERVER_PORT = :P"), {{"P", rowPortText}});
-    }
+    setRowPort(rowPortText);
     Responder responder;
     depot::TMainForm *form = depot::StartDossdepot(0);
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(responder.shown().isEmpty());
     EXPECT_EQ(form->IdTCPServer1()->port(), rowPort);
+    EXPECT_TRUE(form->Memo1->text().startsWith(QStringLiteral("服务器端口: \n%1\n").arg(rowPort)));
+    EXPECT_TRUE(form->Label1->caption().endsWith(QStringLiteral("和%1").arg(rowPort)));
 
     // The folder change: system users only, the port kept, a warning that files stay.
     addUser(QStringLiteral("A01"), QStringLiteral("admin"), QStringLiteral("secret"), true);
@@ -196,6 +211,37 @@ TEST_P(DossdepotStart, FreshDatabaseThenAnotherPortThenAFolderChange)
     EXPECT_EQ(form->IdTCPServer1()->port(), rowPort);
     EXPECT_EQ(CurrentUserId, QStringLiteral("A01"));
     EXPECT_TRUE(IsSystemAdmin);
+}
+
+// A port that cannot be opened is named with the reason, and the program ends.
+TEST_P(DossdepotStart, APortThatCannotBeOpenedIsNamedWithTheReason)
+{
+    QTemporaryDir store;
+    {
+        Responder responder;
+        answerFirstStart(responder, store.path());
+        ASSERT_NE(depot::StartDossdepot(0), nullptr);
+        depot::StopDossdepot();
+    }
+    // Another program holds the row's port.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::AnyIPv4, 0));
+    const QString taken = QString::number(other.serverPort());
+    const struct {
+        QString rowPort, reason;
+    } cases[] = {
+        {taken, QStringLiteral("不能打开端口%1: %2").arg(taken, qt_error_string(EADDRINUSE))},
+        {QStringLiteral("70000"), QStringLiteral("端口\"70000\"不是1到65535之间的端口号")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rowPort.toStdString());
+        setRowPort(c.rowPort);
+        Responder responder;
+        responder.message(ui::mrOk, QStringLiteral("文件服务器启动服务发生错误\n") + c.reason);
+        EXPECT_EQ(depot::StartDossdepot(0), nullptr);
+        EXPECT_TRUE(responder.allAnswered());
+        EXPECT_EQ(depot::MainForm, nullptr);
+    }
 }
 
 TEST_P(DossdepotStart, AdministratorCheckTriesAndLogonOfTheClient)
