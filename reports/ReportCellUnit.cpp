@@ -474,6 +474,20 @@ void LayoutLines(const QList<TReportLine *> &lines, int top)
 
 void FreeLines(QList<TReportLine *> &lines)
 {
+    // Every merge link is undone while all the cells still live: a table half read from a
+    // damaged stream may list a slave whose owner link was never set, and the cells are freed
+    // last line first, so a destructor must not have to follow a link.
+    for (TReportLine *line : lines)
+        for (TReportCell *c : line->FCells) {
+            for (TReportCell *s : c->FSlaveCells)
+                if (s->FOwnerCell == c)
+                    s->FOwnerCell = nullptr;
+            c->FSlaveCells.clear();
+            if (c->FOwnerCell) {
+                c->FOwnerCell->FSlaveCells.removeAll(c);
+                c->FOwnerCell = nullptr;
+            }
+        }
     while (!lines.isEmpty())
         delete lines.takeLast();
 }

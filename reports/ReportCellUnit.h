@@ -162,5 +162,6 @@ public:
 // `top`, rectangles.
 void LayoutLines(const QList<TReportLine *> &lines, int top);
 
-// Frees a list of owned lines, last first, and empties it.
+// Frees a list of owned lines, last first, after undoing the merge links of their cells (also
+// links that a half-read table left one-sided), and empties it.
 void FreeLines(QList<TReportLine *> &lines);

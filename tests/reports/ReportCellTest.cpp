@@ -200,6 +200,26 @@ TEST(ReportCell, MergeTakesOverTheSlavesOfTheMergedCell)
     EXPECT_EQ(t.at(2, 0)->FOwnerCell, nullptr);
 }
 
+// A table half read from a damaged stream: the owner lists its slaves, whose owner links were
+// never set, and a later slave names an owner that does not list it. Freeing it (last line
+// first) must not follow a link to a freed cell (the sanitizer run sees it).
+TEST(ReportCell, FreeingUndoesOneSidedLinks)
+{
+    auto *t = new Table(4, 1);
+    t->at(0, 0)->FSlaveCells = {t->at(1, 0), t->at(2, 0)};
+    t->at(3, 0)->FOwnerCell = t->at(1, 0);
+    FreeLines(t->lines);
+    EXPECT_TRUE(t->lines.isEmpty());
+    delete t;
+
+    // Cells outside the freed lines forget the freed ones.
+    Table kept(1, 1);
+    Table freed(1, 1);
+    freed.at(0, 0)->AddSlaveCell(kept.at(0, 0));
+    FreeLines(freed.lines);
+    EXPECT_EQ(kept.at(0, 0)->FOwnerCell, nullptr);
+}
+
 TEST(ReportCell, CopyingKeepsLayoutNotContent)
 {
     Table t(2, 1);
