@@ -6,7 +6,7 @@
 //  2. walk all 1M rows reading every field, against the backend's own loop over the same query
 //     (sqlite3_step; libpq in single-row mode), bare and making a QVariant of every value;
 //  3. with a 1M-row list open (50 rows read), a one-row lookup, against the same lookup with no
-//     list open; then the list reads on;
+//     list open, and the lookup through a db::Query opened and closed; then the list reads on;
 //  4. closing a 1M-row result after 50 rows, against opening it and reading them;
 //  5. post 10,000 rows through cached updates in one apply, against one prepared INSERT loop in
 //     one transaction;
@@ -188,13 +188,15 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
     QElapsedTimer t;
     t.start();
     // DOSSARO_BENCH_PART=5 runs the cached updates alone, =2 the walk against the backend's
-    // loops alone, =walk the walk of the query alone (for profiling)
+    // loops alone, =3 the lookups beside an open list alone, =walk the walk of the query alone
+    // (for profiling)
     const QString part = qEnvironmentVariable("DOSSARO_BENCH_PART");
     const bool walkOnly = part == QLatin1String("walk");
     const bool walkAndLoops = part == QLatin1String("2");
+    const bool lookups = part == QLatin1String("3");
     const bool all = part.isEmpty();
     const QList<int> sizes = all ? QList<int>{10000, 100000, 1000000}
-                             : walkOnly || walkAndLoops ? QList<int>{1000000} : QList<int>{10000};
+                             : walkOnly || walkAndLoops || lookups ? QList<int>{1000000} : QList<int>{10000};
     for (int n : sizes) fill(d, QStringLiteral("ARCH_%1").arg(n), n);
     std::printf("\n== %s (tables filled in %.1f s)\n", label, msSince(t) / 1000);
 
@@ -298,18 +300,31 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
     }
 
     // 3. a one-row lookup while a 1M-row list is open, against the same lookup without it
-    if (all) {
+    if (all || lookups) {
         const QString lookup = QStringLiteral("SELECT ARCHIVE_NAME FROM ARCH_1000000 WHERE ARCHIVE_RECORD_ID = :ID");
         auto id = [](int i) { return QStringLiteral("R%1").arg(i, 10, 10, QLatin1Char('0')); };
-        std::vector<double> beside, alone;
+        std::vector<double> beside, alone, besideQuery;
         bool right = true;
         auto list = openQuery(big + QStringLiteral(" ORDER BY ARCHIVE_RECORD_ID"));
         for (int i = 0; i < 50; ++i) list->next();
-        for (int rep = 0; rep < 21; ++rep) {
+        // the same lookup through a dataset, as windows make it: opened, its row read, closed
+        db::Query lookupQuery;
+        lookupQuery.setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
+        lookupQuery.sql().setText(lookup);
+        for (int rep = 0; rep < 41; ++rep) {
             const int which = 1 + int(QRandomGenerator::global()->bounded(1000000));
             t.restart();
-            const QString name = d.queryValue(lookup, {{QStringLiteral("ID"), id(which)}}).toString();
-            beside.push_back(msSince(t));
+            QString name;
+            if (rep % 2 == 0) {
+                name = d.queryValue(lookup, {{QStringLiteral("ID"), id(which)}}).toString();
+                beside.push_back(msSince(t));
+            } else {
+                lookupQuery.paramByName(QStringLiteral("ID")).setAsString(id(which));
+                lookupQuery.open();
+                name = lookupQuery.fieldByName(QStringLiteral("ARCHIVE_NAME")).asString();
+                lookupQuery.close();
+                besideQuery.push_back(msSince(t));
+            }
             right = right && name == QStringLiteral("档案名称 第%1 号").arg(which);
         }
         for (int i = 0; i < 1000; ++i) list->next();
@@ -324,7 +339,10 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
         }
         std::printf("3. one-row lookup beside an open 1M-row list %.2f ms (goal < 10), with no list open %.2f ms%s\n",
                     median(beside), median(alone), right ? "" : "   WRONG VALUES");
+        std::printf("   the same through a db::Query opened and closed beside the list %.2f ms (goal < 1)\n",
+                    median(besideQuery));
         ratios.push_back({key + "_lookup_beside_open_list", median(beside) / median(alone)});
+        ratios.push_back({key + "_query_lookup_vs_value_lookup_beside_open_list", median(besideQuery) / median(beside)});
     }
 
     // 4. closing a 1M-row result after 50 rows, against opening it and reading those rows
@@ -348,7 +366,7 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
         std::printf("walk of the query: %.0f ms (CPU %.0f ms)\n", median(walkMs), median(walkCpu));
         return;
     }
-    if (walkAndLoops) return;
+    if (walkAndLoops || lookups) return;
     // 5. 10,000 rows through cached updates in one apply, against a prepared INSERT loop
     const QDateTime stamp(QDate(2026, 12, 21), QTime(10, 0));
     std::vector<double> baseMs, cachedMs;

@@ -22,6 +22,8 @@ namespace db {
 
 namespace {
 
+std::atomic<quint64> cancelsSent{0};
+
 // ---------------------------------------------------------------- column types
 
 FieldType typeFromDeclared(const QString &declIn, int *size)
@@ -414,8 +416,9 @@ public:
         if (m_pending) PQclear(m_pending);
         m_pending = nullptr;
         if (!done()) {
-            // stop the server sending rows nobody will read; what is on its way is thrown away
-            if (!m_cancelSent) {
+            // stop the server sending rows nobody will read (what is on its way is thrown away),
+            // unless the whole result is here already: a cancel costs a connection to the server
+            if (!m_cancelSent && !endArrived()) {
                 if (!m_cancel) m_cancel = PQgetCancel(m_conn);
                 interrupt();
             }
@@ -435,6 +438,7 @@ public:
         char error[256];
         PQcancel(m_cancel, error, int(sizeof error));
         m_cancelSent = true;
+        cancelsSent.fetch_add(1, std::memory_order_relaxed);
     }
 
     bool next(RowBuilder &row) override
@@ -503,6 +507,19 @@ private:
     void drain()
     {
         while (PGresult *r = PQgetResult(m_conn)) PQclear(r);
+    }
+    // Throws away the rows that have arrived, without waiting for more: true when the end of
+    // the result was among them (or the connection is gone), false when rows are still to come.
+    // Only what the socket holds now is read, so a server that goes on sending cannot keep it.
+    bool endArrived()
+    {
+        if (!PQconsumeInput(m_conn)) return true;
+        while (!PQisBusy(m_conn)) {
+            PGresult *r = PQgetResult(m_conn);
+            if (!r) return true;
+            PQclear(r);
+        }
+        return false;
     }
 
     void end(bool clean) { finished(clean); }
@@ -799,6 +816,8 @@ bool handleNamed(const QVariant &handle, std::initializer_list<const char *> nam
 }
 
 } // namespace
+
+quint64 postgresCancelsSent() { return cancelsSent.load(std::memory_order_relaxed); }
 
 std::unique_ptr<ResultStream> openSqliteStream(sqlite3 *handle, const QString &sql, const QVariantList &values)
 {

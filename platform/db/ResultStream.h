@@ -6,7 +6,8 @@
 // SQLite: a statement stepped on its connection. PostgreSQL: a statement in single-row mode.
 // Closing a stream before its end stops the backend's work: SQLite drops the statement,
 // PostgreSQL sends a cancel and throws away the rows that were already on their way, so that
-// closing costs what was in transit, not the rows left.
+// closing costs what was in transit, not the rows left. A result whose end has already arrived
+// (a short lookup) is closed without a cancel.
 
 #include "platform/db/RowStore.h"
 
@@ -84,6 +85,9 @@ std::unique_ptr<ResultStream> openPostgresStream(PGconn *connection, const QStri
 // stream's connection must be its own until the stream is done. Closing it stops the thread
 // before the statement ends; a failure of the backend comes with the rows before it.
 std::unique_ptr<ResultStream> readAhead(std::unique_ptr<ResultStream> stream);
+
+// How many cancels PostgreSQL results have sent to the server (each costs a connection).
+quint64 postgresCancelsSent();
 
 // The native handles of Qt connections (nullptr when the connection is not of that backend).
 sqlite3 *sqliteHandle(const QSqlDatabase &connection);

@@ -4,6 +4,7 @@
 #include "DbTestBase.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/ResultStream.h"
 #include "platform/db/RowStore.h"
 
 #include <QSqlError>
@@ -321,6 +322,36 @@ TEST_P(OpenListTest, RowsOfALongListInChunksReadWholeAndAreGivenBack)
     EXPECT_EQ(list->fieldByName("WIDE").asString(), wide(Rows));
     list.reset();
     EXPECT_EQ(db::RowArena::usedBytes(), before);
+}
+
+// A result closed before it was read to its end stops the server only when rows are still to
+// come: a lookup whose rows have all arrived is closed without a cancel (each one costs a new
+// connection to the server), inside a transaction too; the next statement works either way.
+TEST_P(OpenListTest, AClosedResultIsCancelledOnlyWhenRowsAreStillToCome)
+{
+    if (sqlite()) GTEST_SKIP() << "SQLite drops a statement without asking anybody";
+    struct Case { const char *label; QString sql; int read; bool cancelled; };
+    const QList<Case> cases = {
+        {"one-row lookup", "SELECT NAME FROM ZQ_LIST WHERE ID = 7", 1, false},
+        {"three rows, one read", "SELECT NAME FROM ZQ_LIST WHERE ID <= 3 ORDER BY ID", 1, false},
+        {"no rows", "SELECT NAME FROM ZQ_LIST WHERE ID < 0", 0, false},
+        {"endless, ten read", endless(), 10, true},
+    };
+    for (bool inTransaction : {false, true}) {
+        if (inTransaction) database().startTransaction();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (inTransaction ? ", in a transaction" : ""));
+            const quint64 before = db::postgresCancelsSent();
+            auto list = query(c.sql);
+            list->setParamCheck(false);
+            list->open();
+            for (int i = 1; i < c.read; ++i) list->next();
+            list->close();
+            EXPECT_EQ(db::postgresCancelsSent() - before, c.cancelled ? 1u : 0u);
+            EXPECT_EQ(database().queryValue("SELECT NAME FROM ZQ_LIST WHERE ID = 5").toString(), "name 5");
+        }
+        if (inTransaction) database().commit();
+    }
 }
 
 // A failure while the rows are read is reported, and leaves the connection usable.
