@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <cmath>
@@ -245,6 +246,34 @@ private:
     DBGrid *m_grid;
 };
 
+// The title row: a column cut by the grid's edge shows its title centred in the part that is
+// seen (centred in the whole column it would lie beyond the edge); a colour of its own fills the
+// sections flat, as the fixed row of a grid is drawn.
+class TitleRow : public QHeaderView {
+public:
+    explicit TitleRow(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+    QColor color;
+protected:
+    void paintSection(QPainter *p, const QRect &rect, int logicalIndex) const override
+    {
+        QRect seen = rect.intersected(viewport()->rect());
+        if (seen.isEmpty())
+            seen = rect;
+        if (!color.isValid()) {
+            QHeaderView::paintSection(p, seen, logicalIndex);
+            return;
+        }
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = seen;
+        p->fillRect(seen, color);
+        p->setPen(color.darker(160));
+        p->drawLine(seen.topRight(), seen.bottomRight());
+        p->drawLine(seen.bottomLeft(), seen.bottomRight());
+        style()->drawControl(QStyle::CE_HeaderLabel, &option, p, this);
+    }
+};
+
 class CellDelegate : public QStyledItemDelegate {
 public:
     explicit CellDelegate(DBGrid *g) : QStyledItemDelegate(g), m_grid(g) {}
@@ -266,8 +295,10 @@ protected:
     {
         // A long list shows its rows first; its totals follow a moment later.
         const bool waiting = m_grid->footerWaits();
+        const QColor background =
+            m_grid->m_footerColor.isValid() ? m_grid->m_footerColor : palette().color(QPalette::Button);
         QPainter p(this);
-        p.fillRect(rect(), palette().color(QPalette::Button));
+        p.fillRect(rect(), background);
         p.setPen(palette().color(QPalette::Mid));
         p.drawLine(0, 0, width(), 0);
         QHeaderView *h = m_grid->horizontalHeader();
@@ -285,7 +316,7 @@ protected:
             cell.footer = true;
             cell.text = waiting ? m_grid->footerTextOf(i, false) : m_grid->footerText(i);
             cell.font = m_grid->font();
-            cell.background = palette().color(QPalette::Button);
+            cell.background = background;
             cell.fontColor = palette().color(QPalette::ButtonText);
             p.save();
             m_grid->drawFooterCell(cell);
@@ -321,6 +352,7 @@ int Column::index() const { return m_logical; }
 DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent), ui::Control(this), m_link(this), m_model(new GridModel(this)), m_footer(new Footer(this))
 {
+    setHorizontalHeader(new TitleRow(this));
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -468,6 +500,14 @@ void DBGrid::moveColumn(int from, int to)
     m_model->beginReset();
     m_columns.move(from, to);
     widths.move(from, to);
+    // The texts of the rows drawn so far are kept in column order: they move with their column
+    // (while a row is edited they are the only copy of the other rows).
+    for (RowBuffer &b : m_buffer) {
+        if (from < b.values.size() && to < b.values.size())
+            b.values.move(from, to);
+        if (from < b.texts.size() && to < b.texts.size())
+            b.texts.move(from, to);
+    }
     m_model->endReset();
     m_internalMove = true;
     for (int i = 0; i < widths.size(); ++i)
@@ -640,6 +680,20 @@ void DBGrid::setFooterRowCount(int rows)
     positionFooter();
     invalidateFooter();
 }
+
+void DBGrid::setFooterColor(const QColor &c)
+{
+    m_footerColor = c;
+    m_footer->update();
+}
+
+void DBGrid::setTitleColor(const QColor &c)
+{
+    static_cast<TitleRow *>(horizontalHeader())->color = c;
+    horizontalHeader()->viewport()->update();
+}
+
+QColor DBGrid::titleColor() const { return static_cast<TitleRow *>(horizontalHeader())->color; }
 
 QRect DBGrid::footerRect() const { return m_footer->isVisible() ? m_footer->geometry() : QRect(); }
 

@@ -9,6 +9,9 @@
 // also set widths in pixels, move columns and define footers. Columns are resizable and movable
 // by the user; both user and program changes fire OnColWidthsChanged and OnColumnMoved.
 //
+// The title row (the fixed row) and the footer row may have colours of their own; a column cut by
+// the grid's right edge shows its title in the part that is seen.
+//
 // Drawing a data cell: applyCellAttr() (the per-cell attribute hook OnApplyCellAttr: colours
 // and font of a row), then the default text drawing, then OnDrawDataCell over it. drawCell()
 // is virtual so that a derived grid can put its own steps in between. Rows after the last
@@ -25,6 +28,7 @@
 #include "platform/ui/Controls.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QMap>
@@ -131,6 +135,13 @@ public:
     QString footerText(int columnIndex);
     QRect footerRect() const;
     void invalidateFooter();
+    // The footer row's background (invalid: the palette's button colour).
+    QColor footerColor() const { return m_footerColor; }
+    void setFooterColor(const QColor &c);
+
+    // ---- title row: its background (invalid: the style's own)
+    QColor titleColor() const;
+    void setTitleColor(const QColor &c);
 
     // ---- drawing steps
     virtual void drawCell(CellPaint &cell);
@@ -209,6 +220,7 @@ private:
     QString m_signature;
     int m_rowFill = 0;
     int m_footerRows = 0;
+    QColor m_footerColor;
     bool m_syncing = false;
     bool m_internalMove = false;
     RowPeek *m_paintPeek = nullptr;

@@ -122,6 +122,45 @@ TEST_P(DbuiTest, WidthAndMoveHooksFireForUserAndProgramChanges)
     EXPECT_EQ(s.grid.model()->data(s.grid.model()->index(0, 0)).toString(), "W");
 }
 
+// The rows on screen are drawn from texts kept per row: a column dragged to another place takes
+// its values along, in browse state and while another row is being edited.
+TEST_P(DbuiTest, ValuesOfPaintedRowsFollowAMovedColumn)
+{
+    auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
+    GridSetup s(q.get());
+    s.grid.show();
+    // Row by row, each cell as "column=value".
+    auto shownRows = [&] {
+        QStringList rows;
+        for (int r = 0; r < 3; ++r) {
+            QStringList row;
+            for (int c = 0; c < s.grid.columnCount(); ++c)
+                row << s.grid.column(c)->fieldName + "=" + s.grid.model()->data(s.grid.model()->index(r, c)).toString();
+            rows << row.join(' ');
+        }
+        return rows.join(" | ").toStdString();
+    };
+    const std::string expectedAfter = QStringLiteral("TITLE=年度报告 ID=1 AMOUNT=10.5 KIND=W DONE=是 | "
+                                                     "TITLE=会计凭证 ID=2 AMOUNT=20.25 KIND=K DONE=否 | "
+                                                     "TITLE=工程图纸 ID=3 AMOUNT=4 KIND=J DONE=否").toStdString();
+    (void)s.grid.grab();   // the rows are drawn once before the drag
+    s.grid.horizontalHeader()->moveSection(1, 0);   // TITLE to the front, as the user's drag does
+    EXPECT_EQ(shownRows(), expectedAfter);
+    const QImage browse = s.grid.grab().toImage();
+
+    // Row 2 being edited: the other rows come from the kept texts only.
+    s.grid.horizontalHeader()->moveSection(0, 1);
+    q->setRecNo(2);
+    (void)s.grid.grab();
+    q->edit();
+    q->fieldByName("TITLE").setAsString(QStringLiteral("会计凭证"));
+    s.grid.horizontalHeader()->moveSection(1, 0);
+    EXPECT_EQ(shownRows(), expectedAfter);
+    q->cancel();
+    q->setRecNo(1);
+    EXPECT_EQ(s.grid.grab().toImage(), browse);
+}
+
 TEST_P(DbuiTest, FootersSumCountAndTextOverAllRows)
 {
     auto q = openQuery("SELECT * FROM ARC ORDER BY ID");
@@ -162,6 +201,48 @@ TEST_P(DbuiTest, FootersSumCountAndTextOverAllRows)
     (void)s.grid.grab();
     EXPECT_TRUE(drawn.contains(QStringLiteral("￥34.75")));
     EXPECT_TRUE(drawn.contains(QStringLiteral("合计")));
+}
+
+// Pixels of the image inside the rectangle that are far darker than the background: text.
+int darkPixels(const QImage &image, const QRect &r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++n;
+    return n;
+}
+
+TEST_P(DbuiTest, ACutLastColumnShowsItsTitleAndTheRowsTheirColours)
+{
+    auto q = openQuery("SELECT ID, TITLE, KIND FROM ARC ORDER BY ID");
+    q->fieldByName("KIND").setDisplayLabel(QStringLiteral("档案类别名称"));
+    GridSetup s(q.get());
+    s.grid.setFooterRowCount(1);
+    s.grid.show();
+    QHeaderView *titles = s.grid.horizontalHeader();
+    const int kind = s.grid.columnByField("KIND")->index();
+    for (int width : {900, 2000}) {
+        s.grid.setColumnWidth(kind, width);   // reaches far beyond the grid's right edge
+        QCoreApplication::processEvents();
+        const int left = titles->sectionViewportPosition(kind);
+        ASSERT_LT(left, titles->viewport()->width());
+        const QImage shot = titles->grab().toImage();
+        const QRect seen(left + 1, 0, titles->viewport()->width() - left - 2, shot.height());
+        EXPECT_GT(darkPixels(shot, seen), 20) << "the title of the cut column is seen, width " << width;
+    }
+
+    // The colours the window gives the title row and the footer row.
+    s.grid.setTitleColor(QColor(0x46, 0xC2, 0xFF));
+    s.grid.setFooterColor(QColor(Qt::yellow));
+    QCoreApplication::processEvents();
+    const QImage shot = s.grid.grab().toImage();
+    const QPoint inTitle = titles->mapTo(&s.grid, QPoint(titles->sectionViewportPosition(kind) + 3, 2));
+    const QPoint inFooter = s.grid.footerRect().topLeft() + QPoint(3, 3);
+    const QColor title = shot.pixelColor(inTitle), footer = shot.pixelColor(inFooter);
+    EXPECT_EQ(title, QColor(0x46, 0xC2, 0xFF)) << title.name().toStdString();
+    EXPECT_EQ(footer, QColor(Qt::yellow)) << footer.name().toStdString();
 }
 
 TEST_P(DbuiTest, TitleRowStaysAboveTheRowsWithOrWithoutFooter)
