@@ -45,7 +45,8 @@ const QString kOrder = QStringLiteral(" ORDER BY ORDER_ID");
 
 constexpr int kTreeWidth = 220;
 
-// The tree's pictures: 0 a closed folder (a collapsed node), 1 an open one (an expanded node).
+// The tree's pictures: 0 a closed folder (a collapsed node), 1 an open one (an expanded node);
+// the tree gives a node without children picture 2, which is the closed folder as well.
 QIcon folderPicture(bool open)
 {
     QPixmap pixmap(16, 16);
@@ -144,7 +145,7 @@ void TArchiveForm::buildComponents()
     ZQTreeView->setIndentation(27);
     ZQTreeView->SetColor = true;
     ZQTreeView->SelectColor = ui::clBlack;
-    ZQTreeView->Images = {folderPicture(false), folderPicture(true)};
+    ZQTreeView->Images = {folderPicture(false), folderPicture(true), folderPicture(false)};
 
     PanelList = new ui::Panel(Panel1);
     ui::setName(PanelList, QStringLiteral("PanelList"));
@@ -163,6 +164,8 @@ void TArchiveForm::buildComponents()
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DS);
     ui::setWidgetColor(DBGrid1, 0xFFACFF);
+    DBGrid1->setTitleColor(ui::toQColor(0xFFC246));
+    DBGrid1->setFooterColor(ui::toQColor(ui::clYellow));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setFooterRowCount(1);
     DBGrid1->OnApplyCellAttr = [this](dbui::DBGrid *g, dbui::CellPaint &c) { DBGrid1ApplyCellAttr(g, c); };

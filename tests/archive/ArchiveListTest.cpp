@@ -200,6 +200,33 @@ TEST_P(ArchiveList, UnreviewedRowsAreColoured)
     EXPECT_EQ(paint(0, false), (std::pair{QColor(255, 210, 255), QColor(Qt::black)}));
     EXPECT_EQ(paint(0, true), (std::pair{QColor(Qt::white), QColor(255, 172, 255)}));
     EXPECT_EQ(paint(1, false), (std::pair{QColor(Qt::white), QColor(Qt::blue)}));
+
+    // The title row in its fixed colour, the footer row in yellow.
+    EXPECT_EQ(window->DBGrid1->titleColor(), QColor(0x46, 0xC2, 0xFF));
+    EXPECT_EQ(window->DBGrid1->footerColor(), QColor(Qt::yellow));
+}
+
+// Every category shows a picture: a collapsed or childless one the closed folder, an expanded
+// one the open folder.
+TEST_P(ArchiveList, EveryCategoryNodeShowsItsPicture)
+{
+    Responder responder;
+    answerFindAll(responder);
+    answerChoice(responder, 1);
+    open(responder);
+    auto picture = [](QTreeWidgetItem *n) { return n->icon(0).pixmap(16, 16).toImage(); };
+    QTreeWidgetItem *root = window->ZQTreeView->RootNode();
+    ASSERT_EQ(root->childCount(), 2);
+    QTreeWidgetItem *withChildren = root->child(0), *childless = root->child(1);   // 文书档案, 科技档案
+    const QImage closed = picture(withChildren);
+    EXPECT_FALSE(closed.isNull());
+    EXPECT_EQ(picture(childless), closed);
+    withChildren->setExpanded(true);
+    pump(2);
+    EXPECT_NE(picture(withChildren), closed);
+    for (int i = 0; i < withChildren->childCount(); ++i)
+        EXPECT_FALSE(picture(withChildren->child(i)).isNull()) << i;
+    EXPECT_EQ(picture(withChildren->child(1)), closed);   // 人事类: no children
 }
 
 TEST_P(ArchiveList, PresetFilterOfTheReminderAndFunctionKeys)
