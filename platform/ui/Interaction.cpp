@@ -20,6 +20,13 @@ public:
     {
         QWidget *owner = r.owner ? r.owner : QApplication::activeWindow();
         QMessageBox box(owner);
+        // While one of the program's windows stays on top (a progress window), the box does too:
+        // behind it the box would wait unseen and the program look hung.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) {
+                box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+                break;
+            }
         box.setWindowTitle(r.caption);
         box.setTextFormat(Qt::PlainText);
         box.setText(messageBoxText(r.text));

@@ -1,9 +1,12 @@
-// The progress window: bars, maximum, open and close, and the stop button while a step waits.
+// The progress window: bars, maximum, open and close, the stop button while a step waits, and
+// message boxes in front of it.
 #include "lib/ZQThreadUnit.h"
 
+#include "lib/ZQFun.h"
 #include "platform/ui/Controls.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -153,4 +156,32 @@ TEST(ZQThread, FileServerVariantKeepsOneWindow)
     EXPECT_EQ(t.form(), f);
     EXPECT_FALSE(t.Stopped());  // showing again clears the stop flag
     t.Close();
+}
+
+// A message box shown while the progress window (which stays on top) is open comes in front of
+// it, never behind; with no such window it is an ordinary box.
+TEST(ZQThread, AMessageBoxComesInFrontOfTheProgressWindow)
+{
+    auto boxStaysOnTop = [] {
+        bool onTop = false, seen = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                    seen = true;
+                    onTop = box->windowFlags() & Qt::WindowStaysOnTopHint;
+                    box->buttons().value(0)->click();
+                }
+        });
+        MessageWarnTo(nullptr, QStringLiteral("不能连接文件服务器,请检查服务器上文件管理服务器是否启动"));
+        EXPECT_TRUE(seen);
+        return onTop;
+    };
+    TZQThread progress;
+    progress.Caption = QStringLiteral("正在删除数据.....");
+    progress.Kind = crDelete;
+    progress.Open();
+    ASSERT_TRUE(progress.form()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(boxStaysOnTop());
+    progress.Close();
+    EXPECT_FALSE(boxStaysOnTop());
 }
