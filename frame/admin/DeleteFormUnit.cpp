@@ -4,7 +4,6 @@
 #include "frame/admin/DeleteArchivesFormUnit.h"
 #include "frame/admin/OutdatedDataUnit.h"
 #include "frame/admin/SelectYearFormUnit.h"
-#include "lib/FileServerUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQThreadUnit.h"
 #include "platform/db/Database.h"
@@ -43,7 +42,6 @@ void TDeleteDataForm::FormCreate(QObject *sender)
     TZQBaseForm::FormCreate(sender);
     ComposeName = QStringLiteral("系统管理");
     ProgramName = QStringLiteral("过时数据删除");
-    ReadFileServerSettings();
 }
 
 void TDeleteDataForm::FormShow(QObject *sender)
@@ -125,7 +123,7 @@ void TDeleteDataForm::deleteArchives()
     if (!ok)
         return;
     ZQThread->Open();
-    const outdated::Result r = outdated::DeleteArchives(condition, FileServerClient);
+    const outdated::Result r = outdated::DeleteArchives(condition);
     if (!r.ok) {
         std::fprintf(stderr, "deleting archives: %s\n", qPrintable(r.error));
         failed(true);
@@ -140,7 +138,7 @@ void TDeleteDataForm::deleteAll()
     if (!MessageAsk(QStringLiteral("删除全部档案资料(包括档案电子文档资料、档案借阅资料)")))
         return;
     ZQThread->Open();
-    const outdated::Result r = outdated::DeleteAllArchiveData(FileServerClient);
+    const outdated::Result r = outdated::DeleteAllArchiveData();
     if (!r.ok) {
         std::fprintf(stderr, "deleting all archive data: %s\n", qPrintable(r.error));
         failed(true);

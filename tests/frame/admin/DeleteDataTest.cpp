@@ -1,8 +1,8 @@
 // Deletion of outdated data on a fixture of two archives with details, documents, pictures and
-// lendings whose files a running file server keeps: each item deletes its rows and has the
-// server delete their files, keeps the other archive and its files, and a failing statement
-// rolls the whole item back and says so. The selection window and the year dialog as the user
-// meets them.
+// lendings whose files a running file server keeps: each item deletes its rows and keeps the
+// other archive; no request goes to the file server, so every stored file stays for the backup's
+// rows (and a stopped file server changes nothing); a failing statement rolls the whole item back
+// and says so. The selection window and the year dialog as the user meets them.
 #include "AdminFixture.h"
 
 #include "components/ZQ3DLABELUnit.h"
@@ -108,6 +108,7 @@ protected:
     }
     QStringList storedFiles()
     {
+        EXPECT_TRUE(depot->store().pendingDeletes().empty()) << "a deletion was asked of the file server";
         depot->deletionPass();
         QStringList files = QDir(depot->storeDir()).entryList(QDir::Files);
         files.sort();
@@ -144,22 +145,20 @@ protected:
 
 const QStringList allStored{"DF1", "DF2", "DP1", "DP9", "F1", "F2", "F9", "P1"};
 
-TEST_P(OutdatedData, EachItemDeletesItsRowsAndTheirStoredFiles)
+TEST_P(OutdatedData, EachItemDeletesItsRowsAndLeavesTheStoredFiles)
 {
     struct Case {
         const char *what;
-        std::function<outdated::Result(TFileServerClient &)> run;
+        std::function<outdated::Result()> run;
         State expected;
     };
     const QList<Case> cases = {
         {"archives by condition, with everything already left without an archive",
-         [](TFileServerClient &c) { return outdated::DeleteArchives(QStringLiteral("(ARCHIVE_ID LIKE 'A-%')"), &c); },
-         {{"M2"}, {"D2"}, {"F2"}, {}, {"DF2"}, {}, {"L2", "L3", "L4"}, {"DF2", "F2"}}},
-        {"all archive data",
-         [](TFileServerClient &c) { return outdated::DeleteAllArchiveData(&c); },
-         {{}, {}, {}, {}, {}, {}, {}, {}}},
+         [] { return outdated::DeleteArchives(QStringLiteral("(ARCHIVE_ID LIKE 'A-%')")); },
+         {{"M2"}, {"D2"}, {"F2"}, {}, {"DF2"}, {}, {"L2", "L3", "L4"}, allStored}},
+        {"all archive data", [] { return outdated::DeleteAllArchiveData(); }, {{}, {}, {}, {}, {}, {}, {}, allStored}},
         {"returned lendings of 2009",
-         [](TFileServerClient &) { return outdated::DeleteReturnedLendings(2009); },
+         [] { return outdated::DeleteReturnedLendings(2009); },
          {{"M1", "M2"}, {"D1", "D2", "D9"}, {"F1", "F2", "F9"}, {"P1"}, {"DF1", "DF2"}, {"DP1", "DP9"}, {"L3", "L4"},
           allStored}},
     };
@@ -171,7 +170,7 @@ TEST_P(OutdatedData, EachItemDeletesItsRowsAndTheirStoredFiles)
             SetUp();
         }
         first = false;
-        const outdated::Result r = c.run(client);
+        const outdated::Result r = c.run();
         EXPECT_TRUE(r.ok) << r.error.toStdString();
         expectState(state(), c.expected);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_TABLE")), 1);   // users stay
@@ -184,7 +183,7 @@ TEST_P(OutdatedData, AFailingStatementRollsTheItemBackAndItsFilesStay)
     // its details and its documents were deleted within the item.
     exec(QStringLiteral("CREATE TABLE ZQ_MARCHIVE_DETAIL_FILE_TABLE (OTHER_ID VARCHAR(16))"));
     const State before = state();
-    const outdated::Result r = outdated::DeleteArchives(QStringLiteral("(ARCHIVE_ID LIKE 'A-%')"), &client);
+    const outdated::Result r = outdated::DeleteArchives(QStringLiteral("(ARCHIVE_ID LIKE 'A-%')"));
     EXPECT_FALSE(r.ok);
     expectState(state(), before);   // rows and stored files as they were
     EXPECT_EQ(before.stored, allStored);
@@ -219,16 +218,27 @@ TEST_P(OutdatedData, AFailingStatementRollsTheItemBackAndItsFilesStay)
     f->free();
 }
 
-TEST_P(OutdatedData, AFileServerThatCannotQueueTheFilesStopsTheItemFirst)
+// The file server is never asked: with it stopped, every item runs its statements and says only
+// that the data went.
+TEST_P(OutdatedData, WithTheFileServerStoppedEveryItemRuns)
 {
+    depot.reset();
     FileServerPort = QString::number(testsupport::freeTcpPort());   // nobody listens there
     exec(QStringLiteral("UPDATE ZQ_ARCHIVE_SERVER_TABLE SET SERVER_PORT = :PORT"), {{QStringLiteral("PORT"), FileServerPort}});
-    const State before = state();
-    guard.message(ui::mrOk, QStringLiteral("不能连接文件服务器,请检查服务器上文件管理服务器是否启动"));
-    const outdated::Result r = outdated::DeleteAllArchiveData(&client);
-    EXPECT_FALSE(r.ok);
+    auto *f = ui::createForm<TDeleteDataForm>(nullptr);
+    f->FileServerClient = &client;
+    f->show();
+    pump();
+    f->RadioGroup1->setItemIndex(2);
+    guard.message(ui::mrYes, QStringLiteral("删除全部档案资料(包括档案电子文档资料、档案借阅资料) ?"));
+    guard.message(ui::mrOk, QStringLiteral("数据成功删除"));
+    f->Button_ok->click();
     EXPECT_TRUE(guard.allAnswered());
-    expectState(state(), before);
+    for (const char *table : {"ZQ_ARCHIVE_MASTER_TABLE", "ZQ_ARCHIVE_DETAIL_TABLE", "ZQ_MARCHIVE_MASTER_FILE_TABLE",
+                              "ZQ_MARCHIVE_MASTER_PICTURE_TABLE", "ZQ_DARCHIVE_MASTER_FILE_TABLE",
+                              "ZQ_DARCHIVE_MASTER_PICTURE_TABLE", "ZQ_ARCHIVE_LEND_TABLE"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)), 0) << table;
+    f->free();
 }
 
 TEST_P(OutdatedData, TheWindowsAsTheUserMeetsThem)
@@ -304,7 +314,7 @@ TEST_P(OutdatedData, TheWindowsAsTheUserMeetsThem)
     f->Button_ok->click();
     EXPECT_TRUE(guard.allAnswered());
     EXPECT_EQ(ids(QStringLiteral("ZQ_ARCHIVE_MASTER_TABLE"), QStringLiteral("ARCHIVE_RECORD_ID")), QStringList{"M2"});
-    EXPECT_EQ(storedFiles(), (QStringList{"DF2", "F2"}));
+    EXPECT_EQ(storedFiles(), allStored);
 
     // All archive data: answering no keeps everything.
     f->RadioGroup1->setItemIndex(2);
