@@ -10,6 +10,7 @@
 #include "lib/ExceptUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
+#include "platform/db/Database.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Services.h"
 
@@ -19,6 +20,9 @@
 
 TMainForm *StartDossaro()
 {
+    // What the database server's list of sessions calls this program's connections (the
+    // workstation's number follows once it is known).
+    db::Database::setApplicationName(QStringLiteral("Dossaro"));
     RegisterComponentServices();
     CheckScreenResolution();
     QPointer<TShowForm> splash = ui::createForm<TShowForm>(nullptr);

@@ -431,6 +431,8 @@ void TMainForm::FormCreate(QObject *)
     updateStatusBar();
     ApplyLook();
     ReadComputerId();
+    // The database server's list of sessions names the workstation of each.
+    db::Database::setApplicationName(QStringLiteral("Dossaro ") + ComputerId);
     LoadNumberingMode();
 
     enableWiredCommands();

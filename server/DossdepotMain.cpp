@@ -19,6 +19,8 @@ namespace depot {
 
 TMainForm *StartDossdepot(quint16 defaultPort)
 {
+    // What the database server's list of sessions calls the file server's connections.
+    db::Database::setApplicationName(QStringLiteral("Dossdepot"));
     RegisterComponentServices();
     SetServerEditRules(true);
     TShowForm *splash = ui::createForm<TShowForm>(nullptr);

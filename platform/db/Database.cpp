@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -23,6 +24,8 @@
 #include <QSqlResult>
 #include <QHash>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -44,6 +47,40 @@ QMutex &registryLock()
 }
 
 std::atomic<int> connectionCounter{0};
+
+std::atomic<int> sideIdleMs{Database::DefaultSideConnectionIdleMs};
+// After the server refused a side connection, lists are read on the database's own connection
+// for this long before another is tried.
+constexpr qint64 SideRefusalPauseMs = 10000;
+
+// The program's name for the server, set from any thread.
+struct ApplicationName {
+    QMutex lock;
+    QString value;
+};
+ApplicationName &programName()
+{
+    static ApplicationName name;
+    return name;
+}
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A line on standard error (the program's log) about a connection to the database server.
+void logConnection(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    std::fflush(stderr);
+}
+
+QByteArray setApplicationNameSql(const QString &name)
+{
+    return "SET application_name = '" + name.toLatin1() + "'";
+}
 
 QMap<QString, QString> paramMap(const QStringList &lines)
 {
@@ -82,8 +119,42 @@ struct Database::StatementCache {
 
 Database::Database(QObject *parent) : QObject(parent), m_cache(std::make_unique<StatementCache>())
 {
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] { closeIdleSideConnections(); });
     QMutexLocker lock(&registryLock());
     registry().append(this);
+}
+
+void Database::setSideConnectionIdleTime(int ms) { sideIdleMs = ms; }
+
+int Database::openConnections() const { return (m_connected ? 1 : 0) + int(m_side.size()); }
+
+void Database::setApplicationName(const QString &name)
+{
+    QString kept;
+    for (const QChar c : name)
+        if (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('.')
+                                   || c == QLatin1Char('-') || c == QLatin1Char('_')))
+            kept += c;
+    {
+        QMutexLocker lock(&programName().lock);
+        programName().value = kept.left(63);
+    }
+    QList<Database *> mine;
+    {
+        QMutexLocker lock(&registryLock());
+        for (Database *d : registry())
+            if (d->m_connected && d->m_backend == Backend::PostgreSQL && d->thread() == QThread::currentThread())
+                mine << d;
+    }
+    for (Database *d : std::as_const(mine)) d->applyApplicationName();
+}
+
+QString Database::applicationName()
+{
+    QMutexLocker lock(&programName().lock);
+    return programName().value;
 }
 
 Database::~Database()
@@ -213,7 +284,9 @@ void Database::openPostgres(const QMap<QString, QString> &p)
         db.setDatabaseName(dbName);
         db.setUserName(p.value(QStringLiteral("USER NAME")));
         db.setPassword(p.value(QStringLiteral("PASSWORD")));
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        const QString name = applicationName();
+        db.setConnectOptions(name.isEmpty() ? QStringLiteral("connect_timeout=10")
+                                            : QStringLiteral("connect_timeout=10;application_name='%1'").arg(name));
         db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         if (!db.open()) {
             const QSqlError e = db.lastError();
@@ -786,6 +859,8 @@ struct Database::SideConnection {
     PGconn *pg = nullptr;
     Query *user = nullptr;   // the dataset whose rows are still being read here
     quint64 taken = 0;       // when it was taken (the oldest user gives it up first)
+    qint64 idleSince = 0;    // when its last user let it go
+    QString name;            // the application name the server knows it by
 };
 
 namespace {
@@ -798,24 +873,41 @@ quint64 nextTake()
 
 Database::SideConnection *Database::takeSideConnection(Query *owner)
 {
+    SideConnection *taken = nullptr;
     for (SideConnection *c : std::as_const(m_side))
         if (!c->user) {
-            c->user = owner;
-            c->taken = nextTake();
-            return c;
+            taken = c;
+            break;
         }
-    if (m_side.size() >= MaxSideConnections) {
+    if (!taken && m_side.size() >= MaxSideConnections) {
         SideConnection *oldest = m_side.first();
         for (SideConnection *c : std::as_const(m_side))
             if (c->taken < oldest->taken) oldest = c;
         if (Query *user = oldest->user) user->fetchAllRows();   // its stream ends and lets go
-        oldest->user = owner;
-        oldest->taken = nextTake();
-        return oldest;
+        taken = oldest;
     }
+    if (taken) {
+        const QString name = applicationName();
+        if (taken->pg && taken->name != name) {
+            PQclear(PQexec(taken->pg, setApplicationNameSql(name).constData()));
+            taken->name = name;
+        }
+        taken->user = owner;
+        taken->taken = nextTake();
+        return taken;
+    }
+    if (nowMs() < m_sideRefusedUntil) return nullptr;
     auto c = std::make_unique<SideConnection>();
-    if (m_backend == Backend::SQLite) c->lite = openSqliteConnection(m_connectedDatabase);
-    else c->pg = openPostgresConnection(rawConnection());
+    c->name = applicationName();
+    try {
+        if (m_backend == Backend::SQLite) c->lite = openSqliteConnection(m_connectedDatabase);
+        else c->pg = openPostgresConnection(rawConnection(), c->name);
+    } catch (const core::Error &e) {
+        // the server is full (or cannot be reached): the list is read on this connection
+        m_sideRefusedUntil = nowMs() + SideRefusalPauseMs;
+        logConnection(QStringLiteral("不能打开新的数据库连接，列表在已有的连接上读取：") + e.message());
+        return nullptr;
+    }
     c->user = owner;
     c->taken = nextTake();
     m_side.append(c.get());
@@ -825,16 +917,48 @@ Database::SideConnection *Database::takeSideConnection(Query *owner)
 void Database::releaseSideConnection(SideConnection *c)
 {
     c->user = nullptr;
+    c->idleSince = nowMs();
+    // closed once it has been idle long enough (the timer belongs to this database's thread)
+    if (!m_idleTimer->isActive() && QThread::currentThread() == thread()) m_idleTimer->start(sideIdleMs.load());
+}
+
+void Database::dropSideConnection(SideConnection *c)
+{
+    m_side.removeAll(c);
+    if (c->lite) closeSqliteConnection(c->lite);
+    if (c->pg) closePostgresConnection(c->pg);
+    delete c;
 }
 
 void Database::closeSideConnections()
 {
-    for (SideConnection *c : std::as_const(m_side)) {
-        if (c->lite) closeSqliteConnection(c->lite);
-        if (c->pg) closePostgresConnection(c->pg);
-        delete c;
+    m_idleTimer->stop();
+    for (SideConnection *c : QList<SideConnection *>(m_side)) dropSideConnection(c);
+}
+
+void Database::closeIdleSideConnections()
+{
+    const qint64 now = nowMs(), idle = sideIdleMs.load();
+    qint64 next = -1;
+    for (SideConnection *c : QList<SideConnection *>(m_side)) {
+        if (c->user) continue;
+        const qint64 left = c->idleSince + idle - now;
+        if (left <= 0) dropSideConnection(c);
+        else if (next < 0 || left < next) next = left;
     }
-    m_side.clear();
+    if (next >= 0) m_idleTimer->start(int(next));
+}
+
+void Database::applyApplicationName()
+{
+    const QString name = applicationName();
+    finishStreaming();
+    QSqlQuery(rawConnection()).exec(QString::fromLatin1(setApplicationNameSql(name)));
+    for (SideConnection *c : std::as_const(m_side))
+        if (c->pg && !c->user) {
+            PQclear(PQexec(c->pg, setApplicationNameSql(name).constData()));
+            c->name = name;
+        }
 }
 
 void Database::beforeExclusiveStatement(const QString &sqlText)
@@ -869,9 +993,9 @@ std::unique_ptr<ResultStream> Database::openResult(Query *owner, const QString &
         return openPostgresStream(pg, sql, values);
     };
 
-    if (!m_inTransaction && !m_isMaster) {
-        // a connection of its own: statements go on here while the rows are read there
-        SideConnection *c = takeSideConnection(owner);
+    // a connection of its own, when the server gives one: statements go on here while the
+    // rows are read there
+    if (SideConnection *c = !m_inTransaction && !m_isMaster ? takeSideConnection(owner) : nullptr) {
         std::unique_ptr<ResultStream> stream;
         try {
             // the connection is the list's alone: its rows can be read ahead meanwhile

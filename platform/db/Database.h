@@ -33,6 +33,8 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
+
 namespace db {
 
 class Query;
@@ -118,6 +120,20 @@ public:
     void finishStreaming();
     // The most connections of that kind a database keeps beside its own.
     static constexpr int MaxSideConnections = 4;
+    // A side connection that no dataset has used for this long is closed (so that an idle
+    // program holds its own connection alone); changeable for tests.
+    static constexpr int DefaultSideConnectionIdleMs = 10000;
+    static void setSideConnectionIdleTime(int ms);
+    // Connections to the server this database holds now: its own and the side ones.
+    int openConnections() const;
+
+    // The name every connection of the program gives the server (PostgreSQL's
+    // application_name), so that the server's list of sessions shows who holds which: for
+    // example "Dossaro 3" or "Dossdepot". Letters, digits, blanks and ".-_" are kept. The open
+    // connections of the calling thread's databases take a new name at once, side
+    // connections when they are next used.
+    static void setApplicationName(const QString &name);
+    static QString applicationName();
 
 signals:
     void connectedChanged(bool connected);
@@ -131,11 +147,18 @@ private:
     // Connections of our own to the same database for the rows of open datasets. A dataset
     // still reading its rows holds one; at most MaxSideConnections are open, and when all are
     // held the dataset that opened first reads its rows to the end and gives its connection up.
+    // When the server refuses a new side connection (it is full), the list is read on this
+    // connection instead (nullptr here), and no new one is tried for a while.
     struct SideConnection;
     QList<SideConnection *> m_side;
     SideConnection *takeSideConnection(Query *owner);
     void releaseSideConnection(SideConnection *c);
+    void dropSideConnection(SideConnection *c);
     void closeSideConnections();
+    void closeIdleSideConnections();
+    QTimer *m_idleTimer = nullptr;
+    qint64 m_sideRefusedUntil = 0;
+    void applyApplicationName();
     // Statements that need the tables to themselves: on PostgreSQL the open lists hold a lock
     // that would make them wait for ever, so the lists read their rows to the end first.
     void beforeExclusiveStatement(const QString &sqlText);

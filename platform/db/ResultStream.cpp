@@ -889,16 +889,17 @@ void closeSqliteConnection(sqlite3 *handle)
     sqlite3_close_v2(handle);
 }
 
-PGconn *openPostgresConnection(const QSqlDatabase &like)
+PGconn *openPostgresConnection(const QSqlDatabase &like, const QString &applicationName)
 {
     const QByteArray host = like.hostName().toUtf8(), port = QByteArray::number(like.port()),
                      name = like.databaseName().toUtf8(), user = like.userName().toUtf8(),
-                     password = like.password().toUtf8();
+                     password = like.password().toUtf8(), application = applicationName.toUtf8();
     const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", "options",
-                          nullptr};
+                          "application_name", nullptr};
     const char *values[] = {host.constData(), port.constData(), name.constData(), user.constData(),
                             password.isEmpty() ? nullptr : password.constData(), "10", "UTF8",
-                            "-c DateStyle=ISO,MDY -c client_min_messages=warning", nullptr};
+                            "-c DateStyle=ISO,MDY -c client_min_messages=warning",
+                            application.isEmpty() ? nullptr : application.constData(), nullptr};
     PGconn *connection = PQconnectdbParams(keys, values, 0);
     if (PQstatus(connection) != CONNECTION_OK) {
         const QString message = QString::fromUtf8(PQerrorMessage(connection)).trimmed();

@@ -97,7 +97,7 @@ PGconn *postgresHandle(const QSqlDatabase &connection);
 // core::EngineError (CannotOpen) when they cannot connect.
 sqlite3 *openSqliteConnection(const QString &file);
 void closeSqliteConnection(sqlite3 *handle);
-PGconn *openPostgresConnection(const QSqlDatabase &like);
+PGconn *openPostgresConnection(const QSqlDatabase &like, const QString &applicationName);
 void closePostgresConnection(PGconn *connection);
 
 // The width function of the schema's checks, on a SQLite connection.
