@@ -65,7 +65,8 @@ QList<TImportColumn> ImportColumns(const QStringList &sheetFields, const QList<Q
 
 bool IsBlankRow(const QStringList &values)
 {
-    return std::all_of(values.begin(), values.end(), [](const QString &v) { return v.trimmed().isEmpty(); });
+    // The reader's own rule, by which it passes over blank rows.
+    return excel::SheetReader::isBlank(values);
 }
 
 // ---- the shared window ----------------------------------------------------------------------
@@ -368,10 +369,7 @@ bool TExcelIntoForm::importRows(TErrorMsgForm &errors, QString *reason)
             // The run ends here; rows with data below it would be lost without a word.
             const qint64 stopRow = row + 3;   // the sheet row after this one (the heading is row 1)
             QStringList rest;
-            bool more = false;
-            for (qint64 r = row + 1; r < rows && !more && reader->next(rest); ++r)
-                more = !IsBlankRow(rest);
-            if (more) {
+            if (row + 1 < rows && reader->nextNonBlank(rest)) {
                 errors.AddLine(QStringLiteral("Excel文件里已有") + QString::number(BlankRowLimit)
                                + QStringLiteral("个空行,从第") + QString::number(stopRow)
                                + QStringLiteral("行起的资料没有导入"));

@@ -36,19 +36,11 @@ bool TSheetTable::Open(const QString &path, QString *reason)
             *reason = error;
         return false;
     }
-    qint64 count = reader->rowCount();
+    const qint64 count = reader->rowCount();
     if (count < 0) {
-        // The sheet does not say how far it reaches: count its rows in a pass of their own.
-        std::unique_ptr<excel::SheetReader> counter = excel::SheetReader::open(path, &error);
-        count = 0;
-        QStringList row;
-        while (counter && counter->next(row))
-            ++count;
-        if (!counter || !counter->error().isEmpty()) {
-            if (reason)
-                *reason = counter ? counter->error() : error;
-            return false;
-        }
+        if (reason)
+            *reason = reader->error();
+        return false;
     }
     beginResetModel();
     m_path = path;

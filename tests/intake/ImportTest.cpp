@@ -7,6 +7,7 @@
 #include "intake/IntakeIdsUnit.h"
 #include "intake/SelectExcelIntoFormUnit.h"
 #include "intake/SheetTableUnit.h"
+#include "tests/support/XlsxParts.h"
 
 #include <QRegularExpression>
 #include <minizip/unzip.h>
@@ -54,6 +55,28 @@ protected:
     {
         responder.file(file);
         window->ZQComboEdit1->DoButtonClick();
+    }
+    // Opens the workbook in a new window, maps 档案编号 and 档案名称 to themselves and runs the
+    // import to its end; the lines of the error list, the number of the sheet's records.
+    QStringList importNumbersAndNames(const QString &file, bool errorsShown, qint64 *records = nullptr)
+    {
+        if (window)
+            window->free();
+        open();
+        Responder responder;
+        chooseFile(responder, file);
+        EXPECT_TRUE(window->SheetTable->Active());
+        if (records)
+            *records = window->SheetTable->RecordCount();
+        answerMapping(responder, {{"档案编号", "档案编号"}, {"档案名称", "档案名称"}});
+        responder.message(ui::mrYes, kQuestion);
+        QStringList errors;
+        if (errorsShown)
+            answerErrors(responder, &errors);
+        responder.message(ui::mrOk, QStringLiteral("档案资料导入完成"));
+        window->Button_ok->performClick();
+        EXPECT_TRUE(responder.allAnswered());
+        return errors;
     }
     int staged(const QString &where = {}) { return database->count("ZQ_TARCHIVE_MASTER_TABLE", where); }
     QString stagedValue(const QString &column, const QString &archiveId)
@@ -179,22 +202,57 @@ TEST_P(Import, BlankRowsAndTheHundredthOne)
         SCOPED_TRACE(c.blanks);
         SCOPED_TRACE(c.rowAfter);
         sheetWith(c.blanks, c.rowAfter);
-        if (window)
-            window->free();
-        open();
-        Responder responder;
-        chooseFile(responder, file);
-        answerMapping(responder, {{"档案编号", "档案编号"}, {"档案名称", "档案名称"}});
-        responder.message(ui::mrYes, kQuestion);
-        QStringList errors;
-        if (!c.errors.isEmpty())
-            answerErrors(responder, &errors);
-        responder.message(ui::mrOk, QStringLiteral("档案资料导入完成"));
-        window->Button_ok->performClick();
-        EXPECT_TRUE(responder.allAnswered());
-        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(importNumbersAndNames(file, !c.errors.isEmpty()), c.errors);
         EXPECT_EQ(column("SELECT ARCHIVE_ID FROM ZQ_TARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID"), c.imported);
     }
+}
+
+// Sheets as other programs write them: the extent a sheet states of itself is stale or a mere
+// "A1", rows lie far apart, a row number lies past what a sheet can have.
+TEST_P(Import, EveryStoredRowIsImportedWhateverTheSheetSaysOfItsExtent)
+{
+    using testsupport::inlineRow;
+    QByteArray nine = inlineRow(1, {"档案编号", "档案名称"});
+    QStringList all;
+    for (int r = 2; r <= 10; ++r) {
+        all << QStringLiteral("N-%1").arg(r, 2, 10, QLatin1Char('0'));
+        nine += inlineRow(r, {all.last(), QStringLiteral("第%1件").arg(r)});
+    }
+    QByteArray far = inlineRow(1, {"档案编号", "档案名称"}) + inlineRow(2, {"N-02", "甲"});
+    for (int r = 3; r <= 102; ++r)
+        far += inlineRow(r, {"", " "});
+    far += inlineRow(1048576, {"N-99", "乙"});
+    struct Case {
+        const char *what;
+        QByteArray sheetData, dimension;
+        qint64 count;
+        QStringList imported, errors;
+    };
+    const Case cases[] = {
+        {"a stale extent", nine, "<dimension ref=\"A1:F5\"/>", 9, all, {}},
+        {"an extent of one cell", nine, "<dimension ref=\"A1\"/>", 9, all, {}},
+        {"no extent", nine, "", 9, all, {}},
+        // The hundredth blank row is row 102; the row with data far below it is found and named.
+        {"rows far apart", far, "<dimension ref=\"A1:B3\"/>", 1048575, {"N-02"},
+         {"Excel文件里已有100个空行,从第103行起的资料没有导入", kDashes}},
+    };
+    const QString file = path("别处.xlsx");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testsupport::writeXlsxSheet(file, c.sheetData, c.dimension));
+        qint64 records = 0;
+        EXPECT_EQ(importNumbersAndNames(file, !c.errors.isEmpty(), &records), c.errors);
+        EXPECT_EQ(records, c.count);
+        EXPECT_EQ(column("SELECT ARCHIVE_ID FROM ZQ_TARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID"), c.imported);
+    }
+    // A row number past the last row a sheet has: the workbook is damaged and says so at once.
+    ASSERT_TRUE(testsupport::writeXlsxSheet(file, inlineRow(1, {"档案编号"}) + inlineRow(999999999999, {"N-1"})));
+    Responder responder;
+    responder.file(file);
+    responder.message(ui::mrOk, QStringLiteral("Excel文件:") + file + QStringLiteral("\r\n该文件打开过程发生错误,数据不能导入"));
+    window->ZQComboEdit1->DoButtonClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_FALSE(window->SheetTable->Active());
 }
 
 TEST_P(Import, GeneratedNumbersWhereTheSheetGivesNoneAndUnmatchedHeadings)
@@ -331,8 +389,19 @@ TEST_P(Import, ARunThatFailsPartWayLeavesTheStoreAsItWas)
     cutSheet(whole, cut);
     open();
     Responder responder;
+    // Cut short, it is damaged from the start.
+    responder.file(cut);
+    responder.message(ui::mrOk, QStringLiteral("Excel文件:") + cut + QStringLiteral("\r\n该文件打开过程发生错误,数据不能导入"));
+    window->ZQComboEdit1->DoButtonClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_FALSE(window->SheetTable->Active());
+    // Whole when opened, cut short before the run reads it.
+    QFile::remove(cut);
+    ASSERT_TRUE(QFile::copy(whole, cut));
     chooseFile(responder, cut);
     ASSERT_TRUE(window->SheetTable->Active()) << "the first rows read";
+    QFile::remove(cut);
+    cutSheet(whole, cut);
     answerMapping(responder, {{"档案编号", "档案编号"}, {"档案名称", "档案名称"}});
     responder.message(ui::mrYes, kQuestion);
     responder.message(ui::mrOk);
