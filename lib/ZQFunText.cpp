@@ -84,10 +84,10 @@ struct Decimal {
         }
         const size_t keep = r.digits.size() - size_t(r.scale - n);
         const bool up = r.digits[keep] >= '5';
-        r.digits.resize(keep);
+        r.digits.erase(keep);
         r.scale = n;
         if (r.digits.empty())
-            r.digits = "0";
+            r.digits.assign(1, '0');
         if (up)
             r.addToMagnitude(1);
         r.normalize();
@@ -154,7 +154,7 @@ struct Decimal {
     {
         std::string s = digits;
         if (scale > 0)
-            s.insert(s.size() - size_t(scale), ".");
+            s.insert(s.size() - size_t(scale), 1, '.');
         QString out = QString::fromStdString(s);
         if (negative && !isZero())
             out.prepend(QLatin1Char('-'));
@@ -175,7 +175,7 @@ struct Decimal {
         }
         d.digits = t.toStdString();
         if (d.digits.empty())
-            d.digits = "0";
+            d.digits.assign(1, '0');
         d.normalize();
         return d;
     }
