@@ -50,10 +50,13 @@ Kind classify(const QString &value, bool &textFormat, double &number)
     textFormat = ExcelNeedsTextFormat(value);
     if (textFormat)
         return Kind::Text;
+    // What a workbook program would take for a formula stays text: a leading "=", "+" or "@", and
+    // a "-" that no number follows; before a number "-" is its sign.
     const QChar c = value.at(0);
-    if (c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@'))
+    if (c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('@'))
         return Kind::Text;
-    if (c.isDigit() || c == QLatin1Char('.')) {
+    const QChar first = c == QLatin1Char('-') && value.size() > 1 ? value.at(1) : c;
+    if (first.isDigit() || first == QLatin1Char('.')) {
         bool ok = false;
         number = value.toDouble(&ok);
         if (ok && std::isfinite(number))

@@ -162,7 +162,12 @@ TEST_P(ExcelExport, TextFormatAndNumbersFollowTheByteLengthRuleAndNoValueBecomes
         {"12345678.901", true, false, "12345678.901"},     // longer than 10 bytes
         {"=1+2", false, false, "=1+2"},                    // text, never a formula
         {"+5", false, false, "+5"},
-        {"-5", false, false, "-5"},
+        {"-5", false, true, "-5"},                         // a negative number is a number
+        {"-3.75", false, true, "-3.75"},
+        {"-.5", false, true, "-0.5"},
+        {"-", false, false, "-"},                          // a "-" before no number is text
+        {"-A1", false, false, "-A1"},
+        {"--5", false, false, "--5"},
         {"@SUM(A1)", false, false, "@SUM(A1)"},
         {"档案", false, false, "档案"},                      // 4 bytes
         {"档案名称a", true, false, "档案名称a"},              // 9 bytes without a point
