@@ -6,12 +6,16 @@
 #include "lib/ZQFun.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
 
 namespace {
 
 constexpr int kClientWidth = 520;
 constexpr int kListWidth = 220;
 constexpr int kRightLeft = 290;
+
+// EXCEL_FIELD_NAME of the mapping tables holds this many bytes of GBK.
+constexpr qsizetype kHeadingBytes = 30;
 
 const QString kPictureTarget = QStringLiteral("ARCHIVE_PICTURE_DIR");
 const QString kFileTarget = QStringLiteral("ARCHIVE_FILE_DIR");
@@ -322,6 +326,18 @@ void TExcelFieldMappingForm::Button_okClick(QObject *)
     if (ZQListBox1->count() == 0) {
         MessageWarn(QStringLiteral("没有设置要导入的字段"));
         return;
+    }
+    // A heading the mapping cannot store is named before anything is replaced.
+    for (int i = 0; i < ZQListBox1->count(); ++i) {
+        const QString heading = ZQListBox1->item(i)->text();
+        if (text::gbkWidth(heading) > kHeadingBytes) {
+            MessageWarn(QStringLiteral("EXCEL字段\"") + heading + QStringLiteral("\"的长度超过")
+                        + QString::number(kHeadingBytes)
+                        + QStringLiteral("个字节(一个汉字算两个字节),不能作为导入字段,请在Excel文件里改短后再导入"));
+            ZQListBox1->setCurrentRow(i);
+            ZQListBox1->setFocus();
+            return;
+        }
     }
     if (!MappingQuery || !saveMapping())
         return;

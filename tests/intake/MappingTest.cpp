@@ -224,6 +224,39 @@ TEST_P(Mapping, ASaveThatFailsKeepsTheOldMapping)
     ui::setExceptionHandler({});
 }
 
+TEST_P(Mapping, AHeadingLongerThanTheMappingHoldsIsNamedBeforeTheSave)
+{
+    store("ARCHIVE_ID", "编号", 0);
+    // 30 bytes of GBK fit; 15 Chinese characters and a letter, or 31 letters, do not.
+    const QString fits = QString(15, QChar(0x6863));                   // 档 x 15
+    const QString wide = fits + QLatin1Char('a');
+    const QString letters(31, QLatin1Char('x'));
+    const QString file = path("长.xlsx");
+    writeWorkbook(file, {{"S", {{"编号", fits, wide, letters}, {"1", "甲", "乙", "丙"}}}});
+    ASSERT_TRUE(sheet->Open(file));
+    show();
+    pair(fits, "档案名称");
+    pair(wide, "归档日期");
+    pair(letters, "页数");
+    Responder responder;
+    for (const QString &heading : {wide, letters}) {
+        responder.message(ui::mrOk, QStringLiteral("EXCEL字段\"") + heading
+                                        + QStringLiteral("\"的长度超过30个字节(一个汉字算两个字节),不能作为导入字段,"
+                                                         "请在Excel文件里改短后再导入"));
+        dialog->Button_ok->performClick();
+        EXPECT_TRUE(responder.allAnswered());
+        EXPECT_NE(dialog->modalResult(), ui::mrOk);
+        EXPECT_EQ(stored(), QStringList{"ARCHIVE_ID=编号@0"}) << "the old mapping stays";
+        EXPECT_EQ(dialog->ZQListBox1->currentItem()->text(), heading);
+        // The pairs stay as the user left them (the stored one first); the heading named is taken out.
+        EXPECT_EQ(dialog->ZQListBox1->count(), heading == wide ? 4 : 3);
+        dialog->SpeedButton1->performClick();
+    }
+    dialog->Button_ok->performClick();
+    EXPECT_EQ(dialog->modalResult(), ui::mrOk);
+    EXPECT_EQ(stored(), (QStringList{"ARCHIVE_ID=编号@0", "ARCHIVE_NAME=" + fits + "@1"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Mapping, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL), backendName);
 
 } // namespace
