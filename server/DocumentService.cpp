@@ -50,12 +50,14 @@ bool DocumentService::start(quint16 port, const QHostAddress &address)
     net::TcpServer::Limits limits;
     limits.workers = Workers;
     limits.maxConnections = MaxConnections;
+    limits.maxPerPeer = MaxConnectionsPerPeer;
     limits.lineFirst = true;
     // lines before the command line are transfer lines of a connection without a transfer,
     // which the protocol ignores
     limits.startsService = [](const QByteArray &line) { return line.startsWith("||"); };
     limits.maxLineLength = MaxLineLength;
     limits.idleTimeoutMs = m_idleTimeout;
+    limits.lineDeadlineMs = m_commandLineDeadline;
     m_server.setLimits(limits);
     m_server.onLog = [](const QString &message) { qCInfo(serviceLog).noquote() << message; };
     return m_server.listen(address, port);

@@ -1,8 +1,9 @@
 #pragma once
 // The TCP document service: the lines of each connection handled one after another against the
-// shared TransferStore. A connection waits without a thread until it has sent its command line;
-// then one of a bounded pool of threads serves it (see net::TcpServer), so that a crowd of
-// silent peers takes no threads and ordinary clients are still served.
+// shared TransferStore. A connection waits without a thread until it has sent its command line
+// (for a few seconds at most); then one of a bounded pool of threads serves it (see
+// net::TcpServer), so that a crowd of silent or trickling peers takes no threads, cannot hold
+// the connection table, and ordinary clients are still served.
 
 #include "platform/net/TcpServer.h"
 #include "server/TransferStore.h"
@@ -17,8 +18,15 @@ public:
     static constexpr int DefaultIdleTimeoutMs = 60 * 1000;
     // Threads that serve connections: every transfer slot, and room for commands beside them.
     static constexpr int Workers = 128;
-    // Connections open at once, well above the transfer slots; more are closed at once.
+    // Connections open at once, well above the transfer slots; a new one beyond it takes the
+    // place of the oldest one still waiting for its command line.
     static constexpr int MaxConnections = 4096;
+    // Connections open at once from one address: room for every transfer slot and commands
+    // beside them (a terminal server's desktops), far from filling the table alone.
+    static constexpr int MaxConnectionsPerPeer = 256;
+    // A client sends its command line at once; one that has not sent it whole this long after
+    // it connected is closed, however slowly it trickles.
+    static constexpr int DefaultCommandLineDeadlineMs = 5 * 1000;
 
     explicit DocumentService(TransferStore &store);
     ~DocumentService();
@@ -36,6 +44,11 @@ public:
         m_idleTimeout = ms;
         m_server.setIdleTimeout(ms);
     }
+    void setCommandLineDeadline(int ms)
+    {
+        m_commandLineDeadline = ms;
+        m_server.setLineDeadline(ms);
+    }
 
     // Serves one connection until it is to be closed.
     void serveConnection(net::Socket &socket);
@@ -49,6 +62,7 @@ private:
     TransferStore &m_store;
     net::TcpServer m_server;
     std::atomic<int> m_idleTimeout{DefaultIdleTimeoutMs};
+    std::atomic<int> m_commandLineDeadline{DefaultCommandLineDeadlineMs};
     std::atomic<ConnectionId> m_nextConnection{1};
 };
 

@@ -298,14 +298,19 @@ Handle listenOn(const QHostAddress &address, quint16 port, quint16 *bound, QStri
     return h;
 }
 
-Handle acceptNext(Handle listener, int *error)
+Handle acceptNext(Handle listener, int *error, QHostAddress *peer)
 {
     *error = 0;
+    sockaddr_storage a;
+    socklen_t length = sizeof a;
 #if defined(Q_OS_LINUX)
-    const int s = ::accept4(native(listener), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (s >= 0) return Handle(s);
+    const int s = ::accept4(native(listener), reinterpret_cast<sockaddr *>(&a), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (s >= 0) {
+        if (peer) *peer = QHostAddress(reinterpret_cast<const sockaddr *>(&a));
+        return Handle(s);
+    }
 #else
-    const Native s = ::accept(native(listener), nullptr, nullptr);
+    const Native s = ::accept(native(listener), reinterpret_cast<sockaddr *>(&a), &length);
 #ifdef Q_OS_WIN
     if (s != INVALID_SOCKET) {
 #else
@@ -313,6 +318,7 @@ Handle acceptNext(Handle listener, int *error)
         fcntl(s, F_SETFD, FD_CLOEXEC);
 #endif
         setBlocking(Handle(s), false);
+        if (peer) *peer = QHostAddress(reinterpret_cast<const sockaddr *>(&a));
         return Handle(s);
     }
 #endif

@@ -54,8 +54,8 @@ int connectResult(Handle h);
 
 // A non-blocking listening socket; Invalid with `error` set when it cannot listen.
 Handle listenOn(const QHostAddress &address, quint16 port, quint16 *bound, QString *error);
-// The next waiting connection (non-blocking, without inheriting to children); Invalid when none
-// waits or it failed (`error` then set, 0 when none waited).
-Handle acceptNext(Handle listener, int *error);
+// The next waiting connection (non-blocking, without inheriting to children) and, where asked,
+// its peer's address; Invalid when none waits or it failed (`error` then set, 0 when none waited).
+Handle acceptNext(Handle listener, int *error, QHostAddress *peer = nullptr);
 
 } // namespace net::native

@@ -49,14 +49,15 @@ bool TcpServer::listen(const QHostAddress &address, quint16 port)
     return true;
 }
 
-void TcpServer::hand(qintptr fd, QByteArray received)
+void TcpServer::hand(Job job)
 {
     std::lock_guard lock(m_mutex);
     if (m_stopping) {
-        native::closeHandle(fd);
+        native::closeHandle(job.fd);
+        leftPeer(job.peer);
         return;
     }
-    m_queue.emplace_back(fd, std::move(received));
+    m_queue.push_back(std::move(job));
     // a worker more while none is free, up to the limit; the rest wait their turn
     if (m_idleWorkers < int(m_queue.size()) && int(m_workers.size()) < qMax(1, m_limits.workers))
         m_workers.emplace_back([this] { workerLoop(); });
@@ -66,7 +67,7 @@ void TcpServer::hand(qintptr fd, QByteArray received)
 void TcpServer::workerLoop()
 {
     for (;;) {
-        std::pair<qintptr, QByteArray> job;
+        Job job;
         {
             std::unique_lock lock(m_mutex);
             ++m_idleWorkers;
@@ -76,10 +77,10 @@ void TcpServer::workerLoop()
                 return;   // stopping
             job = std::move(m_queue.front());
             m_queue.pop_front();
-            m_served.insert(job.first);
+            m_served.insert(job.fd, job.peer);
         }
         Socket connection;
-        if (connection.adopt(job.first, job.second)) {
+        if (connection.adopt(job.fd, job.received)) {
             try {
                 m_handler(connection);
             } catch (...) {
@@ -87,39 +88,135 @@ void TcpServer::workerLoop()
             }
         }
         std::lock_guard lock(m_mutex);
-        m_served.erase(job.first);
+        m_served.remove(job.fd);
+        leftPeer(job.peer);
         // the socket closes as it goes out of scope, after it has left the served set
     }
 }
 
-void TcpServer::closeWaiting(std::vector<Waiting> &waiting, size_t index)
+void TcpServer::leftPeer(const QHostAddress &peer)
 {
-    native::closeHandle(waiting[index].fd);
-    waiting[index] = std::move(waiting.back());
-    waiting.pop_back();
+    auto it = m_perPeer.find(peer);
+    if (it != m_perPeer.end() && --it.value() <= 0)
+        m_perPeer.erase(it);
+}
+
+void TcpServer::closeWaiting(size_t index)
+{
+    Waiting &w = m_waiting[index];
+    native::closeHandle(w.fd);
+    w.fd = native::Invalid;
+    w.received = QByteArray();
+    --m_waitingCount;
+    std::lock_guard lock(m_mutex);
+    leftPeer(w.peer);
+}
+
+bool TcpServer::closeOldestWaiting(const QHostAddress *peer)
+{
+    while (m_oldest < m_waiting.size() && m_waiting[m_oldest].fd == native::Invalid)
+        ++m_oldest;
+    for (size_t i = m_oldest; i < m_waiting.size(); ++i) {
+        if (m_waiting[i].fd != native::Invalid && (!peer || m_waiting[i].peer == *peer)) {
+            closeWaiting(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TcpServer::admit(qintptr fd, const QHostAddress &peer, qint64 now, char *buffer, qint64 room)
+{
+    int open = 0, fromPeer = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        open = m_waitingCount + int(m_queue.size()) + int(m_served.size());
+        fromPeer = m_perPeer.value(peer);
+    }
+    // Counts only fall meanwhile (workers end connections), so the decision stays on the safe side.
+    if (m_limits.maxPerPeer > 0 && fromPeer >= m_limits.maxPerPeer) {
+        overPeerLimit(peer, now);
+        if (!closeOldestWaiting(&peer)) {
+            native::closeHandle(fd);
+            return;
+        }
+    } else if (open >= m_limits.maxConnections) {
+        if (!closeOldestWaiting(nullptr)) {
+            native::closeHandle(fd);
+            ++m_overCap;
+            return;
+        }
+        ++m_madeRoom;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_perPeer[peer];
+    }
+    if (!m_limits.lineFirst) {
+        hand(Job{fd, peer, QByteArray()});
+        return;
+    }
+    // a client speaks at once: its line is often there already
+    m_waiting.push_back(Waiting{fd, peer, QByteArray(), now, now});
+    ++m_waitingCount;
+    takeIn(m_waiting.size() - 1, now, buffer, room);
+}
+
+void TcpServer::overPeerLimit(const QHostAddress &peer, qint64 now)
+{
+    auto it = m_peerReports.find(peer);
+    if (it == m_peerReports.end()) {
+        // the first one is told at once, the rest at most once every peerReportMs
+        m_peerReports.insert(peer, PeerReport{now, 0});
+        logPeer(peer, 1);
+        return;
+    }
+    ++it->closed;
+}
+
+void TcpServer::logPeer(const QHostAddress &peer, int closed)
+{
+    if (onLog)
+        onLog(QStringLiteral("Connections from %1 closed: %2 over the limit of %3 open at once from one address")
+                  .arg(peer.toString()).arg(closed).arg(m_limits.maxPerPeer));
 }
 
 void TcpServer::report(qint64 now, bool force)
 {
-    if (m_overCap + m_silent + m_tooLong == 0 || (!force && now - m_lastReport < ReportEveryMs))
+    for (auto it = m_peerReports.begin(); it != m_peerReports.end();) {
+        if (!force && now - it->last < m_limits.peerReportMs) {
+            ++it;
+        } else if (it->closed > 0) {
+            logPeer(it.key(), it->closed);
+            *it = PeerReport{now, 0};
+            ++it;
+        } else {
+            it = m_peerReports.erase(it);
+        }
+    }
+    if (m_overCap + m_madeRoom + m_silent + m_late + m_tooLong == 0 || (!force && now - m_lastReport < ReportEveryMs))
         return;
     m_lastReport = now;
     if (onLog) {
         QStringList parts;
         if (m_overCap)
             parts << QStringLiteral("%1 over the limit of %2 open at once").arg(m_overCap).arg(m_limits.maxConnections);
+        if (m_madeRoom)
+            parts << QStringLiteral("%1 waiting to make room for new ones at the limit of %2 open at once")
+                         .arg(m_madeRoom).arg(m_limits.maxConnections);
         if (m_silent)
             parts << QStringLiteral("%1 silent for %2 s").arg(m_silent).arg(m_idleTimeout / 1000.0);
+        if (m_late)
+            parts << QStringLiteral("%1 without their line %2 s after they opened").arg(m_late).arg(m_lineDeadline / 1000.0);
         if (m_tooLong)
             parts << QStringLiteral("%1 with a line longer than %2 bytes").arg(m_tooLong).arg(m_limits.maxLineLength);
         onLog(QStringLiteral("Connections closed: ") + parts.join(QStringLiteral(", ")));
     }
-    m_overCap = m_silent = m_tooLong = 0;
+    m_overCap = m_madeRoom = m_silent = m_late = m_tooLong = 0;
 }
 
 void TcpServer::acceptLoop(qintptr listener)
 {
-    std::vector<Waiting> waiting;
     std::vector<native::PollFd> fds;
     QElapsedTimer clock;
     clock.start();
@@ -128,68 +225,65 @@ void TcpServer::acceptLoop(qintptr listener)
     while (!m_stopping) {
         const qint64 before = clock.elapsed();
         const bool accepting = before >= acceptPausedUntil;
-        fds.resize(waiting.size() + 1);
+        const size_t count = m_waiting.size();   // every one of them still waits
+        fds.resize(count + 1);
         fds[0] = native::PollFd{};
         fds[0].fd = decltype(fds[0].fd)(listener);
         fds[0].events = accepting ? POLLIN : 0;
-        for (size_t i = 0; i < waiting.size(); ++i) {
+        for (size_t i = 0; i < count; ++i) {
             fds[i + 1] = native::PollFd{};
-            fds[i + 1].fd = decltype(fds[i + 1].fd)(waiting[i].fd);
+            fds[i + 1].fd = decltype(fds[i + 1].fd)(m_waiting[i].fd);
             fds[i + 1].events = POLLIN;
         }
         native::pollMany(fds.data(), int(fds.size()), Tick);
         const qint64 now = clock.elapsed();
 
-        // the waiting connections, from the back: a removal moves the last one into its place
-        for (size_t i = waiting.size(); i-- > 0;) {
-            if (!fds[i + 1].revents) {
-                if (now - waiting[i].lastByte >= m_idleTimeout) {
-                    ++m_silent;
-                    closeWaiting(waiting, i);
-                }
+        const int idle = m_idleTimeout, deadline = m_lineDeadline;
+        for (size_t i = 0; i < count; ++i) {
+            if (fds[i + 1].revents)
+                takeIn(i, now, buffer, sizeof buffer);
+            if (m_waiting[i].fd == native::Invalid)
                 continue;
+            if (deadline > 0 && now - m_waiting[i].accepted >= deadline) {
+                ++m_late;
+                closeWaiting(i);
+            } else if (now - m_waiting[i].lastByte >= idle) {
+                ++m_silent;
+                closeWaiting(i);
             }
-            takeIn(waiting, i, now, buffer, sizeof buffer);
         }
 
         // new connections
         if (accepting && (fds[0].revents & POLLIN)) {
             for (int k = 0; k < 256; ++k) {
                 int error = 0;
-                const native::Handle fd = native::acceptNext(listener, &error);
+                QHostAddress peer;
+                const native::Handle fd = native::acceptNext(listener, &error, &peer);
                 if (fd == native::Invalid) {
                     if (error && outOfDescriptors(error))
                         acceptPausedUntil = now + Tick;
                     break;
                 }
-                if (openConnections() >= m_limits.maxConnections) {
-                    native::closeHandle(fd);
-                    ++m_overCap;
-                    continue;
-                }
-                if (m_limits.lineFirst) {
-                    // a client speaks at once: its line is often there already
-                    waiting.push_back(Waiting{fd, QByteArray(), now});
-                    takeIn(waiting, waiting.size() - 1, now, buffer, sizeof buffer);
-                } else {
-                    hand(fd, QByteArray());
-                }
-                m_waitingCount = int(waiting.size());
+                admit(fd, peer, now, buffer, sizeof buffer);
             }
         }
-        m_waitingCount = int(waiting.size());
+        std::erase_if(m_waiting, [](const Waiting &w) { return w.fd == native::Invalid; });
+        m_oldest = 0;
         report(now);
     }
-    for (const Waiting &w : waiting)
+    for (const Waiting &w : m_waiting)
         native::closeHandle(w.fd);
+    m_waiting.clear();
+    m_oldest = 0;
     m_waitingCount = 0;
     native::closeHandle(listener);
     report(clock.elapsed(), true);
+    m_peerReports.clear();
 }
 
-void TcpServer::takeIn(std::vector<Waiting> &waiting, size_t i, qint64 now, char *buffer, qint64 room)
+void TcpServer::takeIn(size_t i, qint64 now, char *buffer, qint64 room)
 {
-    Waiting &w = waiting[i];
+    Waiting &w = m_waiting[i];
     bool gone = false;
     for (;;) {
         const qint64 r = native::receiveNow(w.fd, buffer, room);
@@ -219,7 +313,9 @@ void TcpServer::takeIn(std::vector<Waiting> &waiting, size_t i, qint64 now, char
             break;
         }
         if (!m_limits.startsService || m_limits.startsService(line)) {
-            hand(w.fd, std::move(w.received));
+            // counted as waiting no longer first, so that the open ones are never over-counted
+            --m_waitingCount;
+            hand(Job{w.fd, w.peer, std::move(w.received)});
             handed = true;
             break;
         }
@@ -228,12 +324,12 @@ void TcpServer::takeIn(std::vector<Waiting> &waiting, size_t i, qint64 now, char
     if (!handed && !tooLong && m_limits.maxLineLength > 0 && w.received.size() > m_limits.maxLineLength + 2)
         tooLong = true;
     if (handed) {
-        waiting[i] = std::move(waiting.back());
-        waiting.pop_back();
+        w.fd = native::Invalid;
+        w.received = QByteArray();
     } else if (tooLong || gone) {
         if (tooLong)
             ++m_tooLong;
-        closeWaiting(waiting, i);
+        closeWaiting(i);
     }
 }
 
@@ -245,16 +341,20 @@ void TcpServer::stop()
     std::vector<std::thread> workers;
     {
         std::lock_guard lock(m_mutex);
-        for (qintptr descriptor : m_served)
-            native::shutdownBoth(descriptor);
-        for (const auto &job : m_queue)
-            native::closeHandle(job.first);
+        for (auto it = m_served.cbegin(); it != m_served.cend(); ++it)
+            native::shutdownBoth(it.key());
+        for (const Job &job : m_queue)
+            native::closeHandle(job.fd);
         m_queue.clear();
         workers.swap(m_workers);
     }
     m_ready.notify_all();
     for (std::thread &w : workers)
         w.join();
+    {
+        std::lock_guard lock(m_mutex);
+        m_perPeer.clear();
+    }
     m_listening = false;
 }
 

@@ -2,6 +2,8 @@
 // A file server on loopback over a temporary store folder and a scripted user table, and a raw
 // protocol client that speaks to it line by line and block by block.
 
+#include "lib/FileServerUnit.h"
+#include "lib/ZQFileUnit.h"
 #include "platform/net/Socket.h"
 #include "server/DocumentService.h"
 #include "server/TransferStore.h"
@@ -12,9 +14,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <mutex>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace depottest {
 
@@ -49,6 +57,19 @@ public:
     int userQueries = 0;
 };
 
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
 {
     QElapsedTimer timer;
@@ -70,17 +91,8 @@ struct Depot {
         service.start(0, QHostAddress::LocalHost);
     }
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
-    void put(const QString &name, const QByteArray &bytes) const
-    {
-        QFile f(path(name));
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-    }
-    QByteArray contents(const QString &name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void put(const QString &name, const QByteArray &bytes) const { writeFile(path(name), bytes); }
+    QByteArray contents(const QString &name) const { return readFile(path(name)); }
     bool idle() { return waitUntil([this] { return store.transfersInUse() == 0 && store.openFiles() == 0; }); }
 
     QTemporaryDir dir;
@@ -90,6 +102,32 @@ struct Depot {
     depot::DocumentService service;
 };
 
+// A connection to the server on 127.0.0.1 from the loopback address 127.0.0.<host>, as from
+// another desktop (the server limits what one address holds); -1 when it cannot be made.
+// Crowds of them share the machine's ports with other programs: a server (which reuses
+// addresses) may still start to listen on a port one of them holds.
+inline int connectFrom(int host, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7F000000u | quint32(host));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // What the next read shows: a line, a clean close by the server, or silence.
 struct Client {
     explicit Client(quint16 port, int timeoutMs = 3000)
@@ -97,6 +135,14 @@ struct Client {
         socket.setPumpEvents(false);
         socket.setReadTimeout(timeoutMs);
         connected = socket.connectTo(QStringLiteral("127.0.0.1"), port, 3000);
+    }
+    // From 127.0.0.<host>.
+    Client(quint16 port, int host, int timeoutMs)
+    {
+        socket.setPumpEvents(false);
+        socket.setReadTimeout(timeoutMs);
+        const int fd = connectFrom(host, port);
+        connected = fd >= 0 && socket.adopt(fd);
     }
     void send(const QByteArray &line) { socket.writeLine(line); }
     void sendRaw(const QByteArray &bytes) { socket.write(bytes); }
@@ -116,6 +162,24 @@ struct Client {
     bool connected = false;
 };
 
+// The client routines of the program as one desktop runs them: user "tester" "001".
+struct ClientSession {
+    explicit ClientSession(quint16 port)
+    {
+        ServerAddress = QStringLiteral("127.0.0.1");
+        FileServerPort = QString::number(port);
+        CurrentUserName = QStringLiteral("tester");
+        CurrentUserId = QStringLiteral("001");
+        client.setReadTimeout(2000);
+        client.setConnectTimeout(2000);
+    }
+    QString local(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    void write(const QString &name, const QByteArray &bytes) const { writeFile(local(name), bytes); }
+    QByteArray read(const QString &name) const { return readFile(local(name)); }
+    QTemporaryDir dir;
+    TFileServerClient client;
+};
+
 inline QByteArray command(const QByteArray &word, const QByteArray &argument, const QByteArray &key = "tester001")
 {
     return "||" + key + "||||" + word + "||" + argument;
@@ -131,5 +195,46 @@ inline QByteArray pattern(qint64 size, int seed = 7)
     }
     return bytes;
 }
+
+inline int threadsOfThisProcess()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// What the service logs while it lives (from any of its threads).
+struct LogLines {
+    LogLines()
+    {
+        clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            std::lock_guard lock(mutex());
+            all().append(message);
+        });
+    }
+    ~LogLines() { qInstallMessageHandler(previous); }
+    static QStringList lines()
+    {
+        std::lock_guard lock(mutex());
+        return all();
+    }
+    static void clear()
+    {
+        std::lock_guard lock(mutex());
+        all().clear();
+    }
+    QtMessageHandler previous;
+
+private:
+    static QStringList &all()
+    {
+        static QStringList l;
+        return l;
+    }
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+};
 
 } // namespace depottest

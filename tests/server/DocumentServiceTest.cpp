@@ -229,29 +229,6 @@ QByteArray download(Depot &depot, const QByteArray &id)
     return got;
 }
 
-int threadsOfThisProcess()
-{
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
-
-// What the service logs while it lives.
-struct LogLines {
-    LogLines()
-    {
-        lines().clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-            lines().append(message);
-        });
-    }
-    ~LogLines() { qInstallMessageHandler(previous); }
-    static QStringList &lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler previous;
-};
-
 TEST(DocumentStart, TemporaryUploadsLeftByABrokenOffRunGoBeforeTheServiceListens)
 {
     LogLines log;
@@ -282,7 +259,7 @@ TEST(DocumentStart, TemporaryUploadsLeftByABrokenOffRunGoBeforeTheServiceListens
     EXPECT_EQ(log.lines().filter("Removed 2 temporary upload file(s)").size(), 1) << log.lines().join('\n').toStdString();
     service.stop();
     // nothing left, nothing said
-    log.lines().clear();
+    log.clear();
     ASSERT_TRUE(service.start(0, QHostAddress::LocalHost));
     EXPECT_TRUE(log.lines().filter("temporary upload").isEmpty());
 }
@@ -290,14 +267,16 @@ TEST(DocumentStart, TemporaryUploadsLeftByABrokenOffRunGoBeforeTheServiceListens
 TEST(DocumentCrowd, SilentPeersTakeNoThreadsAndClientsAreStillServed)
 {
     Depot depot;
+    depot.service.setCommandLineDeadline(60000);   // held for as long as the test looks at it
     const QByteArray bytes = pattern(200000);
     ASSERT_EQ(upload(depot, "BEFORE", bytes).last(), "<closed>");
     const int threadsBefore = threadsOfThisProcess();
-    // a crowd: silent peers, and peers that sent lines the protocol ignores before a command
+    // a crowd of desktops: silent peers, and peers that sent lines the protocol ignores before a
+    // command
     std::vector<std::unique_ptr<Client>> crowd;
     const int silent = 1400, chatty = 100;
     for (int i = 0; i < silent + chatty; ++i) {
-        crowd.push_back(std::make_unique<Client>(depot.service.port()));
+        crowd.push_back(std::make_unique<Client>(depot.service.port(), 2 + i % 20, 3000));
         ASSERT_TRUE(crowd.back()->connected) << i;
         if (i >= silent)
             crowd.back()->send("HELLO");
@@ -314,7 +293,7 @@ TEST(DocumentCrowd, SilentPeersTakeNoThreadsAndClientsAreStillServed)
     // a crowd that does send commands is served by a bounded number of threads, all of it
     std::vector<std::unique_ptr<Client>> commands;
     for (int i = 0; i < 300; ++i) {
-        commands.push_back(std::make_unique<Client>(depot.service.port()));
+        commands.push_back(std::make_unique<Client>(depot.service.port(), 30 + i % 10, 3000));
         commands.back()->send(command("DELETE_FILE_CHECK", "K" + QByteArray::number(i)));
     }
     for (auto &c : commands) {

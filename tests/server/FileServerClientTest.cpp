@@ -19,32 +19,6 @@ using testsupport::Responder;
 
 namespace {
 
-struct ClientSession {
-    explicit ClientSession(quint16 port)
-    {
-        ServerAddress = QStringLiteral("127.0.0.1");
-        FileServerPort = QString::number(port);
-        CurrentUserName = QStringLiteral("tester");
-        CurrentUserId = QStringLiteral("001");
-        client.setReadTimeout(2000);
-        client.setConnectTimeout(2000);
-    }
-    QString local(const QString &name) const { return QDir(dir.path()).filePath(name); }
-    void write(const QString &name, const QByteArray &bytes) const
-    {
-        QFile f(local(name));
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-    }
-    QByteArray read(const QString &name) const
-    {
-        QFile f(local(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    QTemporaryDir dir;
-    TFileServerClient client;
-};
-
 TEST(FileServerClient, UploadDownloadAndDeleteRealFiles)
 {
     Depot depot;

@@ -275,4 +275,162 @@ TEST(TcpServer, AConnectionWaitsWithoutAThreadForTheLineThatStartsItsService)
     EXPECT_EQ(log.filter(QStringLiteral("2 with a line longer than 10 bytes")).size(), 1) << log.join(u'\n').toStdString();
 }
 
+// A server whose connections wait for the line "GO"; the handler answers it and holds its worker
+// until the client closes. The log is kept.
+struct WaitingServer {
+    explicit WaitingServer(const std::function<void(net::TcpServer::Limits &)> &set)
+        : server([this](net::Socket &s) {
+              s.setReadTimeout(10000);
+              try {
+                  s.writeLine("served " + s.readLine());
+                  s.readLine();
+              } catch (...) {}
+          })
+    {
+        net::TcpServer::Limits limits;
+        set(limits);
+        limits.lineFirst = true;
+        limits.startsService = [](const QByteArray &line) { return line.startsWith("GO"); };
+        server.setLimits(limits);
+        server.onLog = [this](const QString &m) { std::lock_guard lock(logMutex); log << m; };
+        listening = server.listen(QHostAddress::LocalHost, 0);
+    }
+    ~WaitingServer() { server.stop(); }   // its last report goes to the log before the log goes
+    std::unique_ptr<net::Socket> connect()
+    {
+        auto client = std::make_unique<net::Socket>();
+        client->setPumpEvents(false);
+        client->setReadTimeout(5000);
+        EXPECT_TRUE(client->connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+        return client;
+    }
+    bool settles(int open)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (server.openConnections() != open && t.elapsed() < 5000)
+            QThread::msleep(5);
+        return server.openConnections() == open;
+    }
+    QStringList lines(const QString &text)
+    {
+        std::lock_guard lock(logMutex);
+        return log.filter(text);
+    }
+    net::TcpServer server;
+    QStringList log;
+    std::mutex logMutex;
+    bool listening = false;
+};
+
+// Whether the server has closed the client's connection within a few seconds.
+bool closedByServer(net::Socket &client)
+{
+    QElapsedTimer t;
+    t.start();
+    while (client.isConnected() && t.elapsed() < 5000)
+        QThread::msleep(5);
+    return !client.isConnected();
+}
+
+TEST(TcpServer, AWaitingConnectionHasADeadlineForItsLineHoweverItTrickles)
+{
+    WaitingServer w([](auto &limits) { limits.idleTimeoutMs = 60000; limits.lineDeadlineMs = 500; });
+    ASSERT_TRUE(w.listening);
+    // one trickles an endless line, one lines that come before the service's, a byte at a time
+    auto endless = w.connect(), noise = w.connect();
+    const QByteArray noiseLines = "noise\r\n";
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; (endless->isConnected() || noise->isConnected()) && t.elapsed() < 5000; ++i) {
+        try {
+            endless->write(QByteArray(1, 'x'));
+            noise->write(noiseLines.mid(i % noiseLines.size(), 1));
+        } catch (const ConnectionError &) {}
+        QThread::msleep(50);
+    }
+    EXPECT_FALSE(endless->isConnected());
+    EXPECT_FALSE(noise->isConnected());
+    // a client that sends its line at once is served, and keeps its connection past the deadline
+    auto prompt = w.connect();
+    prompt->writeLine("GO 1");
+    EXPECT_EQ(prompt->readLine(), "served GO 1");
+    QThread::msleep(700);
+    EXPECT_TRUE(prompt->isConnected());
+    prompt->close();
+    w.server.stop();
+    EXPECT_EQ(w.lines(QStringLiteral("2 without their line 0.5 s after they opened")).size(), 1) << w.log.join(u'\n').toStdString();
+}
+
+TEST(TcpServer, AFullTableClosesTheOldestWaitingConnectionForANewOne)
+{
+    WaitingServer w([](auto &limits) { limits.workers = 8; limits.maxConnections = 5; });
+    ASSERT_TRUE(w.listening);
+    std::vector<std::unique_ptr<net::Socket>> silent;
+    for (int i = 0; i < 5; ++i)
+        silent.push_back(w.connect());
+    ASSERT_TRUE(w.settles(5));
+    std::vector<std::unique_ptr<net::Socket>> served;
+    for (size_t round = 0; round < 2; ++round) {
+        served.push_back(w.connect());
+        served.back()->writeLine("GO " + QByteArray::number(qulonglong(round)));
+        EXPECT_EQ(served.back()->readLine(), "served GO " + QByteArray::number(qulonglong(round)));
+        EXPECT_TRUE(closedByServer(*silent[round]));   // the oldest still waiting
+        for (size_t i = round + 1; i < silent.size(); ++i)
+            EXPECT_TRUE(silent[i]->isConnected()) << i;
+        ASSERT_TRUE(w.settles(5));
+    }
+    // full of served connections: none waits, the new one is closed
+    silent.clear();
+    ASSERT_TRUE(w.settles(2));
+    for (int i = 0; i < 3; ++i) {
+        served.push_back(w.connect());
+        served.back()->writeLine("GO");
+        EXPECT_EQ(served.back()->readLine(), "served GO");
+    }
+    ASSERT_TRUE(w.settles(5));
+    auto over = w.connect();
+    EXPECT_EQ(failure([&] { over->readLine(); }), ConnectionError::Lost);
+    served.clear();
+    w.server.stop();
+    EXPECT_EQ(w.lines(QStringLiteral("2 waiting to make room for new ones at the limit of 5 open at once")).size(), 1)
+        << w.log.join(u'\n').toStdString();
+    EXPECT_EQ(w.lines(QStringLiteral("1 over the limit of 5 open at once")).size(), 1) << w.log.join(u'\n').toStdString();
+}
+
+TEST(TcpServer, OneAddressHoldsOnlySoManyAndIsToldOnceAMinute)
+{
+    WaitingServer w([](auto &limits) { limits.maxPerPeer = 3; });
+    ASSERT_TRUE(w.listening);
+    // five silent ones from one address: the oldest two make room for the newest
+    std::vector<std::unique_ptr<net::Socket>> silent;
+    for (int i = 0; i < 5; ++i)
+        silent.push_back(w.connect());
+    EXPECT_TRUE(closedByServer(*silent[0]));
+    EXPECT_TRUE(closedByServer(*silent[1]));
+    ASSERT_TRUE(w.settles(3));
+    for (int i = 2; i < 5; ++i)
+        EXPECT_TRUE(silent[i]->isConnected()) << i;
+    // one of its clients that speaks is still served, in place of the oldest that waits
+    std::vector<std::unique_ptr<net::Socket>> served;
+    for (int i = 0; i < 3; ++i) {
+        served.push_back(w.connect());
+        served.back()->writeLine("GO");
+        EXPECT_EQ(served.back()->readLine(), "served GO");
+        EXPECT_TRUE(closedByServer(*silent[2 + i]));
+    }
+    ASSERT_TRUE(w.settles(3));
+    // its three served ones hold the limit: a fourth is closed
+    auto over = w.connect();
+    EXPECT_EQ(failure([&] { over->readLine(); }), ConnectionError::Lost);
+    // told at the first one, the rest at most once a minute (here: when the server stops)
+    EXPECT_EQ(w.lines(QStringLiteral("Connections from 127.0.0.1 closed")),
+              QStringList{QStringLiteral("Connections from 127.0.0.1 closed: 1 over the limit of 3 open at once from one address")});
+    served.clear();
+    w.server.stop();
+    EXPECT_EQ(w.lines(QStringLiteral("Connections from 127.0.0.1 closed")).size(), 2) << w.log.join(u'\n').toStdString();
+    EXPECT_EQ(w.lines(QStringLiteral("Connections from 127.0.0.1 closed: 5 over the limit of 3")).size(), 1)
+        << w.log.join(u'\n').toStdString();
+}
+
 } // namespace

@@ -38,6 +38,7 @@ public:
     // The stored file of a record id (the server names it by the id in upper case).
     QString path(const QString &recordId) const;
     depot::TransferStore &store() { return *m_store; }
+    depot::DocumentService &service() { return *m_service; }
     // The deletion pass that the program's 5-second timer runs.
     void deletionPass();
 
