@@ -246,9 +246,10 @@ private:
     DBGrid *m_grid;
 };
 
-// The title row: a column cut by the grid's edge shows its title centred in the part that is
-// seen (centred in the whole column it would lie beyond the edge); a colour of its own fills the
-// sections flat, as the fixed row of a grid is drawn.
+// The title row: a column cut by the grid's edge shows its title in the part that is seen
+// (centred in the whole column it would lie beyond the edge), from its beginning when the title
+// is wider than that part; a colour of its own fills the sections flat, as the fixed row of a
+// grid is drawn.
 class TitleRow : public QHeaderView {
 public:
     explicit TitleRow(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
@@ -259,13 +260,19 @@ protected:
         QRect seen = rect.intersected(viewport()->rect());
         if (seen.isEmpty())
             seen = rect;
-        if (!color.isValid()) {
-            QHeaderView::paintSection(p, seen, logicalIndex);
-            return;
-        }
         QStyleOptionHeader option;
+        initStyleOption(&option);
         initStyleOptionForIndex(&option, logicalIndex);
         option.rect = seen;
+        if (seen != rect && fontMetrics().horizontalAdvance(option.text) + 8 > seen.width())
+            option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        if (!color.isValid()) {
+            const QPointF origin = p->brushOrigin();
+            p->setBrushOrigin(seen.topLeft());
+            style()->drawControl(QStyle::CE_Header, &option, p, this);
+            p->setBrushOrigin(origin);
+            return;
+        }
         p->fillRect(seen, color);
         p->setPen(color.darker(160));
         p->drawLine(seen.topRight(), seen.bottomRight());
