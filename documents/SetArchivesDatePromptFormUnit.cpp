@@ -14,6 +14,7 @@ TSetArchivesDatePromptForm::TSetArchivesDatePromptForm(QWidget *owner) : ui::For
     setObjectName(QStringLiteral("SetArchivesDatePromptForm"));
     setCaption(QStringLiteral("档案提醒字段选择设置窗口"));
     setPosition(ui::Position::MainFormCenter);
+    setBorderIcons(false);   // no close box: "确定" (also Esc) is the way out
     Label1 = new ui::Label(this, QStringLiteral("提醒字段选择"));
     ui::setName(Label1, QStringLiteral("Label1"));
     Label2 = new ui::Label(this, QStringLiteral("提醒天数输入"));
@@ -26,6 +27,7 @@ TSetArchivesDatePromptForm::TSetArchivesDatePromptForm(QWidget *owner) : ui::For
     ZQEdit1->setMaxLength(4);
     Button_ok = new ui::Button(this, QStringLiteral("确定"));
     ui::setName(Button_ok, QStringLiteral("Button_ok"));
+    Button_ok->setCancel(true);
     Button_ok->OnClick = [this](QObject *s) { Button_okClick(s); };
     Label1->setGeometry(16, 18, 84, 21);
     ZQDBComboBox1->setGeometry(104, 18, 170, 21);
@@ -92,7 +94,8 @@ void TSetArchivesDatePromptForm::Button_okClick(QObject *)
 
 void TSetArchivesDatePromptForm::FormCloseQuery(QObject *, bool &)
 {
-    // The close box: the values count only when they pass the check.
+    // Closed by the window system (the dialog has no close box): the values count only when
+    // they pass the check.
     if (!Accepted)
         Accepted = ValuesAccepted(false);
 }

@@ -4,8 +4,9 @@
 // it warns. The opener fills the column list before showing it and stores the result afterwards;
 // the dialog only presents and checks the two values.
 //
-// The days must be a whole number whenever a column is chosen, however the dialog is left: "确定"
-// refuses other text with a message; the close box leaves without a message and reports the
+// The dialog has no close box; its only button "确定" is pressed by Esc as well. The days must be
+// a whole number whenever a column is chosen, however the dialog is left: "确定" refuses other
+// text with a message; a close by the window system leaves without a message and reports the
 // values as not accepted, so that the opener stores nothing.
 
 #include "platform/ui/Controls.h"

@@ -15,6 +15,8 @@
 #include "documents/SetArchivesDatePromptFormUnit.h"
 #include "lib/SharedSettingsUnit.h"
 
+#include <QTest>
+
 using namespace documentstest;
 using testsupport::Responder;
 
@@ -32,20 +34,23 @@ TEST_P(ReminderSettings, TheDaysAreAWholeNumberOnEveryWayOut)
         const char *name;
         int item;                 // -1: none chosen
         const char *days;
-        bool closeBox;            // left by the close box, else by "确定"
+        int way;                  // left by "确定" (0), by Esc (1) or by the window system (2)
         const char *message;      // shown by "确定"; it then stays open
         bool accepted;
     };
     const Case cases[] = {
-        {"no column, no days", 3, "", false, nullptr, true},
-        {"column and days", 1, "15", false, nullptr, true},
-        {"days missing", 1, "", false, "必须输入提醒天数", false},
-        {"days not a number", 1, "1x", false, "提醒天数必须是整数", false},
-        {"days negative", 1, "-3", false, "提醒天数必须是整数", false},
-        {"close box, days fine", 0, "7", true, nullptr, true},
-        {"close box, days missing", 0, " ", true, nullptr, false},
-        {"close box, days not a number", 1, "七", true, nullptr, false},
-        {"close box, no column", 4, "x", true, nullptr, true},
+        {"no column, no days", 3, "", 0, nullptr, true},
+        {"column and days", 1, "15", 0, nullptr, true},
+        {"days missing", 1, "", 0, "必须输入提醒天数", false},
+        {"days not a number", 1, "1x", 0, "提醒天数必须是整数", false},
+        {"days negative", 1, "-3", 0, "提醒天数必须是整数", false},
+        {"Esc, column and days", 1, "15", 1, nullptr, true},
+        {"Esc, days missing", 1, "", 1, "必须输入提醒天数", false},
+        {"Esc, no column", 3, "", 1, nullptr, true},
+        {"window system, days fine", 0, "7", 2, nullptr, true},
+        {"window system, days missing", 0, " ", 2, nullptr, false},
+        {"window system, days not a number", 1, "七", 2, nullptr, false},
+        {"window system, no column", 4, "x", 2, nullptr, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,15 +59,21 @@ TEST_P(ReminderSettings, TheDaysAreAWholeNumberOnEveryWayOut)
         responder.form([&](QDialog *d) {
             auto *f = qobject_cast<TSetArchivesDatePromptForm *>(d);
             EXPECT_EQ(f->windowTitle(), QStringLiteral("档案提醒字段选择设置窗口"));
+            EXPECT_FALSE(f->windowFlags() & Qt::WindowCloseButtonHint);   // no close box
             f->ZQDBComboBox1->setItemIndex(c.item);
             f->ZQEdit1->setText(QString::fromUtf8(c.days));
-            if (c.closeBox) {
+            if (c.way == 2) {
                 f->close();
                 return int(ui::mrCancel);
             }
             if (c.message)
                 responder.message(ui::mrOk, QString::fromUtf8(c.message));
-            f->Button_ok->performClick();
+            if (c.way == 1) {
+                f->ZQEdit1->setFocus();
+                QTest::keyClick(f->ZQEdit1, Qt::Key_Escape);
+            } else {
+                f->Button_ok->performClick();
+            }
             EXPECT_EQ(f->isVisible(), c.message != nullptr);
             if (c.message) {
                 EXPECT_EQ(f->focusWidget(), f->ZQEdit1);
