@@ -146,9 +146,8 @@ void TEditArchivesDetailForm::button1_lastClick(QObject *sender)
 
 void TEditArchivesDetailForm::Button_CopyClick(QObject *)
 {
-    copyCurrentRow({QStringLiteral("DETAIL_RECORD_ID"), QStringLiteral("CREATE_NAME"), QStringLiteral("CREATE_DATE"),
-                    QStringLiteral("EDIT_NAME"), QStringLiteral("EDIT_DATE")},
-                   QStringLiteral("DETAIL_ARCHIVE_ID"));
+    // Its own id; the archive, the creation and edit stamps and everything else from the source.
+    copyCurrentRow({QStringLiteral("DETAIL_RECORD_ID")}, QStringLiteral("DETAIL_ARCHIVE_ID"));
 }
 
 void TEditArchivesDetailForm::DSStateChange(QObject *)

@@ -292,10 +292,10 @@ void TEditArchivesForm::Button_TypeClick(QObject *)
 
 void TEditArchivesForm::Button_CopyClick(QObject *)
 {
-    // The copy is a new record: its own id, review state and creation and edit stamps.
+    // The copy has its own id and is not reviewed; it carries the source's creation and edit
+    // stamps with everything else.
     copyCurrentRow({QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("STATUS"), QStringLiteral("VERIFY_NAME"),
-                    QStringLiteral("VERIFY_DATE"), QStringLiteral("CREATE_NAME"), QStringLiteral("CREATE_DATE"),
-                    QStringLiteral("EDIT_NAME"), QStringLiteral("EDIT_DATE")},
+                    QStringLiteral("VERIFY_DATE")},
                    QStringLiteral("ARCHIVE_ID"));
 }
 

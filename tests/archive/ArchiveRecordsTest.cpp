@@ -94,7 +94,8 @@ TEST_P(ArchiveRecords, GeneratedNumbersEditAndCopy)
 {
     database->exec("INSERT INTO SYS_ID_TABLE (NAME_ID, AUTO_ID) VALUES ('档案编号', '是')");
     database->addArchive("R0", "001001", "2024000007", "旧档案", "已审核",
-                         {{"CREATE_NAME", "张三"}, {"EDIT_NAME", "李四"}, {"VERIFY_NAME", "赵六"}});
+                         {{"CREATE_NAME", "张三"}, {"CREATE_DATE", "2023-03-04"}, {"EDIT_NAME", "李四"},
+                          {"EDIT_DATE", "2023-05-06"}, {"VERIFY_NAME", "赵六"}, {"VERIFY_DATE", "2023-07-08"}});
     openOn("001001");
     ASSERT_TRUE(window->AutoNumbered);
     const QString year = window->Query->YearMonthText.left(4);
@@ -130,11 +131,12 @@ TEST_P(ArchiveRecords, CopyOfAReviewedRecord)
 {
     database->exec("INSERT INTO SYS_ID_TABLE (NAME_ID, AUTO_ID) VALUES ('档案编号', '是')");
     database->addArchive("R0", "001001", "2024000007", "旧档案", "已审核",
-                         {{"CREATE_NAME", "张三"}, {"EDIT_NAME", "李四"}, {"VERIFY_NAME", "赵六"}});
+                         {{"CREATE_NAME", "张三"}, {"CREATE_DATE", "2023-03-04"}, {"EDIT_NAME", "李四"},
+                          {"EDIT_DATE", "2023-05-06"}, {"VERIFY_NAME", "赵六"}, {"VERIFY_DATE", "2023-07-08"}});
     openOn("001001");
     Responder responder;
-    // From a dialog opened by double click: a new number, a fresh id, no review and fresh
-    // stamps; the type and the columns come along.
+    // From a dialog opened by double click: a new number, a fresh id and no review; the type,
+    // the columns and the source's creation and edit stamps come along.
     ASSERT_TRUE(locate("2024000007"));
     QString copyNumber;
     withDialog(responder, [&](TEditArchivesForm *d) {
@@ -153,8 +155,11 @@ TEST_P(ArchiveRecords, CopyOfAReviewedRecord)
     EXPECT_EQ(stored("ARCHIVE_TYPE_ID", copyNumber), QStringLiteral("001001"));
     EXPECT_EQ(stored("STATUS", copyNumber), QStringLiteral("未审核"));
     EXPECT_EQ(stored("VERIFY_NAME", copyNumber), QString());
-    EXPECT_EQ(stored("CREATE_NAME", copyNumber), QStringLiteral("王建国"));
-    EXPECT_EQ(stored("EDIT_NAME", copyNumber), QString());
+    EXPECT_EQ(stored("VERIFY_DATE", copyNumber), QString());
+    EXPECT_EQ(stored("CREATE_NAME", copyNumber), QStringLiteral("张三"));
+    EXPECT_EQ(stored("CREATE_DATE", copyNumber).left(10), QStringLiteral("2023-03-04"));
+    EXPECT_EQ(stored("EDIT_NAME", copyNumber), QStringLiteral("李四"));
+    EXPECT_EQ(stored("EDIT_DATE", copyNumber).left(10), QStringLiteral("2023-05-06"));
     EXPECT_NE(stored("ARCHIVE_RECORD_ID", copyNumber), QStringLiteral("R0"));
 }
 

@@ -29,7 +29,8 @@ protected:
         database->addArchive("R1", "001", "A-1", "会计凭证");
         database->addArchive("R2", "001", "A-2", "会计账簿");
         database->exec("INSERT INTO ZQ_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
-                       "DETAIL_ARCHIVE_NAME, CREATE_NAME) VALUES ('R1', 'D1', '0001', '一月凭证', '张三')");
+                       "DETAIL_ARCHIVE_NAME, CREATE_NAME, CREATE_DATE, EDIT_NAME, EDIT_DATE) VALUES ('R1', 'D1', '0001', "
+                       "'一月凭证', '张三', '2023-03-04', '李四', '2023-05-06')");
         database->exec("INSERT INTO ZQ_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
                        "DETAIL_ARCHIVE_NAME) VALUES ('R2', 'D9', '0002', '账簿')");
         const QString detailTable = QStringLiteral("SYS_ARCHIVE_DETAIL_FIELD_TABLE");
@@ -181,7 +182,12 @@ TEST_P(DetailDialog, CopyEditAndTheArchiveReviewedMeanwhile)
         EXPECT_EQ(d->EditDataSet->state(), db::dsBrowse);
     });
     EXPECT_EQ(stored("DETAIL_ARCHIVE_NAME", "0003"), QStringLiteral("一月凭证"));
-    EXPECT_EQ(stored("CREATE_NAME", "0003"), QStringLiteral("王建国"));   // fresh stamps
+    // The source's archive and stamps, an id of its own.
+    EXPECT_EQ(stored("ARCHIVE_RECORD_ID", "0003"), QStringLiteral("R1"));
+    EXPECT_EQ(stored("CREATE_NAME", "0003"), QStringLiteral("张三"));
+    EXPECT_EQ(stored("CREATE_DATE", "0003").left(10), QStringLiteral("2023-03-04"));
+    EXPECT_EQ(stored("EDIT_NAME", "0003"), QStringLiteral("李四"));
+    EXPECT_EQ(stored("EDIT_DATE", "0003").left(10), QStringLiteral("2023-05-06"));
     EXPECT_NE(stored("DETAIL_RECORD_ID", "0003"), QStringLiteral("D1"));
 
     // Reviewed by another workstation while the detail is edited: the save is refused.
