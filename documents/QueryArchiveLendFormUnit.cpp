@@ -120,10 +120,11 @@ TPrintFieldsArray LendQueryPrintFields()
 TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TZQDForm(owner)
 {
     setObjectName(QStringLiteral("QueryArchiveLendForm"));
-    // A query window changes no row; the review command has nothing to review here.
-    for (ui::ToolButton *b : {button_add, button_edit, button_delete, button_save, button_cancel, Button_Other,
-                              button_check})
+    // A query window changes no row. The base window's review button stays, captioned "导出Excel"
+    // and carrying the base window's review command.
+    for (ui::ToolButton *b : {button_add, button_edit, button_delete, button_save, button_cancel, Button_Other})
         b->setVisible(false);
+    button_check->setCaption(QStringLiteral("导出Excel"));
     button_find->OnClick = [this](QObject *s) { button_findClick(s); };
     button_print->OnClick = [this](QObject *s) { button_printClick(s); };
 

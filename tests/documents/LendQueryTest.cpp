@@ -255,8 +255,11 @@ TEST_P(LendQuery, ShowFindStatusAndOrderChoice)
     EXPECT_EQ(shown, (QStringList{"借阅编号", "借阅日期", "借阅人员", "档案编号", "档案名称", "归还期限", "归还日期", "备注",
                                   "建档人员", "建档日期", "修改人员", "修改日期"}));
     for (ui::ToolButton *hidden : {window->button_add, window->button_edit, window->button_delete,
-                                   window->button_save, window->button_cancel, window->button_check})
+                                   window->button_save, window->button_cancel})
         EXPECT_TRUE(hidden->isHidden());
+    // The base window's review button, captioned "导出Excel".
+    EXPECT_FALSE(window->button_check->isHidden());
+    EXPECT_EQ(window->button_check->caption(), QStringLiteral("导出Excel"));
 
     // A category below the root: its archives and those below it.
     node("001")->setExpanded(true);
