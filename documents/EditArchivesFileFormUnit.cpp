@@ -145,9 +145,23 @@ void TEditAttachmentForm::Button_addClick(QObject *sender)
     TZQBasePopEditShowForm::Button_addClick(sender);
 }
 
+QString TEditAttachmentForm::currentId() const
+{
+    if (!EditDataSet || !EditDataSet->active() || EditDataSet->isEmpty())
+        return {};
+    db::Field *f = EditDataSet->findField(IdColumn());
+    return f ? f->asString() : QString();
+}
+
+void TEditAttachmentForm::takeSavedFileOfCurrentRow()
+{
+    const QString id = currentId();
+    LocalFileName = !id.isEmpty() && id == m_savedRow ? m_savedFile : QString();
+}
+
 void TEditAttachmentForm::button_editClick(QObject *sender)
 {
-    LocalFileName.clear();
+    takeSavedFileOfCurrentRow();
     m_columnsBefore.clear();
     m_valuesBefore.clear();
     if (EditDataSet && EditDataSet->active() && !EditDataSet->isEmpty())
@@ -162,32 +176,32 @@ void TEditAttachmentForm::button_editClick(QObject *sender)
 
 void TEditAttachmentForm::button_cancelClick(QObject *sender)
 {
-    LocalFileName.clear();
     TZQBasePopEditShowForm::button_cancelClick(sender);
+    takeSavedFileOfCurrentRow();
 }
 
 void TEditAttachmentForm::button1_firstClick(QObject *sender)
 {
-    LocalFileName.clear();
     TZQBasePopEditShowForm::button1_firstClick(sender);
+    takeSavedFileOfCurrentRow();
 }
 
 void TEditAttachmentForm::button1_priorClick(QObject *sender)
 {
-    LocalFileName.clear();
     TZQBasePopEditShowForm::button1_priorClick(sender);
+    takeSavedFileOfCurrentRow();
 }
 
 void TEditAttachmentForm::button1_nextClick(QObject *sender)
 {
-    LocalFileName.clear();
     TZQBasePopEditShowForm::button1_nextClick(sender);
+    takeSavedFileOfCurrentRow();
 }
 
 void TEditAttachmentForm::button1_lastClick(QObject *sender)
 {
-    LocalFileName.clear();
     TZQBasePopEditShowForm::button1_lastClick(sender);
+    takeSavedFileOfCurrentRow();
 }
 
 void TEditAttachmentForm::ZQDBComboEdit1ButtonClick(QObject *)
@@ -246,14 +260,17 @@ void TEditAttachmentForm::button_saveClick(QObject *sender)
         throw core::Abort();
     const bool added = EditDataSet->state() == db::dsInsert;
     TZQBasePopEditShowForm::button_saveClick(sender);
-    // The chosen file goes with this one save, whatever its outcome.
-    const QString localFile = LocalFileName;
-    LocalFileName.clear();
     if (EditDataSet->state() == db::dsInsert || EditDataSet->state() == db::dsEdit)
-        return;
+        return;   // refused: the choice stays for the next try
+    const QString localFile = LocalFileName;
     const QString id = EditDataSet->fieldByName(IdColumn()).asString();
-    if (FileServerSave(fileServer(), localFile, id, ProgressThread))
+    if (FileServerSave(fileServer(), localFile, id, ProgressThread)) {
+        // Kept for this row: an edit saves it again without a new choice.
+        m_savedFile = localFile;
+        m_savedRow = id;
         return;
+    }
+    takeSavedFileOfCurrentRow();
     if (added) {
         MessageWarn(words.UploadFailed);
         // Nothing was stored under the new row's id: it goes without a request to the server.
@@ -281,9 +298,11 @@ void TEditAttachmentForm::button_deleteClick(QObject *)
         throw core::Abort();
     if (EditDataSet->isEmpty() || !List)
         return;
-    LocalFileName.clear();
     const QString id = EditDataSet->fieldByName(IdColumn()).asString();
     List->DeleteCurrentRow(true, true);
+    if (id == m_savedRow && currentId() != id)
+        m_savedFile = m_savedRow = QString();
+    takeSavedFileOfCurrentRow();
     if (!FileServerDeleteCheck(fileServer(), id))
         MessageWarn(wordsOf(Picture).DeleteCheckFailed);
 }

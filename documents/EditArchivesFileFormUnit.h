@@ -6,9 +6,11 @@
 // replacement whose upload fails leaves the stored file as it was and puts the row's previous
 // values back.
 //
-// The chosen local file belongs to the row it was chosen for: it is forgotten when the dialog
-// moves to another row, when the edit is cancelled and after every save, so a file is never
-// uploaded twice or under another row's id.
+// The chosen local file belongs to the row it was chosen for. After a save it is kept for that
+// row, so that "编辑[F6]" and a save upload it again without choosing it anew; on another row, on
+// a new row, and after a cancelled choice the dialog knows only the file last saved with the row
+// it stands on (none for a row not saved in this dialog), so a file is never uploaded under
+// another row's id.
 //
 // The dialog works on the attachment list's Query (EditDataSet) and deletes through the list, so
 // that the list's two-phase deletion runs.
@@ -42,7 +44,8 @@ public:
     TZQThread *ProgressThread = nullptr;
     QPointer<TSelectAttachmentListForm> List;
 
-    // The local file chosen for the current row; empty while none is chosen.
+    // The local file chosen for the current row, or the one last saved with it in this dialog;
+    // empty while there is none.
     QString LocalFileName;
 
     void FormCreate(QObject *sender) override;
@@ -69,7 +72,12 @@ protected:
 
 private:
     TFileServerClient &fileServer();
+    QString currentId() const;
+    // LocalFileName := the file last saved with the current row, or empty.
+    void takeSavedFileOfCurrentRow();
     std::unique_ptr<TFileServerClient> m_ownClient;
+    // The local file of the last successful save and the id of its row.
+    QString m_savedFile, m_savedRow;
     // The row's values before the edit began, put back when a replacement's upload fails.
     QStringList m_columnsBefore;
     QVariantList m_valuesBefore;

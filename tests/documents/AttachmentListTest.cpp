@@ -183,14 +183,15 @@ TEST_P(AttachmentLists, AttachViewExportReplaceAndDeleteInEveryList)
         // Attach: the row is written, then the file stored under the row's id.
         const QByteArray first = picture ? bmpBytes(Qt::red) : bytesOf(QStringLiteral("合同正文"));
         const QString firstName = picture ? QStringLiteral("扫描件.Bmp") : QStringLiteral("合同正文.pdf");
-        addOrReplace(responder, true, localFile(QStringLiteral("in/") + firstName, first), QStringLiteral("原件"));
+        const QString firstPath = localFile(QStringLiteral("in/") + firstName, first);
+        addOrReplace(responder, true, firstPath, QStringLiteral("原件"));
         ASSERT_TRUE(responder.allAnswered());
         ASSERT_EQ(titles(), QStringList{firstName});
         const QString id = ids().value(0);
         EXPECT_EQ(id.length(), 14);
         EXPECT_EQ(id.left(2), AttachmentKindInfo(k.kind).IdLetter + QStringLiteral("3"));
         EXPECT_EQ(stored(id), first);
-        EXPECT_TRUE(lastLocalFileAfterSave.isEmpty());
+        EXPECT_EQ(lastLocalFileAfterSave, firstPath);   // kept for the row it was saved with
         EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :I")
                             .arg(list->Info.OrderColumn, table(), list->Info.IdColumn),
                         {{"I", id}})
@@ -385,6 +386,7 @@ TEST_P(AttachmentLists, TheChosenFileBelongsToItsRowOnly)
     open(TAttachmentKind::MasterFile);
     const QByteArray fresh = bytesOf(QStringLiteral("新"));
     const QString freshPath = localFile(QStringLiteral("新.txt"), fresh);
+    const QString otherPath = localFile(QStringLiteral("另一个.txt"), bytesOf(QStringLiteral("另")));
     const QString without = QStringLiteral("必须选择要保存的电子文档");
     responder.form([&](QDialog *d) {
         auto *dialog = qobject_cast<TEditAttachmentForm *>(d);
@@ -393,10 +395,21 @@ TEST_P(AttachmentLists, TheChosenFileBelongsToItsRowOnly)
         dialog->ZQDBComboEdit1->DoButtonClick();
         dialog->button_save->performClick();
         EXPECT_EQ(stored(QStringLiteral("B3240506090001")), fresh);
-        // Saved at once again: nothing chosen for this save.
+        // Edited and saved at once again: the file kept for the row goes again, as it is now.
+        const QByteArray changed = bytesOf(QStringLiteral("新，改过"));
+        localFile(QStringLiteral("新.txt"), changed);
         dialog->button_edit->performClick();
-        responder.message(ui::mrOk, without);
         dialog->button_save->performClick();
+        EXPECT_EQ(dialog->EditDataSet->state(), db::dsBrowse);
+        EXPECT_EQ(stored(QStringLiteral("B3240506090001")), changed);
+        // Another file chosen and the edit cancelled: the row's kept file again.
+        dialog->button_edit->performClick();
+        responder.message(ui::mrYes).file(otherPath);
+        dialog->ZQDBComboEdit1->DoButtonClick();
+        EXPECT_EQ(dialog->LocalFileName, otherPath);
+        dialog->button_cancel->performClick();
+        dialog->button_edit->performClick();
+        EXPECT_EQ(dialog->LocalFileName, freshPath);
         dialog->button_cancel->performClick();
         // Row two: a file chosen, the edit cancelled, then edited and saved without a choice.
         dialog->button1_next->performClick();
@@ -408,18 +421,23 @@ TEST_P(AttachmentLists, TheChosenFileBelongsToItsRowOnly)
         responder.message(ui::mrOk, without);
         dialog->button_save->performClick();
         dialog->button_cancel->performClick();
-        // Back to row one and on again: the navigation forgets a choice too.
+        // Back to row one and on again: row two never takes row one's file.
         dialog->button1_first->performClick();
         dialog->button1_last->performClick();
         dialog->button_edit->performClick();
         responder.message(ui::mrOk, without);
         dialog->button_save->performClick();
         dialog->button_cancel->performClick();
+        // A new row starts without a file.
+        dialog->Button_addClick(dialog);
+        EXPECT_TRUE(dialog->LocalFileName.isEmpty());
+        dialog->button_cancel->performClick();
         return int(ui::mrCancel);
     });
     list->button_edit->performClick();
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(stored(QStringLiteral("B3240506090002")), two);
+    EXPECT_EQ(stored(QStringLiteral("B3240506090001")), bytesOf(QStringLiteral("新，改过")));
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("新.txt"), QStringLiteral("二.txt")}));
 }
 
