@@ -38,15 +38,14 @@ void TShowArchivesDetailForm::FormCreate(QObject *sender)
 {
     TZQBaseForm::FormCreate(sender);
     ZQChild->RestoreTop = 160;
-    // The archive captions come from the archive configuration; a missing row keeps what the
-    // program holds (other windows read them too).
+    // The archive captions come from the archive configuration; a missing row gives an empty
+    // caption.
     for (const auto &[field, global] : {std::pair<QString, QString *>{QStringLiteral("ARCHIVE_ID"), &ArchiveIdCaption},
                                         std::pair<QString, QString *>{QStringLiteral("ARCHIVE_NAME"), &ArchiveNameCaption}}) {
         const QVariant row = QueryRow(DossaroSQLDataBase,
             QStringLiteral("SELECT FIELD_DISPLAY_NAME FROM SYS_ARCHIVE_FIELD_TABLE WHERE FIELD_NAME = :NAME"),
             {{QStringLiteral("NAME"), field}});
-        if (row.isValid())
-            *global = row.toString();
+        *global = row.isValid() ? row.toString() : QString();
     }
 }
 

@@ -343,15 +343,27 @@ TEST_P(RecordDisplay, DetailCaptionLineAndStepping)
     }
 }
 
-TEST_P(RecordDisplay, AMissingArchiveConfigurationKeepsTheCaptions)
+// The archive captions come from the archive configuration alone: a missing row gives an empty
+// caption, whatever a window before left in them.
+TEST_P(RecordDisplay, AMissingArchiveConfigurationGivesEmptyCaptions)
 {
     rows(true, {{"DETAIL_ARCHIVE_ID", "件号", "T", 1}});
-    ArchiveIdCaption = QStringLiteral("档案编号");
-    ArchiveNameCaption = QStringLiteral("档案名称");
-    showDetail();
-    EXPECT_EQ(ArchiveIdCaption, "档案编号");
-    EXPECT_EQ(ArchiveNameCaption, "档案名称");
-    EXPECT_EQ(detailForm->Label240->Caption(), "档案编号: WS-001  档案名称: 年度工作计划");
+    struct Case { bool idRow; const char *id, *name, *line; };
+    for (const Case &c : {Case{false, "", "", ""}, Case{true, "案卷号", "", "案卷号: WS-001"}}) {
+        SCOPED_TRACE(c.line);
+        if (c.idRow)
+            fieldRow(false, "ARCHIVE_ID", "案卷号", "String", "T", 20, 1);
+        ArchiveIdCaption = QStringLiteral("档案编号");   // an earlier window's
+        ArchiveNameCaption = QStringLiteral("档案名称");
+        showDetail();
+        EXPECT_EQ(ArchiveIdCaption, QString::fromUtf8(c.id));
+        EXPECT_EQ(ArchiveNameCaption, QString::fromUtf8(c.name));
+        EXPECT_EQ(detailForm->Label240->Caption(), QString::fromUtf8(c.line));
+        if (!c.idRow) {
+            detailForm->free();
+            detailForm = nullptr;
+        }
+    }
     // Only the keys of visible, enabled buttons act: F12 closes, the others do nothing.
     for (int key : {Qt::Key_F3, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8, Qt::Key_F9, Qt::Key_F11}) {
         int k = key;
