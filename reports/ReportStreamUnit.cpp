@@ -166,7 +166,8 @@ void readTable(Reader &r, TReportTable &t)
             return nullptr;
         if (ref.line >= lineCount || ref.cell >= cellCounts[ref.line])
             throw Damage{QStringLiteral("merge link to a missing cell (%1, %2)").arg(ref.line).arg(ref.cell)};
-        return t.lines[ref.line]->FCells[ref.cell];
+        // value(): even a wrong bound above could not reach past the line's last cell
+        return t.lines[ref.line]->FCells.value(ref.cell);
     };
 
     QHash<TReportCell *, TReportCell *> owners;

@@ -152,9 +152,21 @@ TEST(ReportRunTime, MarkersAndReferences)
     };
     for (const Case &c : cases)
         EXPECT_EQ(rt.TranslateCellMarker(c.text), c.expected) << c.text.toStdString();
-    EXPECT_EQ(TReportRunTime::RefAliasPart(QStringLiteral("@ m .FIELD")), QStringLiteral("M"));
-    EXPECT_EQ(TReportRunTime::RefFieldPart(QStringLiteral("#D.Fi eld.X")), QStringLiteral("FieldX"));
-    EXPECT_EQ(TReportRunTime::RefAliasPart(QStringLiteral("M.FIELD")), QString());
+    // The parts of a reference: the alias without blanks and tabs, its letters a to z upper-cased.
+    struct RefCase {
+        QString ref, alias, field;
+    } refs[] = {
+        {QStringLiteral("@ m .FIELD"), QStringLiteral("M"), QStringLiteral("FIELD")},
+        {QStringLiteral("#D.Fi eld.X"), QStringLiteral("D"), QStringLiteral("FieldX")},
+        {QStringLiteral("M.FIELD"), QString(), QString()},
+        {QStringLiteral("@\tm\t.F\tX"), QStringLiteral("M"), QStringLiteral("FX")},
+        {QStringLiteral("#az档.F"), QStringLiteral("AZ档"), QStringLiteral("F")},
+        {QStringLiteral("@`{.F"), QStringLiteral("`{"), QStringLiteral("F")},   // the neighbours of a and z
+    };
+    for (const RefCase &c : refs) {
+        EXPECT_EQ(TReportRunTime::RefAliasPart(c.ref), c.alias) << c.ref.toStdString();
+        EXPECT_EQ(TReportRunTime::RefFieldPart(c.ref), c.field) << c.ref.toStdString();
+    }
 }
 
 TEST(ReportRunTime, VariablesAndFunctions)
@@ -191,6 +203,22 @@ TEST(ReportRunTime, VariablesAndFunctions)
     EXPECT_EQ(rt.GetVarValue(QStringLiteral("`x")), QStringLiteral("1"));
     rt.ParseSetDataLine(QStringLiteral("Other(Y,2)"), false, true);
     EXPECT_EQ(rt.GetVarValue(QStringLiteral("`Y")), QString());
+    // Names are upper-cased from a to z, nothing else.
+    struct NameCase {
+        QString line, lookup, expected;
+    } names[] = {
+        {QStringLiteral("SETVARVALUE(zone,Z1);"), QStringLiteral("`ZONE"), QStringLiteral("Z1")},
+        {QStringLiteral("SETVARVALUE(ZEBRA,Z2);"), QStringLiteral("`zebra"), QStringLiteral("Z2")},
+        {QStringLiteral("SETVARVALUE(abc,A1);"), QStringLiteral("`ABC"), QStringLiteral("A1")},
+        {QStringLiteral("SETVARVALUE(单位z,C1);"), QStringLiteral("`单位Z"), QStringLiteral("C1")},
+        {QStringLiteral("SETVARVALUE({x},B1);"), QStringLiteral("`{X}"), QStringLiteral("B1")},
+    };
+    for (const NameCase &c : names) {
+        rt.ParseSetDataLine(c.line, false, true);
+        EXPECT_EQ(rt.GetVarValue(c.lookup), c.expected) << c.line.toStdString();
+    }
+    // "{" is no letter: upper-casing it would make the name "[X}".
+    EXPECT_EQ(rt.GetVarValue(QStringLiteral("`[X}")), QString());
 }
 
 TEST_P(RunTimeOnBackends, SetDataBindsDatasetsOfNamedWindows)
@@ -211,6 +239,10 @@ TEST_P(RunTimeOnBackends, SetDataBindsDatasetsOfNamedWindows)
     ASSERT_EQ(rt.DataSets().size(), 1);
     EXPECT_EQ(rt.DataSetByAlias(QStringLiteral("M")), query);
     EXPECT_TRUE(query->active());   // a closed dataset is opened
+    // An alias written with any of the letters a to z and a tab in the reference.
+    rt.ParseSetDataLine(QStringLiteral("SetDataSet(xyz,ArchiveForm.Query);"), false, true);
+    EXPECT_EQ(rt.DataSets().last().Alias, QStringLiteral("XYZ"));
+    EXPECT_EQ(rt.DataSetOfRef(QStringLiteral("@\tx y\tZ.ARCHIVE_ID")), query);
     // Two registrations under one alias: references use the later one.
     rt.AddDataSetAlias(QStringLiteral("m"), items.query.get());
     EXPECT_EQ(rt.DataSetOfRef(QStringLiteral("@M.ARCHIVE_ID")), items.query.get());

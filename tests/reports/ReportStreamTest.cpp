@@ -317,9 +317,19 @@ TEST(ReportStream, DamagedStreamsLeaveTheTableAsItWas)
         {"zero cells", patched(CellCount, 0), damaged},
         {"huge cell count", patched(CellCount, 9999), damaged},
         {"text length 3001", patched(TextLength, 3001), damaged},
+        {"text of 3001 bytes that the stream holds",
+         [&] {
+             QByteArray b = abc;
+             putI32(b, TextLength, 3001);
+             b.replace(TextLength + 4, 3, QByteArray(3001, 'a'));
+             return b;
+         },
+         damaged},
         {"negative text length", patched(TextLength, -3), damaged},
         {"format length beyond the stream", patched(FormatLength, 2000), damaged},
         {"owner in a missing line", [&] { QByteArray b = abc; putI32(b, Owner, 4); putI32(b, Owner + 4, 0); return b; }, damaged},
+        {"owner link to the cell index that equals the line's cell count",
+         [&] { QByteArray b = abc; putI32(b, Owner, 0); putI32(b, Owner + 4, 1); return b; }, damaged},
         {"owner is the cell itself without a slave entry", [&] { QByteArray b = abc; putI32(b, Owner, 0); putI32(b, Owner + 4, 0); return b; }, damaged},
         {"slave count beyond the stream", patched(SlaveCount, 1000000), damaged},
         {"negative slave count", patched(SlaveCount, -2), damaged},
@@ -407,6 +417,8 @@ TEST(ReportStream, InconsistentMergeLinksAreDamage)
         {"slave names another slave as owner", slave2 + 169, 1},
         {"owner lists a cell twice", owner + 189, 1},
         {"owner link to a missing cell", slave1 + 173, 7},
+        {"owner link to the cell index that equals the line's cell count", slave1 + 173, 1},
+        {"slave link to the cell index that equals the line's cell count", owner + 185, 1},
     };
     for (const Case &c : cases) {
         QByteArray b = good;
