@@ -352,7 +352,11 @@ qint64 BitmapFileLength(const char *d, qint64 available)
     // Compressed bits never take much more room than plain ones.
     if (pixels > stride * height * 2 + 1024)
         return 0;
-    const qint64 total = FileHeader + infoSize + masks + colors * entry + pixels;
+    // The file header's size and bits offset must tell the same story as the other headers.
+    const qint64 bitsOffset = FileHeader + infoSize + masks + colors * entry;
+    const qint64 total = bitsOffset + pixels;
+    if (le32(d + 10) != quint64(bitsOffset) || le32(d + 2) != quint64(total))
+        return 0;
     return total <= available ? total : 0;
 }
 

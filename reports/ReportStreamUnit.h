@@ -91,5 +91,6 @@ QByteArray WriteReportTable(const TReportPageSettings &settings, const QList<TRe
                             const TStreamWriteOptions &options = {});
 
 // The length of the bitmap file that starts at `data` (at most `available` bytes), 0 when its
-// headers are not those of a sound bitmap within the limits.
+// headers are not those of a sound bitmap within the limits (the file header's size and bits
+// offset included).
 qint64 BitmapFileLength(const char *data, qint64 available);
