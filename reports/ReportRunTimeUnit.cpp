@@ -568,11 +568,13 @@ int TReportRunTime::BuildPages(bool write, int pageCount)
             ds->first();
         const int H = heightOf(head);
         TReportLine *detailLine = m_templateLines[detailIndex];
-        for (int k = detailIndex + 1; k < m_templateLines.size(); ++k) {
+        // The whole intermediate tail first, then the last: a slave joins the owner made last
+        // from its template owner, which must be the owner of its own tail.
+        for (int k = detailIndex + 1; k < m_templateLines.size(); ++k)
             if (!lineHasSumAll(m_templateLines[k]))
                 midTail.append(makePageLine(m_templateLines[k], ds, false));
+        for (int k = detailIndex + 1; k < m_templateLines.size(); ++k)
             lastTail.append(makePageLine(m_templateLines[k], ds, false));
-        }
         const int T = heightOf(midTail);
         const int L = heightOf(lastTail);
 

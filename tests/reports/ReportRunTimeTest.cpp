@@ -371,6 +371,71 @@ TEST_P(RunTimeOnBackends, NoRowsSayNoDataTwiceAndShowNoPreview)
     EXPECT_TRUE(rt.DataSets().isEmpty());   // registrations are freed after a preview
 }
 
+// Merged blocks of the tail stay merged on every page: a block over two page-sum lines is in the
+// intermediate and in the last tail, a block over the page-sum and the total line only in the
+// last. Every page stores each block's owner with the slaves of its own page and a rectangle
+// over exactly the lines of the block.
+TEST_P(RunTimeOnBackends, MergedTailBlocksStayWholeOnEveryPage)
+{
+    auto merge = [](TReportControl &rc, int from, int to, const QString &text) {
+        rc.ClearSelection();
+        for (int l = from; l <= to; ++l)
+            rc.AddToSelection(rc.Line(l)->Cell(0));
+        rc.MergeSelectedCells();
+        rc.Line(from)->Cell(0)->SetCellText(text);
+    };
+    const QByteArray twoPageSums = templateOf(
+        {{QStringLiteral("档案资料"), QString(), QStringLiteral("<PageNum/>")},
+         {QStringLiteral("<序号>"), QStringLiteral("[档案编号]"), QStringLiteral("[金额]")},
+         {QString(), QStringLiteral("金额"), QStringLiteral("<SumPage(3)>")},
+         {QString(), QStringLiteral("件数"), QStringLiteral("<SumPage(1)>")},
+         {QStringLiteral("总计"), QString(), QStringLiteral("<Sum(3)>")}},
+        [&](TReportControl &rc) { merge(rc, 2, 3, QStringLiteral("本页合计")); });
+    const QByteArray pageSumOverTotal = listTemplate([&](TReportControl &rc) {
+        merge(rc, 2, 3, QStringLiteral("本页合计\r\n总计"));
+    });
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int blockLines;                 // lines of the tail block on the last page
+        bool onIntermediatePages;       // the block's slave is on every page
+    } cases[] = {
+        {"a block over two page-sum lines", twoPageSums, 2, true},
+        {"本页合计 over 总计", pageSumOverTotal, 2, false},
+    };
+    for (const Case &c : cases) {
+        testsupport::Responder responder;
+        Items items(GetParam(), 100);
+        TReportRunTime rt;
+        rt.PrintFields = printFields();
+        ASSERT_TRUE(rt.LoadTemplateStream(c.bytes)) << c.name;
+        rt.AddDataSetAlias(QStringLiteral("M"), items.query.get());
+        const int n = rt.BuildPages(false, 0);
+        rt.BuildPages(true, n);
+        ASSERT_GE(rt.PageStreams().size(), 2) << c.name;
+        for (qsizetype p = 0; p < rt.PageStreams().size(); ++p) {
+            const bool last = p == rt.PageStreams().size() - 1;
+            TReportTable t;   // the page as stored, nothing laid out again
+            ASSERT_EQ(ReadReportTable(rt.PageStreams()[p], 0, t), TStreamResult::Ok);
+            int blocks = 0;
+            for (TReportLine *line : t.lines)
+                for (TReportCell *owner : line->FCells) {
+                    if (owner->FSlaveCells.isEmpty())
+                        continue;
+                    ++blocks;
+                    EXPECT_EQ(owner->FCellText.left(4), QStringLiteral("本页合计")) << c.name << " page " << p;
+                    EXPECT_EQ(owner->SlaveCount(), c.blockLines - 1) << c.name << " page " << p;
+                    const TReportLine *bottom = owner->FSlaveCells.last()->FOwnerLine;
+                    EXPECT_EQ(bottom, t.lines[line->FIndex + owner->SlaveCount()]) << c.name << " page " << p;
+                    EXPECT_EQ(owner->FCellRect.top, line->FLineRect.top) << c.name << " page " << p;
+                    EXPECT_EQ(owner->FCellRect.bottom, bottom->FLineRect.bottom) << c.name << " page " << p;
+                }
+            EXPECT_EQ(blocks, last || c.onIntermediatePages ? 1 : 0) << c.name << " page " << p;
+        }
+        EXPECT_TRUE(responder.shown().isEmpty()) << c.name;
+    }
+}
+
 TEST(ReportRunTime, ATemplateWithoutDetailLineIsOnePage)
 {
     TReportRunTime rt;
