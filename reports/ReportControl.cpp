@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/print/Printer.h"
+#include "platform/print/TextLayout.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Services.h"
@@ -9,10 +10,14 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextFormat>
 #include <QTextEdit>
 #include <QTextOption>
 #include <algorithm>
@@ -53,6 +58,56 @@ QString cellTextToEditor(const QString &s)
     QString t = s;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return t;
+}
+
+// The in-place editor takes the keys and shows the caret and the selection; the text itself is
+// what the cell paints under it (the editor's text colour is transparent), so a line break or a wrap
+// shows exactly where the cell will print it and nothing is drawn outside the cell. Its lines
+// follow the cell's: a font height apart, broken in the cell's text width.
+void fitEditorToCell(QTextEdit *ed, const TReportCell *cell)
+{
+    ed->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    ed->setLineWrapColumnOrWidth(std::max(1, int(cell->FCellWidth - 2 * cell->FLeftMargin)));
+    QTextBlockFormat lines;
+    lines.setLineHeight(print::lineHeight(cell->FLogFont), QTextBlockFormat::FixedHeight);
+    QTextCursor all(ed->document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(lines);
+    QTextCursor typing = ed->textCursor();
+    typing.mergeBlockFormat(lines);
+    ed->setTextCursor(typing);
+}
+
+QTextEdit *makeCellEditor(QWidget *parent, const TReportCell *cell)
+{
+    auto *ed = new QTextEdit(parent);
+    ed->setFrameStyle(QFrame::NoFrame);
+    ed->setAcceptRichText(false);
+    ed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ed->document()->setDocumentMargin(0);
+    ed->setFont(print::toQFont(cell->FLogFont));
+    ed->setAutoFillBackground(false);
+    ed->viewport()->setAutoFillBackground(false);
+    QPalette pal = ed->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, Qt::transparent);   // the caret keeps its own colour
+    pal.setColor(QPalette::Highlight, QColor(0, 120, 215, 90));
+    pal.setColor(QPalette::HighlightedText, Qt::transparent);
+    ed->setPalette(pal);
+    ed->setPlainText(cellTextToEditor(cell->FCellText));
+    QTextOption opt = ed->document()->defaultTextOption();
+    opt.setAlignment(cell->FHorzAlign == 1 ? Qt::AlignHCenter : cell->FHorzAlign == 2 ? Qt::AlignRight : Qt::AlignLeft);
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    ed->document()->setDefaultTextOption(opt);
+    fitEditorToCell(ed, cell);
+    // The cell grows with its text, so the editor's view stays where the cell paints.
+    for (QScrollBar *bar : {ed->verticalScrollBar(), ed->horizontalScrollBar()})
+        QObject::connect(bar, &QScrollBar::valueChanged, bar, [bar](int v) {
+            if (v != 0)
+                bar->setValue(0);
+        });
+    return ed;
 }
 
 // A picture as the bitmap file the stream carries: 24 bits per pixel, bottom-up rows.
@@ -599,23 +654,10 @@ void TReportControl::mouseDoubleClickEvent(QMouseEvent *e)
         m_editedCell = cell;
         if (m_editor)
             delete m_editor.data();
-        auto *ed = new QTextEdit(this);
+        QTextEdit *ed = makeCellEditor(this, cell);
         m_editor = ed;
-        ed->setFrameStyle(QFrame::NoFrame);
-        ed->setAcceptRichText(false);
-        ed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        ed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        ed->document()->setDocumentMargin(0);
-        ed->setFont(print::toQFont(cell->FLogFont));
-        QPalette pal = ed->palette();
-        pal.setColor(QPalette::Base, colorOfRef(cell->FBackColor));
-        pal.setColor(QPalette::Text, colorOfRef(cell->FTextColor));
-        ed->setPalette(pal);
-        ed->setPlainText(cellTextToEditor(cell->FCellText));
-        QTextOption opt = ed->document()->defaultTextOption();
-        opt.setAlignment(cell->FHorzAlign == 1 ? Qt::AlignHCenter : cell->FHorzAlign == 2 ? Qt::AlignRight : Qt::AlignLeft);
-        ed->document()->setDefaultTextOption(opt);
-        ed->setGeometry(ToControl(cell->FTextRect));
+        ed->installEventFilter(this);
+        ed->setGeometry(editorRect(cell));
         connect(ed, &QTextEdit::textChanged, this, &TReportControl::editorChanged);
         ed->show();
         ed->setFocus();
@@ -639,13 +681,44 @@ void TReportControl::editorChanged()
         QTextCursor cur = m_editor->textCursor();
         cur.movePosition(QTextCursor::End);
         m_editor->setTextCursor(cur);
+        fitEditorToCell(m_editor, m_editedCell);
         m_editorUpdating = false;
     }
     const TRect before = m_editedCell->FTextRect;
     m_editedCell->SetCellText(kept);
     UpdateLines();
     if (m_editedCell && !(m_editedCell->FTextRect == before))
-        m_editor->setGeometry(ToControl(m_editedCell->FTextRect));
+        m_editor->setGeometry(editorRect(m_editedCell));
+}
+
+QRect TReportControl::editorRect(const TReportCell *cell) const
+{
+    // The width the text is broken in (the text rect is a pixel narrower on each side), within
+    // the cell's own rectangle.
+    const TRect &t = cell->FTextRect;
+    TRect r{t.left, t.top, t.left + std::max(1, int(cell->FCellWidth - 2 * cell->FLeftMargin)), t.bottom};
+    r.right = std::min(r.right, cell->FCellRect.right - 1);
+    r.top = std::max(r.top, cell->FCellRect.top + 1);
+    r.bottom = std::min(r.bottom, cell->FCellRect.bottom);
+    return ToControl(r);
+}
+
+bool TReportControl::eventFilter(QObject *watched, QEvent *e)
+{
+    // Enter starts a new line of the cell text, as in a multi-line edit box, and the new line
+    // keeps the line spacing of the cell (the text edit's own handling may reset the spacing of
+    // an empty line instead of breaking it).
+    if (watched == m_editor.data() && e->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(e);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            QTextCursor c = m_editor->textCursor();
+            c.insertBlock(c.blockFormat(), c.charFormat());
+            m_editor->setTextCursor(c);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TReportControl::contextMenuEvent(QContextMenuEvent *e)

@@ -136,6 +136,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     enum class Tracking { None, Selection, BottomEdge, RightEdge };
@@ -147,6 +148,8 @@ private:
     void finishRightDrag();
     void takeEditorText();
     void editorChanged();
+    // Where the in-place editor of a cell lies, in control pixels.
+    QRect editorRect(const TReportCell *cell) const;
     // Drops a cell about to be freed from every reference the control keeps.
     void forgetCell(TReportCell *cell);
     void forgetAllCells();

@@ -4,13 +4,19 @@
 #include "ReportFixtures.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/print/TextLayout.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Responder.h"
 
 #include <QApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QScrollBar>
 #include <QSet>
-
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <functional>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -422,7 +428,11 @@ TEST(ReportControl, TypingIntoACell)
     typeText(rc.CellEditor(), QStringLiteral("资料"));
     EXPECT_EQ(cell->FCellText, QStringLiteral("档案\r\n资料"));
     EXPECT_EQ(rc.Line(0)->LineHeight(), 36);
-    EXPECT_EQ(rc.CellEditor()->geometry(), rc.ToControl(cell->FTextRect));
+    const QRect editor = rc.CellEditor()->geometry();
+    const QRect text = rc.ToControl(cell->FTextRect);
+    EXPECT_EQ(editor.topLeft(), text.topLeft());
+    EXPECT_EQ(editor.height(), text.height());
+    EXPECT_EQ(editor.width(), cell->FCellWidth - 2 * cell->FLeftMargin);   // the width lines break in
     // Input stops at 3000 bytes.
     rc.CellEditor()->setPlainText(QString(2000, QChar(0x6C49)));
     EXPECT_EQ(text::gbkWidth(cell->FCellText), 3000);
@@ -434,6 +444,83 @@ TEST(ReportControl, TypingIntoACell)
     QTest::mouseDClick(&rc, Qt::LeftButton, {}, inside(cell));
     rc.CloseCellEditor();
     EXPECT_FALSE(rc.CellEditorVisible());
+}
+
+// The editor shows each line where the cell will paint it: lines a font height apart, broken in
+// the cell's text width, nothing scrolled out of sight, and the editor inside the cell however
+// tall the text grows (a line break, a wrap, a merged block, a large font).
+TEST(ReportControl, TheEditorShowsTheLinesWhereTheCellPaintsThem)
+{
+    struct Case {
+        const char *name;
+        std::function<TReportCell *(TReportControl &)> cell;
+        QStringList typed;      // pieces typed with Enter between them
+    } cases[] = {
+        {"Enter in a cell of the table", [](TReportControl &rc) { return rc.Line(1)->Cell(1); },
+         {QStringLiteral("档案"), QStringLiteral("资料"), QStringLiteral("编号")}},
+        {"Enter first in an empty cell", [](TReportControl &rc) { return rc.Line(1)->Cell(1); },
+         {QString(), QStringLiteral("杭州市档案馆上海分部"), QStringLiteral("金华")}},
+        {"a text that wraps in a narrow cell",
+         [](TReportControl &rc) {
+             rc.Line(1)->Cell(0)->SetCellWidth(40);
+             rc.UpdateLines();
+             return rc.Line(1)->Cell(0);
+         },
+         {QStringLiteral("杭州市档案馆上海分部"), QStringLiteral("ab cd")}},
+        {"a merged block whose text outgrows it",
+         [](TReportControl &rc) {
+             select(rc, {{1, 2}, {2, 2}});
+             rc.MergeSelectedCells();
+             rc.ClearSelection();
+             return rc.Line(1)->Cell(2);
+         },
+         {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四")}},
+        {"a large font at the bottom",
+         [](TReportControl &rc) {
+             TReportCell *c = rc.Line(2)->Cell(1);
+             c->SetCellFont(print::logFontFor(QStringLiteral("黑体"), 22, true, false, false));
+             c->FVertAlign = 2;
+             c->SetBottomEdgeWidth(2);
+             rc.UpdateLines();
+             return c;
+         },
+         {QStringLiteral("总计"), QStringLiteral("金额")}},
+    };
+    for (const Case &c : cases) {
+        TReportControl rc;
+        rc.BuildNewTable(3, 4);
+        rc.show();
+        TReportCell *cell = c.cell(rc);
+        QTest::mouseDClick(&rc, Qt::LeftButton, {}, inside(cell));
+        ASSERT_TRUE(rc.CellEditorVisible()) << c.name;
+        QTextEdit *ed = rc.CellEditor();
+        for (int k = 0; k < c.typed.size(); ++k) {
+            if (k > 0)
+                QTest::keyClick(ed, Qt::Key_Return);
+            typeText(ed, c.typed[k]);
+            QCoreApplication::processEvents();
+            const QString where = QStringLiteral("%1, piece %2").arg(QLatin1String(c.name)).arg(k);
+            EXPECT_TRUE(rc.ToControl(cell->FCellRect).contains(ed->geometry())) << where.toStdString();
+            EXPECT_EQ(ed->verticalScrollBar()->value(), 0) << where.toStdString();
+            // The caret moves over lines a font height apart, as many as the cell has.
+            const int lh = print::lineHeight(cell->FLogFont);
+            int lines = 0;
+            for (QTextBlock b = ed->document()->begin(); b.isValid(); b = b.next()) {
+                const QRectF box = ed->document()->documentLayout()->blockBoundingRect(b);
+                EXPECT_EQ(qRound(box.top()), lines * lh) << where.toStdString() << " block " << b.blockNumber();
+                lines += std::max(1, b.layout()->lineCount());
+            }
+            EXPECT_EQ(lines * lh, cell->FTextRect.bottom - cell->FTextRect.top) << where.toStdString();
+        }
+        // Enter started a new line of the cell text each time.
+        EXPECT_EQ(cell->FCellText, c.typed.join(QStringLiteral("\r\n"))) << c.name;
+        // What shows while typing is what the cell paints: the editor adds only its caret.
+        ed->setCursorWidth(0);
+        const QRect area = rc.ToControl(cell->FCellRect);
+        const QImage editing = rc.grab(area).toImage();
+        rc.CloseCellEditor();
+        EXPECT_EQ(editing, rc.grab(area).toImage()) << c.name;
+    }
 }
 
 TEST(ReportControl, RightClickSelectsTheCellUnderIt)
