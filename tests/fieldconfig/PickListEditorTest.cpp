@@ -143,6 +143,36 @@ TEST_P(PickListEditor, ConfiguredForOneList)
     g->free();
 }
 
+// Each of the 18 master and 18 detail pick lists is accepted with its own column, and only with
+// it: the column of another list (the next one, or the other kind's of the same number) is
+// refused on its table.
+TEST_P(PickListEditor, EveryPickListTableWithItsOwnColumnOnly)
+{
+    struct Case {
+        QString column, table, otherColumn;
+    };
+    QList<Case> cases;
+    for (int n = 1; n <= 18; ++n) {
+        const QString master = QStringLiteral("TEXT_FIELD%1").arg(n), detail = QStringLiteral("DETAIL_TEXT_FIELD%1").arg(n);
+        const int next = n % 18 + 1;
+        cases.append({master, QStringLiteral("ZQ_%1_TABLE").arg(master), QStringLiteral("TEXT_FIELD%1").arg(next)});
+        cases.append({master, QStringLiteral("ZQ_%1_TABLE").arg(master), detail});
+        cases.append({detail, QStringLiteral("ZQ_%1_TABLE").arg(detail), QStringLiteral("DETAIL_TEXT_FIELD%1").arg(next)});
+        cases.append({detail, QStringLiteral("ZQ_%1_TABLE").arg(detail), master});
+    }
+    ASSERT_EQ(cases.size(), 72);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table.toStdString() + " / " + c.otherColumn.toStdString());
+        auto *f = ui::createForm<TSelectEditForm>();
+        EXPECT_NO_THROW(f->SetLookupTable(c.column, QStringLiteral("字段"), c.table));
+        EXPECT_EQ(f->LookupSql(), "SELECT *  FROM " + c.table + " ORDER BY " + c.column);
+        ASSERT_EQ(f->CheckData().length(), 1);
+        EXPECT_EQ(f->CheckData()[0].SqlHead, "SELECT " + c.column + " FROM " + c.table + " WHERE ");
+        EXPECT_THROW(f->SetLookupTable(c.otherColumn, QStringLiteral("字段"), c.table), core::InvalidOperation);
+        f->free();
+    }
+}
+
 TEST_P(PickListEditor, AddEditDeleteWithAuditColumns)
 {
     Responder r;
