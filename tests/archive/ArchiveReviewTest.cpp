@@ -103,6 +103,40 @@ TEST_P(ArchiveReview, FromTheWindowAndFromTheDialog)
     EXPECT_EQ(stored("VERIFY_NAME", "R1"), QStringLiteral("x"));
 }
 
+// In the record dialog, choosing the status the record already has changes nothing: its
+// review stamps stay those of the earlier review (or none), as in the window.
+TEST_P(ArchiveReview, TheDialogsReviewWithTheRecordsOwnStatusChangesNothing)
+{
+    database->addArchive("R1", "001", "A-1", "甲", "已审核",
+                         {{"VERIFY_NAME", "赵敏"}, {"VERIFY_DATE", "2023-07-08"}, {"EDIT_NAME", "李四"}});
+    database->addArchive("R2", "001", "A-2", "乙", "未审核", {{"EDIT_NAME", "李四"}});
+    openOn("001");
+    struct Case {
+        const char *number, *record, *status, *proposed, *verifier, *day;
+    };
+    for (const Case &c : {Case{"A-1", "R1", "已审核", "未审核", "赵敏", "2023-07-08"},
+                          Case{"A-2", "R2", "未审核", "已审核", "", ""}}) {
+        SCOPED_TRACE(c.number);
+        ASSERT_TRUE(locate(c.number));
+        Responder responder;
+        responder.form([&](QDialog *d) {
+            auto *dialog = static_cast<TEditArchivesForm *>(d);
+            EXPECT_TRUE(dialog->button_Ok->isEnabled());
+            dialog->button_Ok->performClick();
+            EXPECT_EQ(dialog->Panel3->caption(), QString::fromUtf8(c.status));
+            EXPECT_EQ(dialog->EditDataSet->state(), db::dsBrowse);
+            return int(ui::mrCancel);
+        });
+        answerStatus(responder, QString::fromUtf8(c.proposed), QString::fromUtf8(c.status));
+        window->DBGrid1DblClick(window->DBGrid1);
+        EXPECT_TRUE(responder.allAnswered());
+        EXPECT_EQ(stored("STATUS", c.record), QString::fromUtf8(c.status));
+        EXPECT_EQ(stored("VERIFY_NAME", c.record), QString::fromUtf8(c.verifier));
+        EXPECT_EQ(stored("VERIFY_DATE", c.record).left(10), QString::fromUtf8(c.day));
+        EXPECT_EQ(stored("EDIT_NAME", c.record), QStringLiteral("李四"));
+    }
+}
+
 TEST_P(ArchiveReview, BatchReviewOnTheListsOwnCondition)
 {
     ASSERT_TRUE(ReviewStatusChoiceAvailable());
