@@ -6,6 +6,8 @@
 #include "components/ZQDataSourceUnit.h"
 #include "platform/dbui/DBGrid.h"
 
+#include <QHeaderView>
+
 using namespace archivetest;
 using testsupport::Responder;
 
@@ -227,6 +229,43 @@ TEST_P(ArchiveList, EveryCategoryNodeShowsItsPicture)
     for (int i = 0; i < withChildren->childCount(); ++i)
         EXPECT_FALSE(picture(withChildren->child(i)).isNull()) << i;
     EXPECT_EQ(picture(withChildren->child(1)), closed);   // 人事类: no children
+}
+
+// A column moved by its heading after a find is kept by the move alone (no width changed): the
+// layout rows are written when the window closes, and the next opening shows the moved order.
+TEST_P(ArchiveList, AColumnMovedAfterAFindIsKept)
+{
+    database->addArchive("R1", "001001", "WS-2023-001", "城建规划批复");
+    database->addArchive("R2", "002", "KJ-2023-001", "科研项目报告");
+    auto shown = [this] {
+        QStringList names;
+        for (dbui::Column *c : window->DBGrid1->columns())
+            if (c->visible)
+                names << c->fieldName;
+        return names.mid(1, 3);
+    };
+    auto storedOrder = [this] {
+        return database->value("SELECT FIELD_ORDER FROM SYS_ARCHIVE_DBGRID_TABLE WHERE FIELD_NAME = 'ARCHIVE_NAME'");
+    };
+    const QStringList designed{"ARCHIVE_TYPE_NAME", "ARCHIVE_ID", "ARCHIVE_NAME"};
+    const QStringList moved{"ARCHIVE_TYPE_NAME", "ARCHIVE_NAME", "ARCHIVE_ID"};
+    for (const QStringList &before : {designed, moved}) {
+        Responder responder;
+        answerFindAll(responder);
+        answerChoice(responder, 1);
+        open(responder);
+        EXPECT_EQ(shown(), before);
+        answerFind(responder, {{"档案名称", "相似", "报告"}});
+        answerChoice(responder, 1);
+        window->button_findClick(window);
+        EXPECT_TRUE(responder.allAnswered());
+        QHeaderView *titles = window->DBGrid1->horizontalHeader();
+        titles->moveSection(3, 2);   // as the user's drag does
+        EXPECT_EQ(shown(), before == designed ? moved : designed);
+        window->free();
+        window = nullptr;
+        EXPECT_EQ(storedOrder().toInt(), before == designed ? 2 : 3);
+    }
 }
 
 TEST_P(ArchiveList, PresetFilterOfTheReminderAndFunctionKeys)
