@@ -12,8 +12,10 @@
 
 namespace {
 
-// Sums of heights saturate, so that a damaged height can never wrap a position.
-int addClamped(qint64 a, qint64 b) { return int(std::clamp<qint64>(a + b, INT_MIN / 4, INT_MAX / 4)); }
+// Positions and sizes saturate at the table's bound: a damaged height can never wrap a position,
+// and a text too tall for any page still gives values the stream carries.
+int clampCoord(qint64 v) { return int(std::clamp<qint64>(v, -MaxTableCoordinate, MaxTableCoordinate)); }
+int addClamped(qint64 a, qint64 b) { return clampCoord(a + b); }
 
 QPen solidPen(const QColor &c, int width)
 {
@@ -80,7 +82,7 @@ void TReportCell::SetCellWidth(int w)
 {
     if (w == FCellWidth)
         return;
-    FCellWidth = w > 10 ? w : 10;
+    FCellWidth = w > 10 ? std::min(w, MaxTableCoordinate) : 10;
     geometryChanged();
 }
 
@@ -207,7 +209,7 @@ void TReportCell::CopyCell(TReportCell *source, bool keepLink)
 void TReportCell::CalcCellHeight()
 {
     const int top = FTopEdge.width, bottom = FBottomEdge.width;
-    const int edgeHeight = top + 18 + bottom;
+    const int edgeHeight = addClamped(qint64(top) + 18, bottom);
     if (FCellWidth <= 2 * FLeftMargin) {
         FMinHeight = edgeHeight;
         return;
@@ -218,7 +220,7 @@ void TReportCell::CalcCellHeight()
         qint64 sum = 0;
         TReportCell *bottomMost = nullptr;
         for (TReportCell *s : owner->FSlaveCells) {
-            s->FMinHeight = s->FTopEdge.width + 18 + s->FBottomEdge.width;
+            s->FMinHeight = addClamped(qint64(s->FTopEdge.width) + 18, s->FBottomEdge.width);
             if (s->FOwnerLine)
                 s->FOwnerLine->UpdateLineMinHeight();
             sum += s->CellHeight();
@@ -242,10 +244,10 @@ void TReportCell::CalcCellHeight()
     if (h <= 0)
         h = 16;
     if (FSlaveCells.isEmpty()) {
-        FMinHeight = addClamped(h + 2, top + bottom);
+        FMinHeight = addClamped(qint64(h) + 2, qint64(top) + bottom);
         return;
     }
-    FRequiredHeight = addClamped(h + 2, top + bottom);
+    FRequiredHeight = addClamped(qint64(h) + 2, qint64(top) + bottom);
     FMinHeight = edgeHeight;
     if (FOwnerLine)
         FOwnerLine->UpdateLineMinHeight();
@@ -258,31 +260,31 @@ void TReportCell::CalcCellRect()
     const int L = FCellLeft, W = FCellWidth, Y = CellLineTop(), M = FLeftMargin;
     const int T = FTopEdge.width, B = FBottomEdge.width;
     const int Hc = CellHeight();
+    auto textRect = [&](qint64 right, qint64 bottom, qint64 shift) {
+        FTextRect = {clampCoord(qint64(L) + M + 1), clampCoord(qint64(Y) + T + 1 + shift), clampCoord(right),
+                     clampCoord(bottom + shift)};
+    };
     if (FSlaveCells.isEmpty()) {
-        const int m = FMinHeight;
-        FCellRect = {L, Y, L + W, addClamped(Y, Hc)};
-        FTextRect = {L + M + 1, Y + T + 1, L + W - M - 1, addClamped(Y, qint64(m) - 1 - B)};
-        int shift = 0;
+        const qint64 m = FMinHeight;
+        FCellRect = {L, Y, addClamped(L, W), addClamped(Y, Hc)};
+        qint64 shift = 0;
         if (FVertAlign == 1)
             shift = TruncHalf((Hc - m) / 2.0);
         else if (FVertAlign == 2)
             shift = Hc - m;
-        FTextRect.top += shift;
-        FTextRect.bottom += shift;
+        textRect(qint64(L) + W - M - 1, qint64(Y) + m - 1 - B, shift);
         return;
     }
     qint64 total = Hc;
     for (TReportCell *s : FSlaveCells)
         total += s->CellHeight();
-    FCellRect = {L, Y, L + W, addClamped(Y, total)};
-    FTextRect = {L + M + 1, Y + T + 1, L + W - M, addClamped(Y, qint64(FRequiredHeight) - 1 - B)};
-    int shift = 0;
+    FCellRect = {L, Y, addClamped(L, W), addClamped(Y, total)};
+    qint64 shift = 0;
     if (FVertAlign == 1)
         shift = TruncHalf((total - FRequiredHeight) / 2.0);
     else if (FVertAlign == 2)
-        shift = int(std::clamp<qint64>(total - FRequiredHeight, INT_MIN / 4, INT_MAX / 4));
-    FTextRect.top += shift;
-    FTextRect.bottom += shift;
+        shift = total - FRequiredHeight;
+    textRect(qint64(L) + W - M, qint64(Y) + FRequiredHeight - 1 - B, shift);
 }
 
 void TReportCell::PaintCell(QPainter &p, bool printing) const

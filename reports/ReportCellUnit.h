@@ -46,6 +46,10 @@ enum TDiagonal : quint32 {
     RightDiagonal1 = 0x100, RightDiagonal2 = 0x200, RightDiagonal3 = 0x400
 };
 
+// The largest coordinate or size of a table, in template pixels, either way. The layout saturates
+// at it and the template stream carries nothing larger, so every table laid out reads back.
+constexpr int MaxTableCoordinate = 1000000;
+
 // Rounding of the engine: truncation toward zero after adding one half.
 inline int TruncHalf(double x) { return int(x + 0.5); }
 

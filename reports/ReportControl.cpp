@@ -201,8 +201,9 @@ void TReportControl::UpdatePageSize()
 
 void TReportControl::SetPageSizePx(int width, int height)
 {
-    m_pageWidth = RememberedPageWidth = width;
-    m_pageHeight = RememberedPageHeight = height;
+    // A custom paper of any typed size stays within what a template carries.
+    m_pageWidth = RememberedPageWidth = std::clamp(width, 0, MaxTableCoordinate);
+    m_pageHeight = RememberedPageHeight = std::clamp(height, 0, MaxTableCoordinate);
     setFixedSize(std::max(1, scaled(m_pageWidth)), std::max(1, scaled(m_pageHeight)));
 }
 
@@ -832,6 +833,10 @@ void TReportControl::LoadCellPicture(TReportCell *cell, const QString &fileName)
     QImage img = reader.read();
     if (img.isNull())
         throw core::Error(QStringLiteral("图片文件打开错误: %1").arg(fileName));
+    // Some formats tell their size only when read.
+    if (img.width() > MaxPictureSide || img.height() > MaxPictureSide
+        || qint64(img.width()) * img.height() > MaxPicturePixels)
+        throw core::Error(QStringLiteral("图片太大: %1").arg(fileName));
     if (img.hasAlphaChannel()) {
         // Icons are drawn at the origin of a white picture of their own size.
         QImage flat(img.size(), QImage::Format_RGB888);

@@ -3,6 +3,7 @@
 
 #include "reports/ReportControl.h"
 
+#include "platform/text/Gbk.h"
 #include "platform/ui/Interaction.h"
 
 #include <QSet>
@@ -205,6 +206,9 @@ void TReportControl::MergeSelectedCells()
     }
     for (int k = 1; k < keepers.size(); ++k)
         keepers.first()->AddSlaveCell(keepers[k]);
+    // The joined texts stay within what a cell holds, as the editor keeps a typed one.
+    if (!keepers.isEmpty())
+        keepers.first()->SetCellText(text::cutToGbkBytes(keepers.first()->FCellText, MaxStreamText));
     ClearSelection();
     if (!keepers.isEmpty())
         AddToSelection(keepers.first());

@@ -89,7 +89,8 @@ QByteArray bitmapOf(const QByteArray &bytes)
                            || qint64(size.width()) * size.height() > MaxPicturePixels))
         return {};
     QImage img = reader.read();
-    if (img.isNull())
+    if (img.isNull() || img.width() > MaxPictureSide || img.height() > MaxPictureSide
+        || qint64(img.width()) * img.height() > MaxPicturePixels)
         return {};
     QByteArray out;
     QBuffer w(&out);
@@ -708,7 +709,9 @@ QString TReportRunTime::pageText(const TReportCell &c, int pageNo, int pageCount
 QByteArray TReportRunTime::WritePage(int pageNo, int pageCount)
 {
     if (OnePageMode)
-        SetPageExtent(m_settings.pageWidth, m_settings.topMarginPx + totalHeight(m_pageLines) + m_settings.bottomMarginPx);
+        SetPageExtent(m_settings.pageWidth,
+                      int(std::min<qint64>(qint64(m_settings.topMarginPx) + totalHeight(m_pageLines) + m_settings.bottomMarginPx,
+                                           MaxTableCoordinate)));
     TReportPageSettings s = m_settings;
     s.zoom = 100;
     s.headLineCount = m_headLineCount;

@@ -30,7 +30,7 @@ constexpr int MaxStreamLines = 100000;
 constexpr int MaxStreamCellsPerLine = 10000;
 constexpr qint64 MaxStreamCells = 1000000;
 constexpr qint64 MaxStreamBytes = 512LL * 1024 * 1024;
-constexpr int MaxStreamCoordinate = 1000000;
+constexpr int MaxStreamCoordinate = MaxTableCoordinate;
 constexpr int MaxPictureSide = 16384;
 constexpr qint64 MaxPicturePixels = 16LL * 1024 * 1024;
 

@@ -29,6 +29,9 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -42,7 +45,7 @@ const QStringList kChineseFaces = {QStringLiteral("宋体"), QStringLiteral("新
                                    QStringLiteral("幼圆"), QStringLiteral("微软雅黑")};
 
 // The font dialog's point size of a template font (96 template pixels to the inch).
-int pointsOf(const print::LogFont &f) { return std::abs(f.height) * 72 / 96; }
+int pointsOf(const print::LogFont &f) { return int(std::min<qint64>(std::abs(qint64(f.height)) * 72 / 96, INT_MAX)); }
 
 template <class F> struct FreeForm {
     F *form;

@@ -89,7 +89,7 @@ int LogFont::pixelSize() const
     if (height == 0)
         return 16;
     const qint64 h = height < 0 ? -qint64(height) : qint64(height);
-    return int(std::min<qint64>(h, 2000));
+    return int(std::min<qint64>(h, MaxPixelSize));
 }
 
 LogFont defaultLogFont()
@@ -153,7 +153,8 @@ LogFont logFontFor(const QString &faceName, int points, bool bold, bool italic, 
 {
     LogFont f = defaultLogFont();
     f.setFaceName(faceName);
-    f.height = -int(points * 96.0 / 72.0 + 0.5);
+    // A size typed beyond the largest drawn is stored as that one.
+    f.height = -int(std::clamp(points, 1, MaxPoints) * 96.0 / 72.0 + 0.5);
     f.weight = bold ? 700 : 400;
     f.italic = italic ? 1 : 0;
     f.underline = underline ? 1 : 0;

@@ -60,8 +60,12 @@ QFont toQFont(const LogFont &font);
 // The installed family that stands for a stored face name.
 QString mappedFamily(const QString &faceName);
 
+// The largest size a cell text is drawn at, in pixels and in points.
+constexpr int MaxPixelSize = 2000;
+constexpr int MaxPoints = MaxPixelSize * 72 / 96;
+
 // A record for a face name and a point size (rounded as the font dialog does: height =
-// -(points * 96 / 72 rounded)).
+// -(points * 96 / 72 rounded)); sizes are taken within 1 .. MaxPoints.
 LogFont logFontFor(const QString &faceName, int points, bool bold, bool italic, bool underline);
 
 } // namespace print

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace print {
@@ -172,7 +174,9 @@ std::vector<TextLine> breakText(const QString &text, const LogFont &font, int wi
 
 int measureTextHeight(const QString &text, const LogFont &font, int width)
 {
-    return int(breakText(text, font, width).size()) * lineHeight(font);
+    // A long text in a large font saturates rather than wrapping round.
+    const qint64 h = qint64(breakText(text, font, width).size()) * lineHeight(font);
+    return int(std::min<qint64>(h, std::numeric_limits<int>::max()));
 }
 
 void drawText(QPainter &painter, const QRect &rect, const QString &text, const LogFont &font,

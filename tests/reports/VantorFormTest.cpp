@@ -606,6 +606,141 @@ TEST_P(Designer, ThePageSetUpSetsMarginsAndPaperOrPutsThePaperBack)
     EXPECT_TRUE(guard.allAnswered()) << guard.messageTexts().join('|').toStdString();
 }
 
+// Whatever the designer makes, the template it saves opens again and is the same table: merged
+// blocks, every line style, pictures, long Chinese texts, the largest fonts, papers and margins.
+TEST_P(Designer, EveryTemplateItSavesReopensUnchanged)
+{
+    const QString longText = QString(1500, QChar(0x6863));   // 档 x 1500: 3000 GBK bytes
+    auto typeInto = [&](int line, int index, const QString &text) {
+        TReportControl *rc = d->ReportControl1;
+        rc->SetZoom(100);
+        const TRect r = cell(line, index)->FCellRect;
+        QTest::mouseDClick(rc, Qt::LeftButton, {}, rc->ToControl(r).topLeft() + QPoint(15, 8));
+        ASSERT_TRUE(rc->CellEditorVisible()) << line << "," << index;
+        rc->CellEditor()->setPlainText(text);
+        rc->CloseCellEditor();   // the cell took the text as it was typed
+    };
+    auto borders = [&](std::initializer_list<std::pair<int, int>> cells, int bits, int width) {
+        select(cells);
+        guard.form([bits, width](QDialog *dialog) {
+            auto *f = static_cast<TBorderForm *>(dialog);
+            f->LeftCheck->setChecked(bits & 1);
+            f->TopCheck->setChecked(bits & 2);
+            f->RightCheck->setChecked(bits & 4);
+            f->BottomCheck->setChecked(bits & 8);
+            for (QSpinBox *w : {f->LeftWidth, f->TopWidth, f->RightWidth, f->BottomWidth})
+                w->setValue(width);
+            return int(ui::mrOk);
+        });
+        d->BorderClick();
+    };
+    auto picture = [&](int line, int index, const QString &file) {
+        select({{line, index}});
+        guard.file(file);
+        d->PictureClick();
+    };
+    auto font = [&](std::initializer_list<std::pair<int, int>> cells, const QString &points) {
+        select(cells);
+        d->fontsize->setText(points);
+        d->FontChange();
+    };
+    const QString bmp = dir.filePath("章.bmp"), png = dir.filePath("照片.png");
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(QColor(30, 90, 160));
+        ASSERT_TRUE(image.save(bmp, "BMP"));
+        QImage photo(1200, 900, QImage::Format_ARGB32);
+        photo.fill(QColor(200, 120, 40, 128));
+        ASSERT_TRUE(photo.save(png, "PNG"));
+    }
+
+    struct Case {
+        const char *name;
+        std::function<void()> design;
+    } cases[] = {
+        {"merged blocks, every line style and pictures",
+         [&] {
+             select({{0, 0}, {0, 1}});
+             d->MergeClick();                                   // across
+             select({{1, 0}, {2, 0}, {3, 0}});
+             d->MergeClick();                                   // down, three lines
+             select({{1, 2}, {1, 3}, {2, 2}, {2, 3}});
+             d->MergeClick();                                   // a block of two by two
+             int k = 0;
+             for (int line = 4; line < 8; ++line)
+                 for (int index = 0; index < 4; ++index, ++k)
+                     borders({{line, index}}, k, 1 + k % 2);   // the 16 edge patterns, 1 and 2 wide
+             select({{3, 1}});
+             guard.form([](QDialog *dialog) {
+                 for (ui::CheckBox *c : static_cast<TDiagonalForm *>(dialog)->Checks)
+                     c->setChecked(true);
+                 return int(ui::mrOk);
+             });
+             d->DiagonalClick();
+             picture(3, 2, bmp);
+             picture(1, 1, png);
+             typeInto(1, 0, QStringLiteral("档案编号\n(合并)"));
+         }},
+        {"long Chinese texts in the largest fonts",
+         [&] {
+             typeInto(5, 3, longText);
+             typeInto(3, 2, QStringLiteral("杭州市档案馆\n") + QString(700, QChar(0x9986)));
+             typeInto(2, 1, longText);
+             typeInto(1, 0, longText);
+             typeInto(0, 0, longText);
+             select({{0, 0}, {1, 0}});
+             d->MergeClick();                                   // two full texts joined
+             font({{0, 0}, {2, 1}}, QStringLiteral("2000"));
+             font({{3, 2}}, QStringLiteral("99999999"));
+             font({{5, 3}}, QStringLiteral("1500"));
+         }},
+        {"the largest custom paper and margins",
+         [&] {
+             guard.form([&](QDialog *dialog) {
+                 auto *m = static_cast<TMarginkForm *>(dialog);
+                 answerChoice(guard, 1, {QStringLiteral("设置自定义纸张大小"), QStringLiteral("设置标准纸张大小")});
+                 guard.form([](QDialog *p) {
+                     auto *f = static_cast<TSetPrintPaperForm *>(p);
+                     f->WidthEdit->setText(QStringLiteral("9999999"));
+                     f->HeightEdit->setText(QStringLiteral("9999999"));
+                     return int(ui::mrOk);
+                 });
+                 m->SetupButton->performClick();
+                 m->LeftEdit->setValue(m->LeftEdit->maximum());
+                 m->TopEdit->setValue(m->TopEdit->maximum());
+                 m->RightEdit->setValue(m->RightEdit->minimum());
+                 m->BottomEdit->setValue(m->BottomEdit->minimum());
+                 m->OkButton->performClick();
+                 return m->modalResult();
+             });
+             d->PageSetupClick();
+             typeInto(7, 3, longText);
+         }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        if (d) {
+            d->Saved = true;
+            d->free();
+            d = nullptr;
+        }
+        open();
+        newTable(4, 8);
+        c.design();
+        const QString file = dir.filePath(QStringLiteral("模板%1.Rep").arg(++n));
+        guard.file(file);
+        d->SaveClick();
+        EXPECT_TRUE(guard.allAnswered()) << c.name << ": " << guard.messageTexts().join('|').toStdString();
+        const QByteArray saved = fileBytes(file);
+        ASSERT_FALSE(saved.isEmpty()) << c.name;
+        EXPECT_EQ(d->ReportControl1->TemplateBytes(), saved) << c.name;
+        TReportControl reopened;
+        ASSERT_TRUE(reopened.LoadTemplateFile(file)) << c.name;
+        EXPECT_EQ(reopened.TemplateBytes(), saved) << c.name;
+        EXPECT_TRUE(guard.allAnswered()) << c.name << ": " << guard.messageTexts().join('|').toStdString();
+    }
+}
+
 TEST(DesignerDialogs, NewTableCountsAreNumbers)
 {
     testsupport::Responder guard;
