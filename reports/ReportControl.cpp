@@ -708,14 +708,16 @@ bool TReportControl::eventFilter(QObject *watched, QEvent *e)
 {
     // Enter starts a new line of the cell text, as in a multi-line edit box, and the new line
     // keeps the line spacing of the cell (the text edit's own handling may reset the spacing of
-    // an empty line instead of breaking it).
-    if (watched == m_editor.data() && e->type() == QEvent::KeyPress) {
+    // an empty line instead of breaking it). The editor's destructor sends events here too, so
+    // only a key event of a living editor is looked at.
+    auto *ed = e->type() == QEvent::KeyPress ? qobject_cast<QTextEdit *>(watched) : nullptr;
+    if (ed && ed == m_editor) {
         const auto *key = static_cast<QKeyEvent *>(e);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-            QTextCursor c = m_editor->textCursor();
+            QTextCursor c = ed->textCursor();
             c.insertBlock(c.blockFormat(), c.charFormat());
-            m_editor->setTextCursor(c);
+            ed->setTextCursor(c);
             return true;
         }
     }
