@@ -5,6 +5,7 @@
 #include "components/ZQQueryUnit.h"
 #include "frame/ZQAppUnit.h"
 #include "frame/ZQBaseFormUnit.h"
+#include "frame/ZQFormStepsUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQRegUnit.h"
 #include "platform/core/Exceptions.h"
@@ -30,52 +31,26 @@ TZQAppPopForm::TZQAppPopForm(QWidget *owner) : ui::Form(owner)
     ui::setName(Panel3, QStringLiteral("Panel3"));
     DBGrid = new TZQNDBGrid(Panel1000);
     ui::setName(DBGrid, QStringLiteral("DBGrid"));
-    auto button = [this](const QString &caption, const QString &name) {
-        auto *b = new ui::Button(Panel2, caption);
-        ui::setName(b, name);
-        return b;
+    using F = TZQAppPopForm;
+    auto button = [this](const QString &caption, const QString &name, void (F::*click)(QObject *)) {
+        return NewPanelButton(Panel2, caption, name, this, click);
     };
-    button_add = button(QStringLiteral("新增[F5]"), QStringLiteral("button_add"));
-    button_edit = button(QStringLiteral("编辑[F6]"), QStringLiteral("button_edit"));
-    button_delete = button(QStringLiteral("删除[F7]"), QStringLiteral("button_delete"));
-    button_save = button(QStringLiteral("保存[F8]"), QStringLiteral("button_save"));
+    button_add = button(QStringLiteral("新增[F5]"), QStringLiteral("button_add"), &F::button_addClick);
+    button_edit = button(QStringLiteral("编辑[F6]"), QStringLiteral("button_edit"), &F::button_editClick);
+    button_delete = button(QStringLiteral("删除[F7]"), QStringLiteral("button_delete"), &F::button_deleteClick);
+    button_save = button(QStringLiteral("保存[F8]"), QStringLiteral("button_save"), &F::button_saveClick);
     button_save->setEnabled(false);
-    button_cancel = button(QStringLiteral("取消[F9]"), QStringLiteral("button_cancel"));
+    button_cancel = button(QStringLiteral("取消[F9]"), QStringLiteral("button_cancel"), &F::button_cancelClick);
     button_cancel->setEnabled(false);
-    button_find = button(QStringLiteral("查找[F10]"), QStringLiteral("button_find"));
-    Button_Print = button(QStringLiteral("打印[F11]"), QStringLiteral("Button_Print"));
-    button_Ok = button(QStringLiteral("确定[F3]"), QStringLiteral("button_Ok"));
-    button_close = button(QStringLiteral("关闭[F12]"), QStringLiteral("button_close"));
-    button_add->OnClick = [this](QObject *s) { button_addClick(s); };
-    button_edit->OnClick = [this](QObject *s) { button_editClick(s); };
-    button_delete->OnClick = [this](QObject *s) { button_deleteClick(s); };
-    button_save->OnClick = [this](QObject *s) { button_saveClick(s); };
-    button_cancel->OnClick = [this](QObject *s) { button_cancelClick(s); };
-    button_Ok->OnClick = [this](QObject *s) { button_OkClick(s); };
-    button_close->OnClick = [this](QObject *s) { button_closeClick(s); };
+    button_find = NewPanelButton(Panel2, QStringLiteral("查找[F10]"), QStringLiteral("button_find"));
+    Button_Print = NewPanelButton(Panel2, QStringLiteral("打印[F11]"), QStringLiteral("Button_Print"));
+    button_Ok = button(QStringLiteral("确定[F3]"), QStringLiteral("button_Ok"), &F::button_OkClick);
+    button_close = button(QStringLiteral("关闭[F12]"), QStringLiteral("button_close"), &F::button_closeClick);
 
-    Query = new TZQQuery(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    ui::setOwner(Query, this);
-    Query->setCachedUpdates(true);
-    UpdateSQL1 = new db::UpdateSql(this);
-    UpdateSQL1->setObjectName(QStringLiteral("UpdateSQL1"));
-    ui::setOwner(UpdateSQL1, this);
-    Query->setUpdateObject(UpdateSQL1);
-    DS = new TZQDataSource(this);
-    // The base windows' data source recolours the controls and follows the buttons by state.
-    DS->ActiveColor = true;
-    DS->setObjectName(QStringLiteral("DS"));
-    ui::setOwner(DS, this);
-    DS->setDataSet(Query);
-    DS->Button_Add = button_add;
-    DS->Button_Edit = button_edit;
-    DS->Button_Delete = button_delete;
-    DS->Button_Find = button_find;
-    DS->Button_Print = Button_Print;
-    DS->Button_Save = button_save;
-    DS->Button_Cancel = button_cancel;
-    DS->Button_Close = button_close;
+    Query = NewCachedQuery(this, UpdateSQL1);
+    DS = NewFormDataSource(this, Query);
+    FollowButtons(DS, {.Add = button_add, .Edit = button_edit, .Delete = button_delete, .Find = button_find,
+                       .Print = Button_Print, .Save = button_save, .Cancel = button_cancel, .Close = button_close});
     DBGrid->setDataSource(DS);
     ZQChild = new TZQChild(this);
 
@@ -109,15 +84,7 @@ void TZQAppPopForm::resizeEvent(QResizeEvent *e)
 void TZQAppPopForm::FormCreate(QObject *)
 {
     Rights[0] = 1;
-    ZQChild->DataBaseName = DossaroSQLDataBase;
-    ApplyProgramDateSettings();
-    ZQChild->Language = LanguageCode;
-    ZQChild->Color = ui::Color(DefaultColor);
-    ZQChild->LabelColor = ui::Color(DefaultLabelColor);
-    ZQChild->EditColor = ui::Color(DefaultEditColor);
-    ZQChild->ColorOnFocus = ui::Color(DefaultColorOnFocus);
-    ZQChild->SqlType = DefaultSqlType;
-    ZQChild->Attach();
+    AttachSessionCompanion(ZQChild);
     SetControlsImeName(this, InputMethodName);
     if (DefaultSqlType != urSql_Server)
         CurrentDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -125,12 +92,8 @@ void TZQAppPopForm::FormCreate(QObject *)
 
 void TZQAppPopForm::FormShow(QObject *)
 {
-    if (!ComposeName.isEmpty() && !ProgramName.isEmpty())
-        ZQChild->GetRights(ComposeName, ProgramName, Rights, CurrentUserId);
-    button_add->setEnabled(Rights[0] == 1);
-    button_edit->setEnabled(Rights[0] == 1);
-    button_delete->setEnabled(Rights[0] == 1);
-    Button_Print->setEnabled(Rights[4] == 1);
+    ReadProgramRights(ZQChild, ComposeName, ProgramName, Rights);
+    EnableByRights(Rights, button_add, button_edit, button_delete, Button_Print);
     SetupQuery(Query);
     SetupDataSource(DS);
     DS->ApplyStateColors();
@@ -141,18 +104,16 @@ void TZQAppPopForm::FormShow(QObject *)
 
 void TZQAppPopForm::FormKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
 {
-    const std::pair<int, QWidget *> keys[] = {
-        {Qt::Key_F5, button_add}, {Qt::Key_F7, button_delete}, {Qt::Key_F9, button_cancel},
-        {Qt::Key_F8, button_save}, {Qt::Key_F12, button_close}, {Qt::Key_F6, button_edit},
-        {Qt::Key_F10, button_find}, {Qt::Key_F11, Button_Print}, {Qt::Key_F3, button_Ok}};
-    for (const auto &[k, b] : keys)
-        if (key == k)
-            FireFunctionButton(b, this);
+    FireFunctionKey(key,
+                    {{Qt::Key_F5, button_add}, {Qt::Key_F7, button_delete}, {Qt::Key_F9, button_cancel},
+                     {Qt::Key_F8, button_save}, {Qt::Key_F12, button_close}, {Qt::Key_F6, button_edit},
+                     {Qt::Key_F10, button_find}, {Qt::Key_F11, Button_Print}, {Qt::Key_F3, button_Ok}},
+                    this);
 }
 
 void TZQAppPopForm::FormCloseQuery(QObject *, bool &canClose)
 {
-    if (Query->state() == db::dsInsert || Query->state() == db::dsEdit) {
+    if (IsEditing(Query)) {
         MessageWarn(QStringLiteral("必须先保存或取消新增的数据或修改后的数据"));
         canClose = false;
     }
@@ -187,7 +148,7 @@ void TZQAppPopForm::button_deleteClick(QObject *)
 void TZQAppPopForm::button_saveClick(QObject *)
 {
     Panel2->setFocus();
-    if (Query->state() == db::dsInsert || Query->state() == db::dsEdit)
+    if (IsEditing(Query))
         Query->SaveData();
 }
 
@@ -198,14 +159,7 @@ void TZQAppPopForm::button_cancelClick(QObject *)
 
 void TZQAppPopForm::button_OkClick(QObject *)
 {
-    if (!Query->active() || Query->isEmpty()) {
-        MessageWarn(QStringLiteral("必须选择一个记录"));
-        return;
-    }
-    if (inModalRun())
-        setModalResult(ui::mrOk);
-    else
-        close();
+    AcceptCurrentRow(this, Query);
 }
 
 void TZQAppPopForm::button_closeClick(QObject *)
@@ -222,26 +176,11 @@ void TZQAppPopForm::DBGridDblClick(QObject *)
 
 void TZQAppPopForm::SetupQuery(TZQQuery *query)
 {
-    query->YearMonthText = CurrentDate.mid(0, 4) + CurrentDate.mid(5, 2);
-    query->VerifyUserName = CurrentUserName;
-    query->VerifyDate = CurrentDate;
-    query->ColorOnFocus = ui::Color(DefaultColorOnFocus);
-    query->SqlType = DefaultSqlType;
+    SetupSessionQuery(query);
 }
 
 void TZQAppPopForm::SetupDataSource(TZQDataSource *dataSource)
 {
-    dataSource->HookStateChange();
-    dataSource->RightAdd = Rights[0] == 1;
-    dataSource->RightEdit = Rights[0] == 1;
-    dataSource->RightDelete = Rights[0] == 1;
-    dataSource->RightPrint = Rights[4] == 1;
-    dataSource->RightCheck = Rights[5] == 1;
-    button_add->setEnabled(Rights[0] == 1);
-    button_edit->setEnabled(Rights[0] == 1);
-    button_delete->setEnabled(Rights[0] == 1);
-    dataSource->ApplyRights();
-    dataSource->EditColor = ui::Color(DefaultEditColor);
-    dataSource->BrowseColor = ui::Color(DefaultColor);
-    dataSource->ColorOnFocus = ui::Color(DefaultColorOnFocus);
+    SetupRightsDataSource(dataSource, Rights);
+    EnableByRights(Rights, button_add, button_edit, button_delete, nullptr);
 }

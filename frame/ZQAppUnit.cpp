@@ -1,5 +1,7 @@
 #include "frame/ZQAppUnit.h"
 
+#include "frame/ZQFormStepsUnit.h"
+
 #include <QResizeEvent>
 
 bool FireFunctionButton(QWidget *button, QObject *sender, bool checkVisible)
@@ -13,24 +15,22 @@ bool FireFunctionButton(QWidget *button, QObject *sender, bool checkVisible)
     return true;
 }
 
+void FireFunctionKey(int key, std::initializer_list<std::pair<int, QWidget *>> keys, QObject *sender, bool checkVisible)
+{
+    for (const auto &[k, button] : keys)
+        if (key == k)
+            FireFunctionButton(button, sender, checkVisible);
+}
+
 TZQAppForm::TZQAppForm(QWidget *owner) : TZQBaseForm(owner)
 {
-    CoolBar1 = new ui::Panel(this);
-    ui::setName(CoolBar1, QStringLiteral("CoolBar1"));
-    CoolBar1->setBevelOuter(ui::Bevel::None);
-    ToolBar1 = new ui::ToolBar(CoolBar1);
-    ui::setName(ToolBar1, QStringLiteral("ToolBar1"));
-    ToolBar1->setShowCaptions(true);
+    NewFormToolBar(this, CoolBar1, ToolBar1);
     button_add = ToolBar1->addButton(QStringLiteral("增加F5"), QStringLiteral("button_add"));
     button_edit = ToolBar1->addButton(QStringLiteral("编辑F6"), QStringLiteral("button_edit"));
     button_delete = ToolBar1->addButton(QStringLiteral("删除F7"), QStringLiteral("button_delete"));
     button_save = ToolBar1->addButton(QStringLiteral("保存F8"), QStringLiteral("button_save"));
     button_cancel = ToolBar1->addButton(QStringLiteral("取消F9"), QStringLiteral("button_cancel"));
-    button_find = ToolBar1->addButton(QStringLiteral("查找F10"), QStringLiteral("button_find"));
-    button_First = ToolBar1->addButton(QStringLiteral("头一条"), QStringLiteral("button_First"));
-    button_Prior = ToolBar1->addButton(QStringLiteral("前一条 "), QStringLiteral("button_Prior"));
-    button_next = ToolBar1->addButton(QStringLiteral("下一条"), QStringLiteral("button_next"));
-    button_Last = ToolBar1->addButton(QStringLiteral("末一条"), QStringLiteral("button_Last"));
+    AddFindAndStepButtons(ToolBar1, button_find, button_First, button_Prior, button_next, button_Last);
     Button_Other = ToolBar1->addButton(QStringLiteral("补充"), QStringLiteral("Button_Other"));
     button_check = ToolBar1->addButton(QStringLiteral("确认"), QStringLiteral("button_check"));
     button_print = ToolBar1->addButton(QStringLiteral("打印F11"), QStringLiteral("button_print"));
@@ -52,13 +52,11 @@ void TZQAppForm::resizeEvent(QResizeEvent *e)
 
 void TZQAppForm::FormKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
 {
-    const std::pair<int, QWidget *> keys[] = {
-        {Qt::Key_F5, button_add}, {Qt::Key_F7, button_delete}, {Qt::Key_F9, button_cancel},
-        {Qt::Key_F8, button_save}, {Qt::Key_F12, button_close}, {Qt::Key_F6, button_edit},
-        {Qt::Key_F10, button_find}, {Qt::Key_F11, button_print}};
-    for (const auto &[k, button] : keys)
-        if (key == k)
-            FireFunctionButton(button, this);
+    FireFunctionKey(key,
+                    {{Qt::Key_F5, button_add}, {Qt::Key_F7, button_delete}, {Qt::Key_F9, button_cancel},
+                     {Qt::Key_F8, button_save}, {Qt::Key_F12, button_close}, {Qt::Key_F6, button_edit},
+                     {Qt::Key_F10, button_find}, {Qt::Key_F11, button_print}},
+                    this);
 }
 
 void TZQAppForm::button_saveClick(QObject *)

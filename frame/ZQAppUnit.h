@@ -5,9 +5,16 @@
 
 #include "frame/ZQBaseFormUnit.h"
 
+#include <initializer_list>
+#include <utility>
+
 // Fires the button's click handler with the form as sender when it is enabled, has a handler
 // and is visible (checkVisible); true when it fired.
 bool FireFunctionButton(QWidget *button, QObject *sender, bool checkVisible = true);
+
+// Fires the button that the key stands for in the window's table of function keys.
+void FireFunctionKey(int key, std::initializer_list<std::pair<int, QWidget *>> keys, QObject *sender,
+                     bool checkVisible = true);
 
 class TZQAppForm : public TZQBaseForm {
     Q_OBJECT

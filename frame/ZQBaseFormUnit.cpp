@@ -1,7 +1,7 @@
 #include "frame/ZQBaseFormUnit.h"
 
-#include "components/ZQDataSourceUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "frame/ZQFormStepsUnit.h"
 #include "lib/DMUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
@@ -28,15 +28,7 @@ TZQBaseForm::TZQBaseForm(QWidget *owner) : ui::Form(owner)
 void TZQBaseForm::FormCreate(QObject *)
 {
     ZQSetForm->DataBaseName = DossaroSQLDataBase;
-    ApplyProgramDateSettings();
-    ZQChild->DataBaseName = DossaroSQLDataBase;
-    ZQChild->Language = LanguageCode;
-    ZQChild->Color = ui::Color(DefaultColor);
-    ZQChild->LabelColor = ui::Color(DefaultLabelColor);
-    ZQChild->EditColor = ui::Color(DefaultEditColor);
-    ZQChild->ColorOnFocus = ui::Color(DefaultColorOnFocus);
-    ZQChild->SqlType = DefaultSqlType;
-    ZQChild->Attach();
+    AttachSessionCompanion(ZQChild);
     ZQSetForm->ApplyImeName(InputMethodName);
     ForwardMessages = true;
     ReadServerDate();
@@ -85,27 +77,13 @@ void TZQBaseForm::SetupQuery(TZQQuery *query)
 {
     if (!query)
         return;
-    query->YearMonthText = CurrentDate.mid(0, 4) + CurrentDate.mid(5, 2);
+    SetupSessionQuery(query);
     query->DayText = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    query->VerifyUserName = CurrentUserName;
-    query->VerifyDate = CurrentDate;
-    query->ColorOnFocus = ui::Color(DefaultColorOnFocus);
-    query->SqlType = DefaultSqlType;
     query->setDatabaseName(DossaroSQLDataBase);
 }
 
 void TZQBaseForm::SetupDataSource(TZQDataSource *dataSource)
 {
-    if (!dataSource)
-        return;
-    dataSource->HookStateChange();
-    dataSource->RightAdd = Rights[0] == 1;
-    dataSource->RightEdit = Rights[0] == 1;
-    dataSource->RightDelete = Rights[0] == 1;
-    dataSource->RightPrint = Rights[4] == 1;
-    dataSource->RightCheck = Rights[5] == 1;
-    dataSource->ApplyRights();
-    dataSource->EditColor = ui::Color(DefaultEditColor);
-    dataSource->BrowseColor = ui::Color(DefaultColor);
-    dataSource->ColorOnFocus = ui::Color(DefaultColorOnFocus);
+    if (dataSource)
+        SetupRightsDataSource(dataSource, Rights);
 }

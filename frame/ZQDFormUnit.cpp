@@ -2,6 +2,7 @@
 
 #include "components/ZQDataSourceUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "frame/ZQFormStepsUnit.h"
 #include "lib/DMUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/core/Exceptions.h"
@@ -13,21 +14,9 @@ TZQDForm::TZQDForm(QWidget *owner) : TZQAppForm(owner)
 {
     Panel1 = new ui::Panel(this);
     ui::setName(Panel1, QStringLiteral("Panel1"));
-    Query = new TZQQuery(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    ui::setOwner(Query, this);
-    Query->setCachedUpdates(true);
+    Query = NewCachedQuery(this, UpdateSQL1);
     Query->sql().setText(QStringLiteral("SELECT  *  FROM  "));
-    UpdateSQL1 = new db::UpdateSql(this);
-    UpdateSQL1->setObjectName(QStringLiteral("UpdateSQL1"));
-    ui::setOwner(UpdateSQL1, this);
-    Query->setUpdateObject(UpdateSQL1);
-    DS = new TZQDataSource(this);
-    // The base windows' data source recolours the controls and follows the buttons by state.
-    DS->ActiveColor = true;
-    DS->setObjectName(QStringLiteral("DS"));
-    ui::setOwner(DS, this);
-    DS->setDataSet(Query);
+    DS = NewFormDataSource(this, Query);
     DS->ButtonAdd = button_add;
     DS->ButtonEdit = button_edit;
     DS->ButtonPrint = button_print;
@@ -74,16 +63,11 @@ void TZQDForm::FormShow(QObject *sender)
     TZQAppForm::FormShow(sender);
     if (!ProgramName.isEmpty() && !ComposeName.isEmpty()) {
         ZQChild->GetRights(ComposeName, ProgramName, Rights, CurrentUserId);
-        button_add->setEnabled(Rights[0] == 1);
-        button_edit->setEnabled(Rights[0] == 1);
-        button_delete->setEnabled(Rights[0] == 1);
-        button_print->setEnabled(Rights[4] == 1);
+        EnableByRights(Rights, button_add, button_edit, button_delete, button_print);
         button_check->setEnabled(Rights[5] == 1);
     } else {
         Rights[0] = 1;
-        button_add->setEnabled(true);
-        button_edit->setEnabled(true);
-        button_delete->setEnabled(true);
+        EnableByRights(Rights, button_add, button_edit, button_delete, nullptr);
     }
     SetupQuery(Query);
     SetupDataSource(DS);
@@ -133,7 +117,7 @@ void TZQDForm::button_saveClick(QObject *sender)
     TZQAppForm::button_saveClick(sender);
     if (!ActiveQuery || !ActiveQuery->active())
         throw core::Abort();
-    if (ActiveQuery->state() == db::dsInsert || ActiveQuery->state() == db::dsEdit)
+    if (IsEditing(ActiveQuery))
         ActiveQuery->SaveData();
 }
 
@@ -155,40 +139,20 @@ void TZQDForm::button_checkClick(QObject *sender)
 
 void TZQDForm::button_FirstClick(QObject *)
 {
-    if (!ActiveDataSet || ActiveDataSet->isEmpty()) {
-        MessageWarn(QStringLiteral("没有数据记录"));
-        return;
-    }
-    ActiveDataSet->first();
+    StepRow(ActiveDataSet, TRowStep::First, true);
 }
 
 void TZQDForm::button_LastClick(QObject *)
 {
-    if (!ActiveDataSet || ActiveDataSet->isEmpty()) {
-        MessageWarn(QStringLiteral("没有数据记录"));
-        return;
-    }
-    ActiveDataSet->last();
+    StepRow(ActiveDataSet, TRowStep::Last, true);
 }
 
 void TZQDForm::Button_PriorClick(QObject *)
 {
-    if (!ActiveDataSet || ActiveDataSet->isEmpty()) {
-        MessageWarn(QStringLiteral("没有数据记录"));
-        return;
-    }
-    ActiveDataSet->prior();
-    if (ActiveDataSet->bof())
-        MessageWarn(QStringLiteral("已到第一个纪录"));
+    StepRow(ActiveDataSet, TRowStep::Prior, true);
 }
 
 void TZQDForm::Button_NextClick(QObject *)
 {
-    if (!ActiveDataSet || ActiveDataSet->isEmpty()) {
-        MessageWarn(QStringLiteral("没有数据记录"));
-        return;
-    }
-    ActiveDataSet->next();
-    if (ActiveDataSet->eof())
-        MessageWarn(QStringLiteral("已到最后一个纪录"));
+    StepRow(ActiveDataSet, TRowStep::Next, true);
 }
