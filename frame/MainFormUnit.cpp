@@ -8,6 +8,7 @@
 #include "lib/ChooseUnit.h"
 #include "lib/DMUnit.h"
 #include "lib/ExceptUnit.h"
+#include "lib/NumberingLockUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/SetAutoIDFormUnit.h"
 #include "lib/SharedSettingsUnit.h"
@@ -533,24 +534,7 @@ void TMainForm::ApplyLook()
 
 void TMainForm::ReadComputerId()
 {
-    const QString name = ReadComputerName();
-    const QString known = QueryValue(DossaroSQLDataBase,
-        QStringLiteral("SELECT COMPUTER_ID FROM ZQ_COMPUTER_ID_TABLE WHERE COMPUTER_NAME = :NAME"),
-        {{QStringLiteral("NAME"), name}}).trimmed();
-    if (!known.isEmpty()) {
-        ComputerId = known;
-        return;
-    }
-    const double n = StrToMoney(QueryValue(DossaroSQLDataBase,
-        QStringLiteral("SELECT MAX(COMPUTER_ID) FROM ZQ_COMPUTER_ID_TABLE")).trimmed());
-    ComputerId = QString::number(roundEven(n + 1));
-    if (ComputerId.length() > 2) {
-        ExecSql(DossaroSQLDataBase, QStringLiteral("DELETE FROM ZQ_COMPUTER_ID_TABLE"));
-        ComputerId = QStringLiteral("1");
-    }
-    ExecSql(DossaroSQLDataBase,
-            QStringLiteral("INSERT INTO ZQ_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES (:NAME, :ID)"),
-            {{QStringLiteral("NAME"), name}, {QStringLiteral("ID"), ComputerId.toInt()}});
+    ComputerId = DrawWorkstationNumber(DossaroSQLDataBase, ReadComputerName());
 }
 
 void TMainForm::FormShow(QObject *)

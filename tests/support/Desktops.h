@@ -1,0 +1,52 @@
+#pragma once
+// Several desktops on one database: copies of the running test program, each running one test
+// of it (the desktop's part) on the scratch database of the calling test, started together and
+// released at once from a start line, so that their saves overlap as the office's do.
+//
+//   // the calling test
+//   auto runs = testsupport::runDesktops(*scratch, "Numbers_Desktop.Saves", 6,
+//                                        [](int i) { return QStringList{"SCOPE=S" + QString::number(i % 2)}; });
+//   for (const auto &run : runs) EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+//
+//   // the desktop's part, a test of the same program
+//   TEST(Numbers_Desktop, Saves)
+//   {
+//       if (!testsupport::isDesktop()) GTEST_SKIP() << "a desktop of a test with several";
+//       auto database = testsupport::connectDesktopDatabase();   // "DossaroSQLDataBase"
+//       ...
+//       testsupport::waitAtStartLine();
+//       testsupport::report("saved " + id);                       // a line of run.lines
+//   }
+
+#include "tests/support/DbFixtures.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace testsupport {
+
+struct DesktopRun {
+    int exitCode = -1;
+    QString output;       // everything the desktop wrote
+    QStringList lines;    // what it reported, in order
+};
+
+// Runs `count` desktops (the test `test` of this program) on the scratch database; settings(i)
+// gives desktop i its own NAME=VALUE settings. Waits until every one ended (at most two minutes).
+QList<DesktopRun> runDesktops(TestDatabase &scratch, const QString &test, int count,
+                              const std::function<QStringList(int)> &settings = {});
+
+// In a desktop: true; its setting (empty when not given); its number (0 ... count - 1).
+bool isDesktop();
+QString desktopSetting(const QString &name);
+int desktopIndex();
+// The scratch database of the calling test, connected under that database name.
+std::unique_ptr<db::Database> connectDesktopDatabase(const QString &databaseName = QStringLiteral("DossaroSQLDataBase"));
+// Waits until every desktop of the run reached this line (each line `name` once per run).
+void waitAtStartLine(const QString &name = QStringLiteral("start"));
+// A line for the calling test.
+void report(const QString &line);
+
+} // namespace testsupport
