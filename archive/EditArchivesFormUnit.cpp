@@ -15,6 +15,7 @@
 #include "platform/ui/Controls.h"
 
 #include <QResizeEvent>
+#include <QScopeGuard>
 
 namespace {
 
@@ -203,17 +204,28 @@ void TEditArchivesForm::button_saveClick(QObject *sender)
             abortSilently();
         }
         // A record given another type keeps its number: the number must be free in the new
-        // scope, which the rule (run only for a changed number) does not look at.
+        // scope, which the rule (run only for a changed number) does not look at. It is looked
+        // for under the lock of that scope, as the rule's of another desktop's add is.
         const QString type = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
         db::Field &number = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_ID"));
-        if (type != m_editStartType && number.asString() == number.oldValue().toString()
-            && ArchiveNumberTaken(NumberingMode, number.asString(), type,
-                                  EditDataSet->fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString())) {
-            MessageWarn(ArchiveIdCaption + QStringLiteral("重复"));
-            ZQDBEdit41()->setFocus();
-            abortSilently();
+        if (type != m_editStartType && number.asString() == number.oldValue().toString()) {
+            const QString id = number.asString();
+            const QString record = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString();
+            if (!CheckRules.isEmpty() && CheckRules[0].KeyField == QLatin1String("ARCHIVE_ID"))
+                EditDataSet->LockedCheck.Scopes = {EditDataSet->NumberingScope(CheckRules[0])};
+            EditDataSet->LockedCheck.Holds = [id, type, record] {
+                return !ArchiveNumberTaken(NumberingMode, id, type, record);
+            };
+            EditDataSet->LockedCheck.Refuse = [this] {
+                MessageWarn(ArchiveIdCaption + QStringLiteral("重复"));
+                ZQDBEdit41()->setFocus();
+            };
         }
     }
+    auto once = qScopeGuard([this] {
+        if (EditDataSet)
+            EditDataSet->LockedCheck = {};
+    });
     TArchiveRecordDialog::button_saveClick(sender);
 }
 

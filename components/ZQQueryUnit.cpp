@@ -2,10 +2,13 @@
 
 #include "components/ZQDataSourceUnit.h"
 #include "components/ZQQueryUnitTexts.h"
+#include "lib/ExceptUnit.h"
+#include "lib/NumberingLockUnit.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Component.h"
 
 #include <QWidget>
+#include <optional>
 
 using zqquery::StatusOp;
 using zqquery::StatusRow;
@@ -132,6 +135,14 @@ void TZQQuery::CheckEditAllowed(db::Query &q)
         FocusActiveControl();
     }
     RememberCheckValues();
+    // The row as read, which a save finds stored unchanged; back into edit after a failed save
+    // (NotEdit) the row holds the values typed, and the row as read stays.
+    if (!NotEdit) {
+        m_readValues.clear();
+        for (int i = 0; i < fieldCount(); ++i)
+            m_readValues << field(i).value();
+        m_refreshOnCancel = false;
+    }
     if (m_windowBeforeEdit)
         m_windowBeforeEdit(q);
 }
@@ -286,20 +297,37 @@ void TZQQuery::EditData()
 
 void TZQQuery::SaveData()
 {
+    const TLockedCheck locked = LockedCheck;
+    LockedCheck = {};
     LastOperationOk = false;
     if (!Editing())
         abortSilently();
     if (SilentEdit)
         SetActiveColor(false);
+    db::Database *database = findDatabase();
+    // Inside the caller's transaction the checks themselves run under the locks of their scopes;
+    // otherwise they run first without them (their questions may wait for the user), and the
+    // duplicate rules run again under the locks just before the write.
+    const bool callersTransaction = database && database->inTransaction();
+    if (callersTransaction) {
+        try {
+            LockNumberingScopes(*database, SaveScopes() + locked.Scopes);
+        } catch (const std::exception &) {
+            MessageWarn(QStringLiteral("数据库操作过程发生错误"));
+            abortSilently();
+        }
+    }
     if (!SilentEdit && !CheckData())
         abortSilently();
 
     const bool isNew = state() == db::dsInsert;
     m_rowKey = BuildRowSql();
     const bool tableAndKey = !m_tableName.trimmed().isEmpty() && !m_rowKey.isEmpty();
+    const bool bySql = cachedUpdates() && !PostOnly && (SqlType == urStandard || SaveBySql);
 
     Finally finish{[this] {
         m_postingInternally = false;
+        m_saveTransaction = nullptr;
         UpdateGridsEnabled();
         SetActiveColor(true);
         if (!Editing())
@@ -308,31 +336,123 @@ void TZQQuery::SaveData()
         PostOnly = false;
         m_lastAskedCheck.clear();
     }};
+    if (bySql && !tableAndKey && SqlType != urStandard) {
+        MessageWarn(QStringLiteral("没有TableName或LSQLEND"));
+        abortSilently();
+    }
+
+    // An edited row is written only while it is stored as it was read; numbers and keys only
+    // while no other desktop holds them. A row only posted to the cache is written later.
+    const bool writesNow = !(cachedUpdates() && PostOnly);
+    const QStringList scopes = SaveScopes() + locked.Scopes;
+    const bool rowCheck = !isNew && tableAndKey && database;
+    std::optional<TNumberingTransaction> transaction;
+    if (database && writesNow && (rowCheck || !scopes.isEmpty() || locked.Holds)) {
+        int failed = -1;
+        bool lockedFailed = false;
+        bool changedByOther = false;
+        try {
+            transaction.emplace(*database, callersTransaction ? QStringList() : scopes);
+            if (!callersTransaction)
+                failed = RecheckUnderLock();
+            lockedFailed = failed < 0 && locked.Holds && !locked.Holds();
+            // A row that cannot be read back is left to the write, which reports its error.
+            if (failed < 0 && !lockedFailed && rowCheck) {
+                try {
+                    changedByOther = StoredRowChanged(m_rowKey);
+                } catch (const core::DatabaseError &) {
+                }
+            }
+        } catch (const core::Abort &) {
+            if (transaction)
+                transaction->Rollback();
+            throw;
+        } catch (const std::exception &) {
+            if (transaction)
+                transaction->Rollback();
+            MessageWarn(QStringLiteral("数据库操作过程发生错误"));
+            abortSilently();
+        }
+        if (failed >= 0 || lockedFailed || changedByOther) {
+            transaction->Rollback();
+            if (failed >= 0) {
+                ReportFailedRule(m_checkData[failed]);
+            } else if (lockedFailed) {
+                if (locked.Refuse)
+                    locked.Refuse();
+            } else {
+                ReportChangedRow();
+            }
+            abortSilently();
+        }
+        m_saveTransaction = &*transaction;
+    }
 
     bool saved = true;
-    if (cachedUpdates() && !PostOnly) {
-        if (SqlType == urStandard || SaveBySql) {
-            if (tableAndKey) {
-                saved = ApplyRowSql(m_rowKey, !isNew);
-                if (saved)
-                    post();
-            } else if (SqlType == urStandard) {
+    bool clearLog = false;
+    try {
+        if (bySql && tableAndKey) {
+            saved = ApplyRowSql(m_rowKey, !isNew);
+            if (saved)
                 post();
-                applyUpdates();
-            } else {
-                MessageWarn(QStringLiteral("没有TableName或LSQLEND"));
-                abortSilently();
-            }
-        } else {
+        } else if (bySql) {
             post();
             applyUpdates();
-            if (SqlType == urSql_Server)
-                commitUpdates();
+        } else if (cachedUpdates() && !PostOnly) {
+            post();
+            applyUpdates();
+            clearLog = SqlType == urSql_Server;
+        } else {
+            post();
         }
-    } else {
-        post();
+        if (transaction) {
+            if (saved)
+                transaction->Commit();
+            else
+                transaction->Rollback();
+        }
+    } catch (...) {
+        if (transaction)
+            transaction->Rollback();
+        throw;
     }
+    if (clearLog)
+        commitUpdates();
+    m_refreshOnCancel = false;
     LastOperationOk = saved;
+}
+
+void TZQQuery::ReportChangedRow()
+{
+    m_refreshOnCancel = true;
+    MapEngineError(core::EngineError({core::engine::entry(core::engine::RecordChanged,
+                                                          QStringLiteral("Record changed by another user"))}),
+                   0);
+}
+
+void TZQQuery::CheckSave()
+{
+    if (!Editing() || !CheckData())
+        abortSilently();
+    if (state() != db::dsEdit || m_tableName.trimmed().isEmpty())
+        return;
+    const TRowKey key = BuildRowSql();
+    bool changed = false;
+    try {
+        changed = StoredRowChanged(key);
+    } catch (const core::DatabaseError &) {
+        // The save reports what it cannot read or write.
+    }
+    if (changed) {
+        ReportChangedRow();
+        abortSilently();
+    }
+}
+
+void TZQQuery::ReleaseSaveLocks()
+{
+    if (m_saveTransaction)
+        m_saveTransaction->Rollback();
 }
 
 void TZQQuery::CancelData()
@@ -340,6 +460,15 @@ void TZQQuery::CancelData()
     if (cachedUpdates() && ((SqlType != urStandard && !SaveBySql) || (PostOnly && SaveBySql)))
         cancelUpdates();
     cancel();
+    if (m_refreshOnCancel && !Editing()) {
+        // The save was refused because another user changed the row: show the row as stored.
+        m_refreshOnCancel = false;
+        try {
+            if (active() && !updatesPending())
+                refresh();
+        } catch (const std::exception &) {
+        }
+    }
     UpdateGridsEnabled();
     SetActiveColor(true);
     if (!Editing())

@@ -9,6 +9,15 @@
 // AppendData, EditData, SaveData, DeleteData and CancelData. A refusal shows exactly one
 // message box and raises core::Abort, so the calling button handler stops without a second one.
 //
+// Several desktops save at once. A save that checks keys for duplicates writes inside one
+// transaction that holds the locks of the keys' numbering scopes (lib/NumberingLockUnit), and
+// checks those keys again in it just before the write: an automatic key that another desktop
+// took meanwhile is drawn again (a time stamp id moves on past the taken one), a typed one is
+// refused. An edited row is written only while the stored row is still the row as it was read
+// when the edit began (read again under a row lock); otherwise the save is refused with the
+// message of a row another user changed, the typed values stay, and cancelling the edit shows
+// the stored row. A save in a transaction of its own shows no message while it holds the locks.
+//
 // The window's own handlers of BeforeInsert, BeforeEdit, AfterOpen, BeforePost, AfterScroll
 // and OnUpdateError are kept when OpenData first runs and called after the query's own work;
 // set them before the first OpenData.
@@ -25,6 +34,7 @@
 #include <memory>
 #include <optional>
 
+class TNumberingTransaction;
 class TZQDataSource;
 class QWidget;
 class TZQDBGrid;
@@ -100,6 +110,17 @@ public:
     bool SaveBySql = false;
     bool CollectCheckMessages = false;
 
+    // A check of the window that must hold together with the duplicate rules (set just before
+    // SaveData, cleared by it): it runs inside the save's transaction, under the locks of the
+    // rules' scopes and its own, without talking to the user; when it does not hold, Refuse
+    // tells the user once the transaction has ended, and the save is refused.
+    struct TLockedCheck {
+        QStringList Scopes;
+        std::function<bool()> Holds;
+        std::function<void()> Refuse;
+    };
+    TLockedCheck LockedCheck;
+
     bool LastOperationOk = false;
     QString CheckMessages;
     TQueryChildOpen QueryChildOpen;
@@ -121,6 +142,11 @@ public:
     void AppendData();
     void EditData();
     void SaveData();
+    // The checks of SaveData without the write, for a window that has work of its own to do
+    // before it saves (an upload under the row's id): the row checks (an automatic key taken
+    // meanwhile is drawn again) and, for an edit, whether another user changed the stored row.
+    // Refuses as SaveData does; the save itself checks again.
+    void CheckSave();
     void CancelData();
     void DeleteData();
     bool DeleteDetailRows();
@@ -144,6 +170,16 @@ public:
     // value differs from the one the edit began with (always on a new row).
     QString BuildUniqueWhere(const TCheckData &rule, QVariantList &params, bool &changed) const;
     void ClearCheckValues();
+    // Draws the automatic value of a key field again after `taken` was found in use: a time
+    // stamp id moves past the taken one (same format), a running number is counted afresh.
+    // False when the field has no rule that draws it.
+    bool RedrawKeyField(const QString &fieldName, const QString &taken);
+    // The numbering scope a duplicate rule checks in: its table and condition with the bound
+    // values, and the prefix of the time stamp id it checks (ids of other prefixes never meet).
+    // Saves of one scope hold its lock while they check and write (lib/NumberingLockUnit).
+    QString NumberingScope(const TCheckData &rule) const;
+    // The scopes of the duplicate rules this save of the current row checks (none while silent).
+    QStringList SaveScopes() const;
 
     // ---- saving one row by generated SQL
     TRowKey BuildRowSql();
@@ -182,6 +218,25 @@ private:
     void CheckMasterStatus(int op);   // zqquery::StatusOp
 
     void SetActiveColor(bool on);
+    // The rules a save checks again under the lock of their scopes: duplicate rules that refuse
+    // (no questions, no existence checks) and whose key is new or changed.
+    bool RuleGuardsTheSave(const TCheckData &rule) const;
+    // The duplicate rules again, inside the save's transaction and under its locks, silently:
+    // an automatic key taken by another desktop meanwhile is drawn again. The failing rule, or
+    // -1 when every key is free.
+    int RecheckUnderLock();
+    // Shows (or collects) the message of a failed rule and puts the focus on its editor.
+    void ReportFailedRule(const TCheckData &rule);
+    void FocusRuleEditor(const TCheckData &rule);
+    // Whether the stored row of an edit differs from the row as it was read when the edit began
+    // (another desktop changed it), or is gone; read under a row lock inside the transaction.
+    bool StoredRowChanged(const TRowKey &key);
+    // The refusal of a row that another user changed: its message, and the row shown as stored
+    // once the edit is cancelled.
+    void ReportChangedRow();
+    // Ends the save's own transaction (given back by rolling back) before a message of the
+    // write waits for the user, so that no other desktop waits for the message.
+    void ReleaseSaveLocks();
     void StoreOldValues();
     void RememberCheckValues();
     bool Editing() const;
@@ -200,6 +255,9 @@ private:
     std::unique_ptr<QStringList> m_allowed;
     std::unique_ptr<QStringList> m_forbidden;
     QStringList m_oldValues;
+    QVariantList m_readValues;   // the field values as read when the edit began
+    bool m_refreshOnCancel = false;   // a save refused for another's change: cancel shows it
+    TNumberingTransaction *m_saveTransaction = nullptr;   // while SaveData writes in its own
     TRowKey m_rowKey;
     QVariant m_keyValueOfDelete;
     std::unique_ptr<db::Query> m_inner;

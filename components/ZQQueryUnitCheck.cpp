@@ -5,7 +5,10 @@
 #include "components/ZQQueryUnit.h"
 #include "components/ZQQueryUnitTexts.h"
 
+#include "platform/db/Database.h"
+
 #include <QDate>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
@@ -60,12 +63,6 @@ bool TZQQuery::CheckData()
     if (m_checkData.isEmpty())
         return true;
 
-    auto focusFor = [this](const TCheckData &rule) {
-        if (rule.FocusTarget)
-            rule.FocusTarget->setFocus(Qt::OtherFocusReason);
-        else
-            FocusFieldEditor(rule.KeyField);
-    };
     // Runs a statement; nullopt after the database error message.
     auto run = [this](const QString &sql, const QVariantList &params) -> std::optional<QVariantList> {
         try {
@@ -106,27 +103,23 @@ bool TZQQuery::CheckData()
             return false;
         bool fails = rule.MustBeAbsent ? !found->isEmpty() : found->isEmpty();
 
-        if (fails && rule.MustBeAbsent && !rule.IsEditing && FillInsertField(rule.KeyField)) {
-            // A number drawn at append time was taken meanwhile: try the next free one.
-            sql = BuildUniqueWhere(rule, params, changed);
-            found = run(sql, params);
-            if (!found)
-                return false;
-            if (found->isEmpty())
+        if (fails && rule.MustBeAbsent && !rule.IsEditing) {
+            // A key drawn at append time was taken meanwhile: draw it again until it is free.
+            for (int draw = 0; fails && draw < zqquery::KeyRedraws; ++draw) {
+                if (!RedrawKeyField(rule.KeyField, fieldByName(rule.KeyField).asString()))
+                    break;
+                sql = BuildUniqueWhere(rule, params, changed);
+                found = run(sql, params);
+                if (!found)
+                    return false;
+                fails = !found->isEmpty();
+            }
+            if (!fails)
                 continue;
         }
 
         if (fails && !rule.AskOnly) {
-            if (!rule.FailMessage.isEmpty()) {
-                if (CollectCheckMessages) {
-                    if (!CheckMessages.contains(rule.FailMessage))
-                        CheckMessages += (CheckMessages.isEmpty() ? QString() : QStringLiteral("\n\r"))
-                                         + rule.FailMessage;
-                } else {
-                    MessageWarn(rule.FailMessage);
-                }
-            }
-            focusFor(rule);
+            ReportFailedRule(rule);
             return false;
         }
         if (fails && rule.AskOnly) {
@@ -134,7 +127,7 @@ bool TZQQuery::CheckData()
             if (key != m_lastAskedCheck) {
                 if (!MessageAsk(rule.FailMessage)) {
                     m_lastAskedCheck.clear();
-                    focusFor(rule);
+                    FocusRuleEditor(rule);
                     return false;
                 }
                 m_lastAskedCheck = key;
@@ -214,4 +207,121 @@ void TZQQuery::RememberCheckValues()
                 if (db::Field *f = findField(part.FieldName))
                     part.OldValue = f->asString();
     }
+}
+
+void TZQQuery::ReportFailedRule(const TCheckData &rule)
+{
+    if (!rule.FailMessage.isEmpty()) {
+        if (CollectCheckMessages) {
+            if (!CheckMessages.contains(rule.FailMessage))
+                CheckMessages += (CheckMessages.isEmpty() ? QString() : QStringLiteral("\n\r")) + rule.FailMessage;
+        } else {
+            MessageWarn(rule.FailMessage);
+        }
+    }
+    FocusRuleEditor(rule);
+}
+
+void TZQQuery::FocusRuleEditor(const TCheckData &rule)
+{
+    if (rule.FocusTarget)
+        rule.FocusTarget->setFocus(Qt::OtherFocusReason);
+    else
+        FocusFieldEditor(rule.KeyField);
+}
+
+bool TZQQuery::RuleGuardsTheSave(const TCheckData &rule) const
+{
+    if (!rule.MustBeAbsent || rule.AskOnly || rule.SqlHead.trimmed().isEmpty() || !HasField(rule.KeyField))
+        return false;
+    QVariantList params;
+    bool changed = false;
+    return !BuildUniqueWhere(rule, params, changed).isEmpty() && changed;
+}
+
+QString TZQQuery::NumberingScope(const TCheckData &rule) const
+{
+    // Written alike by every window that checks the same numbers: the table, the compared
+    // columns and the condition without its spacing, then the bound values of the condition.
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+(\\S+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch table = from.match(rule.SqlHead);
+    QString scope = (table.hasMatch() ? table.captured(1) : rule.SqlHead).toUpper();
+    for (const TCheckFieldsData &part : rule.KeyParts)
+        if (isUsedPart(part))
+            scope += QLatin1Char('|') + part.SqlField.trimmed().toUpper();
+    QString condition = rule.ExtraCondition.toUpper();
+    condition.remove(QRegularExpression(QStringLiteral("\\s")));
+    scope += QLatin1Char('|') + condition;
+    for (const QVariant &v : rule.ExtraParams)
+        scope += QLatin1Char('|') + v.toString();
+    // A time stamp id carries its prefix: ids of other prefixes never meet it.
+    for (const TInsertData &insert : m_insertData)
+        if (insert.FieldName.compare(rule.KeyField, Qt::CaseInsensitive) == 0
+            && insert.InsertKind.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0)
+            scope += QStringLiteral("|T|") + insert.IdPrefix;
+    return scope;
+}
+
+QStringList TZQQuery::SaveScopes() const
+{
+    QStringList scopes;
+    if (SilentEdit)
+        return scopes;
+    for (const TCheckData &rule : m_checkData)
+        if (RuleGuardsTheSave(rule))
+            scopes << NumberingScope(rule);
+    return scopes;
+}
+
+int TZQQuery::RecheckUnderLock()
+{
+    auto taken = [this](const QString &sql, const QVariantList &params) {
+        std::unique_ptr<db::Query> q = OpenSql(databaseName(), sql, params);
+        return !q->isEmpty();
+    };
+    for (int i = 0; i < m_checkData.length(); ++i) {
+        TCheckData &rule = m_checkData[i];
+        if (!RuleGuardsTheSave(rule))
+            continue;
+        QVariantList params;
+        bool changed = false;
+        bool fails = taken(BuildUniqueWhere(rule, params, changed), params);
+        for (int draw = 0; fails && !rule.IsEditing && draw < zqquery::KeyRedraws; ++draw) {
+            if (!RedrawKeyField(rule.KeyField, fieldByName(rule.KeyField).asString()))
+                break;
+            fails = taken(BuildUniqueWhere(rule, params, changed), params);
+        }
+        if (fails)
+            return i;
+    }
+    return -1;
+}
+
+bool TZQQuery::StoredRowChanged(const TRowKey &key)
+{
+    db::Database *database = findDatabase();
+    if (!database || key.isEmpty() || m_readValues.size() != fieldCount())
+        return false;
+    db::Query stored;
+    stored.setDatabaseName(databaseName());
+    stored.setParamCheck(true);
+    // The row stays locked until the save's transaction ends (SQLite: the whole file already is).
+    stored.sql().setText(QStringLiteral("SELECT * FROM ") + m_tableName + QStringLiteral(" WHERE ") + RowKeyCondition(key)
+                         + (database->backend() == db::Backend::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()));
+    BindRowKey(stored, key);
+    stored.open();
+    stored.recordCount();   // read to its end: a result given up early gives its row lock back too
+    // A row that is gone is left to the write, which reports it.
+    if (stored.isEmpty())
+        return false;
+    for (int i = 0; i < fieldCount(); ++i) {
+        db::Field &f = field(i);
+        if (f.fieldKind() != db::fkData || f.isBlob())
+            continue;
+        const db::Field *now = stored.findField(f.fieldName());
+        if (now && !now->isBlob() && !zqquery::SameStoredValue(m_readValues.at(i), now->value()))
+            return true;
+    }
+    return false;
 }

@@ -24,6 +24,21 @@ bool TZQQuery::FillInsertField(const QString &fieldName)
     return false;
 }
 
+bool TZQQuery::RedrawKeyField(const QString &fieldName, const QString &taken)
+{
+    for (int i = 0; i < m_insertData.length(); ++i) {
+        const TInsertData rule = m_insertData[i];   // the draw may run window code
+        if (rule.FieldName != fieldName || !ExecInsertData(i, imSingleColumn))
+            continue;
+        if (rule.InsertKind.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0) {
+            db::Field &f = fieldByName(fieldName);
+            f.setAsString(zqquery::StampIdAfter(f.asString(), taken, rule.IdPrefix));
+        }
+        return true;
+    }
+    return false;
+}
+
 bool TZQQuery::ExecInsertData(int index, TInsertMode mode)
 {
     if (index < 0 || index >= m_insertData.length())

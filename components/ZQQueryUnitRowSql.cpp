@@ -115,6 +115,7 @@ bool TZQQuery::ApplyRowSql(const TRowKey &key, bool exists)
             inner.edit();
         } else if (exists) {
             inner.close();
+            ReleaseSaveLocks();
             if (SilentEdit)
                 CancelData();
             MessageWarn(QStringLiteral("该记录已被其它用户删除或在其它窗口被删除"));
@@ -138,12 +139,14 @@ bool TZQQuery::ApplyRowSql(const TRowKey &key, bool exists)
             const bool readBack = !inner.isEmpty();
             inner.close();
             if (!readBack) {
+                ReleaseSaveLocks();
                 MessageWarn(QStringLiteral("数据保存过程发生错误,可能数据库索引已损坏，请先修复损坏的数据库索引"));
                 return false;
             }
         }
         return true;
     } catch (const std::exception &) {
+        ReleaseSaveLocks();
         if (!Editing()) {
             const bool silent = SilentEdit;
             EditData();

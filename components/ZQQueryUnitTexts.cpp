@@ -3,6 +3,7 @@
 #include "platform/db/Field.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <cmath>
 
 namespace zqquery {
@@ -135,6 +136,90 @@ QString NextCounterNumber(const QString &maxText, int digits)
 QString NextMaxNumber(const QString &maxText)
 {
     return QString::number(qint64(std::llround(StrToMoney(maxText) + 1)));
+}
+
+QString StampIdAfter(const QString &drawn, const QString &taken, const QString &prefix)
+{
+    constexpr int StampLength = 12;
+    if (taken.length() != prefix.length() + StampLength || !taken.startsWith(prefix)
+        || (drawn.length() == taken.length() && drawn.startsWith(prefix) && drawn > taken))
+        return drawn;
+    const QString stamp = taken.mid(prefix.length());
+    bool ok = true;
+    auto part = [&](int at) {
+        bool partOk = false;
+        const int n = stamp.mid(at, 2).toInt(&partOk);
+        ok = ok && partOk;
+        return n;
+    };
+    const QDateTime time(QDate(2000 + part(0), part(2), part(4)), QTime(part(6), part(8), part(10)));
+    if (!ok || !time.isValid())
+        return drawn;
+    return prefix + time.addSecs(1).toString(QStringLiteral("yyMMddHHmmss"));
+}
+
+namespace {
+
+QString withoutTrailingBlanks(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+bool isNumberType(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool: case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTimeType(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+}
+
+QDateTime asDateTime(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    QString text = v.toString().trimmed();
+    text.replace(QLatin1Char('T'), QLatin1Char(' '));
+    for (const char *format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+        const QDateTime t = QDateTime::fromString(text, QString::fromLatin1(format));
+        if (t.isValid())
+            return t;
+    }
+    return {};
+}
+
+} // namespace
+
+bool SameStoredValue(const QVariant &read, const QVariant &stored)
+{
+    const QString readText = read.isNull() ? QString() : withoutTrailingBlanks(read.toString());
+    const QString storedText = stored.isNull() ? QString() : withoutTrailingBlanks(stored.toString());
+    if (readText.isEmpty() || storedText.isEmpty())
+        return readText.isEmpty() == storedText.isEmpty();
+    if (isNumberType(read) || isNumberType(stored)) {
+        bool readOk = false, storedOk = false;
+        const double a = read.toDouble(&readOk), b = stored.toDouble(&storedOk);
+        if (readOk && storedOk)
+            return a == b || qFuzzyCompare(a, b);
+    }
+    if (isTimeType(read) || isTimeType(stored)) {
+        const QDateTime a = asDateTime(read), b = asDateTime(stored);
+        if (a.isValid() && b.isValid())
+            return a == b;
+    }
+    return readText == storedText;
 }
 
 static QStringList redirect(const QStringList &lines, const QString &tableName,

@@ -63,6 +63,19 @@ QString NextCounterNumber(const QString &maxText, int digits);
 // Kind C without width: the largest value + 1, unpadded.
 QString NextMaxNumber(const QString &maxText);
 
+// How often a save draws an automatic key again that it finds taken before it gives up.
+constexpr int KeyRedraws = 100;
+
+// A time stamp id (prefix + "yymmddhhnnss") drawn after `taken` was found in use: the drawn one
+// when it is later than the taken one, else the taken one's second + 1 in the same format
+// (several saves of one second, or another desktop's id, move on second by second).
+QString StampIdAfter(const QString &drawn, const QString &taken, const QString &prefix);
+
+// Whether a stored value is still the one read before: empty texts and nulls are alike,
+// trailing blanks do not count, numbers compare as numbers and date-times as date-times
+// (whether a value came as a date-time or as its text).
+bool SameStoredValue(const QVariant &read, const QVariant &stored);
+
 // ----- generated-SQL saving ------------------------------------------------------------------
 
 // The statement lines with the table of their first line redirected (UpDateTable):

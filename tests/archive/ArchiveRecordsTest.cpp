@@ -300,6 +300,34 @@ TEST_P(ArchiveRecords, ReviewedMeanwhileByAnotherWorkstation)
     EXPECT_EQ(database->count("ZQ_ARCHIVE_MASTER_TABLE"), 1);
 }
 
+TEST_P(ArchiveRecords, ChangedMeanwhileByAnotherWorkstation)
+{
+    database->addArchive("R1", "001", "A-1", "甲");
+    openOn("001");
+    ASSERT_TRUE(locate("A-1"));
+    Responder responder;
+    withDialog(responder, [&](TEditArchivesForm *d) {
+        database->otherExec("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET ARCHIVE_NAME = '别人改的' WHERE ARCHIVE_RECORD_ID = 'R1'");
+        type(d->FieldPanel->NameEditor(), QStringLiteral("我改的"));
+        d->button_save->performClick();
+        // Refused: what was typed stays in the dialog, the other's change in the database.
+        EXPECT_EQ(d->EditDataSet->state(), db::dsEdit);
+        EXPECT_EQ(static_cast<QLineEdit *>(d->FieldPanel->NameEditor())->text(), QStringLiteral("我改的"));
+        EXPECT_EQ(stored("ARCHIVE_NAME", "A-1"), QStringLiteral("别人改的"));
+        // Cancelled: the dialog shows the record as the other saved it; an edit of that saves.
+        d->button_cancel->performClick();
+        EXPECT_EQ(static_cast<QLineEdit *>(d->FieldPanel->NameEditor())->text(), QStringLiteral("别人改的"));
+        d->button_edit->performClick();
+        type(d->FieldPanel->NameEditor(), QStringLiteral("再改"));
+        d->button_save->performClick();
+        EXPECT_EQ(d->EditDataSet->state(), db::dsBrowse);
+    });
+    responder.message(ui::mrOk, QStringLiteral("数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据"));
+    window->button_edit->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(stored("ARCHIVE_NAME", "A-1"), QStringLiteral("再改"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveRecords, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          backendName);
 

@@ -2,6 +2,7 @@
 // their failures, the single-column mode, and a number taken meanwhile being drawn again.
 
 #include "ZQQueryFixture.h"
+#include "components/ZQQueryUnitTexts.h"
 
 #include <QRegularExpression>
 
@@ -59,6 +60,18 @@ TInsertData counter(const QString &kind, const QString &prefix, int width, const
     r.CounterLength = width;
     r.CounterScope = scope;
     return r;
+}
+
+// The column's value must not be in T_SERIAL yet.
+TCheckData uniqueRule(const QString &column, const QString &message)
+{
+    TCheckData unique;
+    unique.SqlHead = "SELECT " + column + " FROM T_SERIAL WHERE ";
+    unique.KeyField = column;
+    unique.MustBeAbsent = true;
+    unique.FailMessage = message;
+    unique.KeyParts[0] = TCheckFieldsData{column, column, {}, {}, "C"};
+    return unique;
 }
 
 struct CounterCase {
@@ -215,13 +228,7 @@ TEST_P(InsertRules, SingleColumnModeDrawsOnlyGeneratedValues)
 
 TEST_P(InsertRules, ANumberTakenMeanwhileIsDrawnAgainUnlessEditing)
 {
-    TCheckData unique;
-    unique.SqlHead = "SELECT CODE FROM T_SERIAL WHERE ";
-    unique.KeyField = "CODE";
-    unique.MustBeAbsent = true;
-    unique.FailMessage = "编号重复";
-    unique.KeyParts[0] = TCheckFieldsData{"CODE", "CODE", {}, {}, "C"};
-    TCheckDataArray checks{unique};
+    TCheckDataArray checks{uniqueRule("CODE", "编号重复")};
     Responder responder;
 
     for (bool editing : {false, true}) {
@@ -246,6 +253,50 @@ TEST_P(InsertRules, ANumberTakenMeanwhileIsDrawnAgainUnlessEditing)
         }
     }
     EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST_P(InsertRules, ATimeStampIdTakenMeanwhileMovesOnInItsForm)
+{
+    // Two saves of one second on one workstation, or another desktop with the same number: the
+    // id is drawn again past the taken one instead of being refused.
+    TCheckDataArray checks{uniqueRule("ROW_ID", "纪录编号重复")};
+    Responder responder;
+    auto q = query({counter("T", "7", 12, "ROW_ID")});
+    q->SetCheckData(checks);
+    q->AppendData();
+    const QString drawn = q->fieldByName("ROW_ID").asString();
+    // That second and the next three are taken.
+    QStringList taken{drawn};
+    while (taken.size() < 4)
+        taken << zqquery::StampIdAfter(taken.last(), taken.last(), "7");
+    for (const QString &id : taken)
+        database->other().execute("INSERT INTO T_SERIAL (ROW_ID) VALUES (:A)", {{"A", id}});
+    q->SaveData();
+    const QString saved = q->fieldByName("ROW_ID").asString();
+    EXPECT_FALSE(taken.contains(saved));
+    EXPECT_EQ(saved.size(), drawn.size());
+    EXPECT_GT(saved, drawn);
+    EXPECT_EQ(database->count("T_SERIAL", "ROW_ID = :A", {{"A", saved}}), 1);
+    EXPECT_EQ(database->count("T_SERIAL"), 5);
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST(StampIdAfter, MovesPastTheTakenSecondInTheSameForm)
+{
+    const struct {
+        const char *what, *drawn, *taken, *prefix, *expected;
+    } cases[] = {
+        {"drawn later than the taken one", "W7260105101011", "W7260105101010", "W7", "W7260105101011"},
+        {"the same second", "W7260105101010", "W7260105101010", "W7", "W7260105101011"},
+        {"the taken one moved on before", "W7260105101010", "W7260105101012", "W7", "W7260105101013"},
+        {"end of a year", "W7261231235959", "W7261231235959", "W7", "W7270101000000"},
+        {"into a leap day", "7240228235959", "7240228235959", "7", "7240229000000"},
+        {"a batch id is another form", "M1260105101010", "M01260105101AB0", "M1", "M1260105101010"},
+        {"another prefix", "W7260105101010", "W8260105101010", "W7", "W7260105101010"},
+        {"no time in it", "W7260105101010", "W7ABCDEFGHIJKL", "W7", "W7260105101010"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(zqquery::StampIdAfter(c.drawn, c.taken, c.prefix), QString(c.expected)) << c.what;
 }
 
 ZQ_BOTH_BACKENDS(InsertRules);

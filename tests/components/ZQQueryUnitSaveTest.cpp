@@ -3,6 +3,9 @@
 // does when another workstation got there first.
 
 #include "ZQQueryFixture.h"
+#include "components/ZQQueryUnitTexts.h"
+
+#include <QDateTime>
 
 using namespace zqtest;
 using testsupport::Responder;
@@ -61,6 +64,19 @@ public:
     {
         return database->value("SELECT ITEM_NAME FROM T_ITEM WHERE ITEM_ID = :ID", {{"ID", id}}).toString();
     }
+    // The current row A2, which another workstation renamed to 别人, edited to 我的: refused, with
+    // what was typed kept.
+    void editRefusedAsChanged(Responder &responder, ItemWindow &w)
+    {
+        w.query->EditData();
+        w.query->fieldByName("ITEM_NAME").setAsString("我的");
+        responder.message(ui::mrOk, kChangedByOther);
+        EXPECT_TRUE(abortsSilently([&] { w.query->SaveData(); }));
+        EXPECT_EQ(w.query->state(), db::dsEdit);
+        EXPECT_EQ(w.query->fieldByName("ITEM_NAME").asString(), "我的");
+        EXPECT_EQ(nameInDatabase("A2"), "别人");
+    }
+    const QString kChangedByOther = "数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据";
 };
 
 } // namespace
@@ -156,9 +172,16 @@ TEST_P(SavePaths, GeneratedSqlFindsTheRowByItsOldKeyAndReportsOneThatVanished)
     EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'A1'"), 0);
     EXPECT_EQ(nameInDatabase("A7"), "第一");
 
-    // Another workstation changed a column meanwhile: both saves succeed, the later one wins.
+    // Another workstation changed a column meanwhile: the save is refused and the typed value
+    // stays; the list opened again shows the other's change, and an edit of that saves.
     ASSERT_TRUE(w->query->locate("ITEM_ID", "A2"));
     database->other().execute("UPDATE T_ITEM SET ITEM_NAME = '别人' WHERE ITEM_ID = 'A2'");
+    editRefusedAsChanged(responder, *w);
+    w->query->CancelData();
+    w->query->CloseData();
+    w->query->OpenData();
+    ASSERT_TRUE(w->query->locate("ITEM_ID", "A2"));
+    EXPECT_EQ(w->query->fieldByName("ITEM_NAME").asString(), "别人");
     w->query->EditData();
     w->query->fieldByName("ITEM_NAME").setAsString("我的");
     w->query->SaveData();
@@ -175,6 +198,66 @@ TEST_P(SavePaths, GeneratedSqlFindsTheRowByItsOldKeyAndReportsOneThatVanished)
     EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'A2'"), 0);
     w->query->CancelData();
     EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST_P(SavePaths, TheCachePathRefusesAnEditOfARowAnotherWorkstationChangedAndCancelShowsIt)
+{
+    const PathCase cache = paths[4];
+    Responder responder;
+    auto w = window(cache);
+    ASSERT_TRUE(w->query->locate("ITEM_ID", "A2"));
+    // Stored values that read back alike (trailing blanks, a number's text) are no change.
+    database->other().execute("UPDATE T_ITEM SET AMOUNT = 12.5 WHERE ITEM_ID = 'A2'");
+    w->query->CloseData();
+    w->query->OpenData();
+    ASSERT_TRUE(w->query->locate("ITEM_ID", "A2"));
+    database->other().execute("UPDATE T_ITEM SET ITEM_NAME = '别人', AMOUNT = 12.50 WHERE ITEM_ID = 'A2'");
+    editRefusedAsChanged(responder, *w);
+    // Saving again without looking is refused again; cancelling shows the stored row.
+    responder.message(ui::mrOk, kChangedByOther);
+    EXPECT_TRUE(abortsSilently([&] { w->query->SaveData(); }));
+    w->query->CancelData();
+    EXPECT_EQ(w->query->fieldByName("ITEM_ID").asString(), "A2");
+    EXPECT_EQ(w->query->fieldByName("ITEM_NAME").asString(), "别人");
+    w->query->EditData();
+    w->query->fieldByName("ITEM_NAME").setAsString("我的");
+    w->query->SaveData();
+    EXPECT_EQ(nameInDatabase("A2"), "我的");
+    // The row as this workstation saved it is the row as read for its next edit.
+    w->query->EditData();
+    w->query->fieldByName("ITEM_NAME").setAsString("再改 ");
+    w->query->SaveData();
+    w->query->EditData();
+    w->query->fieldByName("ITEM_NAME").setAsString("三改");
+    w->query->SaveData();
+    EXPECT_EQ(nameInDatabase("A2"), "三改");
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST(SameStoredValue, AStoredValueReadBackAlikeIsNoChange)
+{
+    const QDateTime midnight(QDate(2026, 1, 5), QTime(0, 0));
+    const struct {
+        const char *what;
+        QVariant read, stored;
+        bool same;
+    } cases[] = {
+        {"trailing blanks", "档案 ", "档案", true},
+        {"null and empty text", QVariant(), "", true},
+        {"empty text and null", "", QVariant(), true},
+        {"null and a value", QVariant(), "x", false},
+        {"a number and its text", 12.5, "12.50", true},
+        {"a number read back", 0.1 + 0.2, 0.3, true},
+        {"another number", 1.0, 2.0, false},
+        {"zero is no null", 0.0, QVariant(), false},
+        {"a date-time and its text", midnight, "2026-01-05 00:00:00", true},
+        {"a date-time and its day", midnight, "2026-01-05", true},
+        {"another time", midnight, QDateTime(QDate(2026, 1, 5), QTime(0, 1)), false},
+        {"another text", "甲", "乙", false},
+        {"another case", "Abc", "abc", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(zqquery::SameStoredValue(c.read, c.stored), c.same) << c.what;
 }
 
 TEST_P(SavePaths, TheCachePathRefusesARowThatVanishedUnderAnotherWorkstation)

@@ -184,11 +184,15 @@ TEST_P(LendList, ANumberSavedMeanwhileByAnotherWorkstation)
         SCOPED_TRACE(automaticNumbers ? "automatic" : "typed");
         exec(QStringLiteral("DELETE FROM ZQ_ARCHIVE_LEND_TABLE"));
         automatic(automaticNumbers);
-        // Between this workstation's check and its write, the other one saves the same number.
+        // Between this workstation's check and its write, the other one saves the same number
+        // without the save's lock (the unique index stops it). On SQLite the save's write lock
+        // keeps every writer out from its check to its write: there the other one saves the
+        // number after it was drawn or typed, before the save begins.
+        const bool whileWriting = GetParam() == db::Backend::PostgreSQL;
         bool raced = false;
         QString taken;
         Responder responder;
-        open([&] {
+        auto race = [&] {
             if (raced)
                 return;
             raced = true;
@@ -196,6 +200,10 @@ TEST_P(LendList, ANumberSavedMeanwhileByAnotherWorkstation)
             other->execute(QStringLiteral("INSERT INTO ZQ_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME) "
                                           "VALUES (:I, 'A2', '赵敏')"),
                            {{"I", taken}});
+        };
+        open([&] {
+            if (whileWriting)
+                race();
         });
         dialog(responder, true, [&](TEditArchivesLendForm &f) {
             if (!automaticNumbers) {
@@ -203,6 +211,8 @@ TEST_P(LendList, ANumberSavedMeanwhileByAnotherWorkstation)
                 responder.message(ui::mrOk, QStringLiteral("借阅编号重复"));
             }
             fill(f, QStringLiteral("王芳"));
+            if (!whileWriting)
+                race();
             f.button_save->performClick();
             // A typed number: the row stays open with it for the user to change.
             EXPECT_EQ(f.EditDataSet->state() != db::dsBrowse, !automaticNumbers);
