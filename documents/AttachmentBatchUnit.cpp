@@ -91,18 +91,25 @@ void TSelectAttachmentListForm::BatchAdd()
         }
         Query->SilentEdit = true;
         Query->AppendData();
-        db::Field &id = Query->fieldByName(Info.IdColumn);
-        id.setAsString(ids.Next(singleId));
+        const QString id = ids.Next(singleId);
+        Query->fieldByName(Info.IdColumn).setAsString(id);
         Query->fieldByName(Info.OrderColumn).setValue(order++);
         Query->fieldByName(Info.TitleColumn).setAsString(title);
-        Query->SilentEdit = true;
-        Query->SaveData();
         ui::processMessages();
-        if (!FileServerSave(FileServer(), path, id.asString(), &progress)) {
+        // The row only once its whole file is stored (the row left open is cancelled by the
+        // guard above); a row that cannot be saved takes its file back.
+        if (!FileServerSave(FileServer(), path, id, &progress)) {
             progress.Close();
             MessageWarn(Words.UploadFailed);
-            DeleteCurrentRow(false, false);
             return;
+        }
+        try {
+            Query->SilentEdit = true;
+            Query->SaveData();
+        } catch (...) {
+            if (FileServerDeleteFile(FileServer(), id))
+                FileServerDeleteCheck(FileServer(), id);
+            throw;
         }
     }
 }

@@ -162,14 +162,6 @@ void TEditAttachmentForm::takeSavedFileOfCurrentRow()
 void TEditAttachmentForm::button_editClick(QObject *sender)
 {
     takeSavedFileOfCurrentRow();
-    m_columnsBefore.clear();
-    m_valuesBefore.clear();
-    if (EditDataSet && EditDataSet->active() && !EditDataSet->isEmpty())
-        for (const QString &c : {TitleColumn(), QStringLiteral("NOTE"), OrderColumn(), QStringLiteral("EDIT_NAME"),
-                                 QStringLiteral("EDIT_DATE")}) {
-            m_columnsBefore << c;
-            m_valuesBefore << EditDataSet->fieldByName(c).value();
-        }
     TZQBasePopEditShowForm::button_editClick(sender);
     ZQDBComboEdit1->setFocus();
 }
@@ -258,38 +250,63 @@ void TEditAttachmentForm::button_saveClick(QObject *sender)
     }
     if (!EditDataSet || !EditDataSet->active())
         throw core::Abort();
+    auto rowOpen = [this] {
+        return EditDataSet->state() == db::dsInsert || EditDataSet->state() == db::dsEdit;
+    };
+    if (!rowOpen())
+        return;
     const bool added = EditDataSet->state() == db::dsInsert;
-    TZQBasePopEditShowForm::button_saveClick(sender);
-    if (EditDataSet->state() == db::dsInsert || EditDataSet->state() == db::dsEdit)
-        return;   // refused: the choice stays for the next try
     const QString localFile = LocalFileName;
+    // The row's checks first (an id that another desktop took is drawn again), then the file
+    // under the row's id, and the row only once the whole file is stored: a program that ends
+    // in between leaves at most a file no row names. The server keeps the file a replacement
+    // replaces until the new one is whole. A refusal or a failed upload writes nothing and
+    // leaves the row as typed, the choice kept for the next try.
+    EditDataSet->CheckSave();
     const QString id = EditDataSet->fieldByName(IdColumn()).asString();
-    if (FileServerSave(fileServer(), localFile, id, ProgressThread)) {
-        // Kept for this row: an edit saves it again without a new choice.
-        m_savedFile = localFile;
-        m_savedRow = id;
+    if (!FileServerSave(fileServer(), localFile, id, ProgressThread)) {
+        MessageWarn(added ? words.UploadFailed : words.UploadFailed + QStringLiteral("\r\n") + words.OldFileKept);
         return;
     }
-    takeSavedFileOfCurrentRow();
-    if (added) {
-        MessageWarn(words.UploadFailed);
-        // Nothing was stored under the new row's id: it goes without a request to the server.
-        if (List) {
-            List->DeleteCurrentRow(false, false);
+    auto takeBack = [this](const QString &storedId) {
+        if (FileServerDeleteFile(fileServer(), storedId))
+            FileServerDeleteCheck(fileServer(), storedId);
+    };
+    if (!rowOpen() || EditDataSet->fieldByName(IdColumn()).asString() != id) {
+        // The row was left while its file travelled.
+        if (added)
+            takeBack(id);
+        return;
+    }
+    try {
+        TZQBasePopEditShowForm::button_saveClick(sender);
+    } catch (...) {
+        if (added)
+            takeBack(id);
+        throw;
+    }
+    if (rowOpen()) {
+        if (added)
+            takeBack(id);
+        return;
+    }
+    // Another desktop took the id between the checks and the save, which drew another one:
+    // the file follows the row.
+    const QString savedId = EditDataSet->fieldByName(IdColumn()).asString();
+    if (added && savedId != id) {
+        const bool moved = FileServerSave(fileServer(), localFile, savedId, ProgressThread);
+        takeBack(id);
+        if (!moved) {
+            MessageWarn(words.UploadFailed);
+            if (List)
+                List->DeleteCurrentRow(false, false);
+            takeSavedFileOfCurrentRow();
+            return;
         }
-        return;
     }
-    // The server keeps the previous file until an upload is complete: the row gets its
-    // previous values back.
-    MessageWarn(words.UploadFailed + QStringLiteral("\r\n") + words.OldFileKept);
-    if (m_columnsBefore.isEmpty())
-        return;
-    EditDataSet->SilentEdit = true;
-    EditDataSet->EditData();
-    for (int i = 0; i < m_columnsBefore.size(); ++i)
-        EditDataSet->fieldByName(m_columnsBefore.at(i)).setValue(m_valuesBefore.at(i));
-    EditDataSet->SilentEdit = true;
-    EditDataSet->SaveData();
+    // Kept for this row: an edit saves it again without a new choice.
+    m_savedFile = localFile;
+    m_savedRow = savedId;
 }
 
 void TEditAttachmentForm::button_deleteClick(QObject *)

@@ -1,10 +1,10 @@
 #pragma once
 // The dialog that adds one document or picture to its owner, or replaces the file of one: the
 // user picks a local file, whose bare name becomes the row's title, may type a note and change
-// the order, and saves. The row is written first and the file uploaded under the row's id
-// afterwards. A new row whose upload fails is removed again (nothing was stored for it); a
-// replacement whose upload fails leaves the stored file as it was and puts the row's previous
-// values back.
+// the order, and saves. The file is uploaded under the row's id first and the row written only
+// once the file is whole on the server, so that no row names a file that is not there. A failed
+// upload writes nothing (the row stays as typed; a replaced file stays as it was); a new row
+// that cannot be saved after its upload takes its file back.
 //
 // The chosen local file belongs to the row it was chosen for. After a save it is kept for that
 // row, so that "编辑[F6]" and a save upload it again without choosing it anew; on another row, on
@@ -78,9 +78,6 @@ private:
     std::unique_ptr<TFileServerClient> m_ownClient;
     // The local file of the last successful save and the id of its row.
     QString m_savedFile, m_savedRow;
-    // The row's values before the edit began, put back when a replacement's upload fails.
-    QStringList m_columnsBefore;
-    QVariantList m_valuesBefore;
 };
 
 class TEditArchivesFileForm : public TEditAttachmentForm {

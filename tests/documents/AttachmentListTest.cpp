@@ -133,6 +133,13 @@ public:
                 r.message(ui::mrOk, m);
             dialog->button_save->performClick();
             lastLocalFileAfterSave = dialog->LocalFileName;
+            // A save that left the row open (its upload failed) kept what was typed; the
+            // dialog closes only after a cancel.
+            const db::DataSetState state = dialog->EditDataSet->state();
+            lastRowLeftOpen = state == db::dsInsert || state == db::dsEdit;
+            lastTitleLeftOpen = lastRowLeftOpen ? dialog->EditDataSet->fieldByName(dialog->TitleColumn()).asString() : QString();
+            if (lastRowLeftOpen)
+                dialog->button_cancel->performClick();
             return int(ui::mrCancel);
         });
         if (add)
@@ -145,6 +152,8 @@ public:
     TSelectAttachmentListForm *list = nullptr;
     QStringList opened;
     QString lastLocalFileAfterSave;
+    bool lastRowLeftOpen = false;
+    QString lastTitleLeftOpen;
 };
 
 const KindCase kinds[] = {
@@ -312,7 +321,7 @@ TEST_P(AttachmentLists, TheTwoPhasesOfADeletion)
     }
 }
 
-TEST_P(AttachmentLists, AFailedUploadOnAddRemovesTheRowAndAsksTheServerNothing)
+TEST_P(AttachmentLists, AFailedUploadOnAddWritesNoRowAndAsksTheServerNothing)
 {
     store(QStringLiteral("B3240506090000"), bytesOf(QStringLiteral("old")));
     attachmentRow(QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("A1"), QStringLiteral("B3240506090000"),
@@ -322,6 +331,8 @@ TEST_P(AttachmentLists, AFailedUploadOnAddRemovesTheRowAndAsksTheServerNothing)
     addOrReplace(responder, true, localFile(QStringLiteral("空文件.txt"), {}), {},
                  {QStringLiteral("文件长度是零,不能保存"), QStringLiteral("电子文档保存过程发生错误")});
     EXPECT_TRUE(responder.allAnswered());
+    EXPECT_TRUE(lastRowLeftOpen);
+    EXPECT_EQ(lastTitleLeftOpen, QStringLiteral("空文件.txt"));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("旧文件.pdf")});
     EXPECT_TRUE(server->store().pendingDeletes().isEmpty());
     EXPECT_EQ(list->Query->recordCount(), 1);
@@ -357,6 +368,8 @@ TEST_P(AttachmentLists, AFailedReplacementKeepsTheStoredFileAndTheRowsValues)
     addOrReplace(responder, false, localFile(QStringLiteral("第二版.jpg"), {}), QStringLiteral("改了"),
                  {QStringLiteral("文件长度是零,不能保存"), failed});
     EXPECT_TRUE(responder.allAnswered());
+    EXPECT_TRUE(lastRowLeftOpen);
+    EXPECT_EQ(lastTitleLeftOpen, QStringLiteral("第二版.jpg"));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("第一版.jpg")});
     EXPECT_EQ(value(QStringLiteral("SELECT NOTE FROM ZQ_MARCHIVE_MASTER_PICTURE_TABLE")).toString(), QStringLiteral("封面"));
     EXPECT_TRUE(value(QStringLiteral("SELECT EDIT_NAME FROM ZQ_MARCHIVE_MASTER_PICTURE_TABLE")).isNull());

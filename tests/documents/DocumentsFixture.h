@@ -51,24 +51,30 @@ inline void choose(testsupport::Responder &r, int item)
     });
 }
 
+// The session of the tests' user 001 张明 on workstation 3.
+inline void startSession()
+{
+    InitSessionGlobals();
+    CurrentUserId = QStringLiteral("001");
+    CurrentUserName = QStringLiteral("张明");
+    CurrentDate = QStringLiteral("2024-05-06");
+    ComputerId = QStringLiteral("3");
+    DetailTitleName = QStringLiteral("档案明细资料");
+    DetailFileProgramName = QStringLiteral("档案明细资料电子文档查询");
+    ArchiveIdCaption = QStringLiteral("档案编号");
+    ArchiveNameCaption = QStringLiteral("档案名称");
+    DetailArchiveIdCaption = QStringLiteral("资料编号");
+    DetailArchiveNameCaption = QStringLiteral("资料名称");
+    ApplyProgramDateSettings();
+}
+
 class DocumentsTest : public ::testing::TestWithParam<db::Backend> {
 public:
     void SetUp() override
     {
         if (GetParam() == db::Backend::PostgreSQL)
             REQUIRE_POSTGRES();
-        InitSessionGlobals();
-        CurrentUserId = QStringLiteral("001");
-        CurrentUserName = QStringLiteral("张明");
-        CurrentDate = QStringLiteral("2024-05-06");
-        ComputerId = QStringLiteral("3");
-        DetailTitleName = QStringLiteral("档案明细资料");
-        DetailFileProgramName = QStringLiteral("档案明细资料电子文档查询");
-        ArchiveIdCaption = QStringLiteral("档案编号");
-        ArchiveNameCaption = QStringLiteral("档案名称");
-        DetailArchiveIdCaption = QStringLiteral("资料编号");
-        DetailArchiveNameCaption = QStringLiteral("资料名称");
-        ApplyProgramDateSettings();
+        startSession();
         scratch = testsupport::TestDatabase::create(GetParam());
         ASSERT_TRUE(CreateSchema(scratch->database()));
         other = scratch->connectAgain(QStringLiteral("OtherWorkstation"));
@@ -221,7 +227,7 @@ public:
     bool isStored(const QString &id) const { return QFile::exists(server->path(id)); }
 
     // The archive window's query as the lists see it: status locking on, "未审核" editable.
-    std::unique_ptr<TZQQuery> archiveQuery()
+    static std::unique_ptr<TZQQuery> archiveQuery()
     {
         auto q = std::make_unique<TZQQuery>();
         q->setObjectName(QStringLiteral("Query"));
