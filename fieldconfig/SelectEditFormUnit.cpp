@@ -4,6 +4,7 @@
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "frame/ZQAppUnit.h"
+#include "frame/ZQRowEditUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQRegUnit.h"
 #include "platform/core/Exceptions.h"
@@ -60,19 +61,18 @@ TSelectEditForm::TSelectEditForm(QWidget *owner) : ui::Form(owner)
 
     Panel2 = new ui::Panel(this);
     ui::setName(Panel2, QStringLiteral("Panel2"));
-    auto button = [this](const QString &caption, const QString &name) {
-        auto *b = new ui::Button(Panel2, caption);
-        ui::setName(b, name);
-        return b;
+    using F = TSelectEditForm;
+    auto button = [this](const QString &caption, const QString &name, void (F::*click)(QObject *)) {
+        return NewPanelButton(Panel2, caption, name, this, click);
     };
-    button_add = button(QStringLiteral("增加[F5]"), QStringLiteral("button_add"));
-    button_edit = button(QStringLiteral("编辑[F6]"), QStringLiteral("button_edit"));
-    button_delete = button(QStringLiteral("删除[F7]"), QStringLiteral("button_delete"));
-    button_save = button(QStringLiteral("保存[F8]"), QStringLiteral("button_save"));
-    button_cancel = button(QStringLiteral("取消[F9]"), QStringLiteral("button_cancel"));
-    button_All = button(QStringLiteral("全部数据"), QStringLiteral("button_All"));
-    button_Ok = button(QStringLiteral("确定[F3]"), QStringLiteral("button_Ok"));
-    button_close = button(QStringLiteral("关闭[F12]"), QStringLiteral("button_close"));
+    button_add = button(QStringLiteral("增加[F5]"), QStringLiteral("button_add"), &F::button_addClick);
+    button_edit = button(QStringLiteral("编辑[F6]"), QStringLiteral("button_edit"), &F::button_editClick);
+    button_delete = button(QStringLiteral("删除[F7]"), QStringLiteral("button_delete"), &F::button_deleteClick);
+    button_save = button(QStringLiteral("保存[F8]"), QStringLiteral("button_save"), &F::button_saveClick);
+    button_cancel = button(QStringLiteral("取消[F9]"), QStringLiteral("button_cancel"), &F::button_cancelClick);
+    button_All = button(QStringLiteral("全部数据"), QStringLiteral("button_All"), &F::button_AllClick);
+    button_Ok = button(QStringLiteral("确定[F3]"), QStringLiteral("button_Ok"), &F::button_OkClick);
+    button_close = button(QStringLiteral("关闭[F12]"), QStringLiteral("button_close"), &F::button_closeClick);
     button_save->setEnabled(false);
     button_cancel->setEnabled(false);
 
@@ -99,52 +99,22 @@ TSelectEditForm::TSelectEditForm(QWidget *owner) : ui::Form(owner)
     UpdateSQL1->setObjectName(QStringLiteral("UpdateSQL1"));
     ui::setOwner(UpdateSQL1, this);
     Query->setUpdateObject(UpdateSQL1);
-    Query->ActiveControl = QStringLiteral("ZQDBEdit1");
-    Query->DBNGride = DBGrid;
+    // "全部数据" is the data source's find button.
+    DS = BindRowEditor(this, Query, ZQDBEdit1, DBGrid,
+                       {.Add = button_add, .Edit = button_edit, .Delete = button_delete, .Find = button_All,
+                        .Save = button_save, .Cancel = button_cancel, .Close = button_close});
 
-    DS = new TZQDataSource(this);
-    DS->setObjectName(QStringLiteral("DS"));
-    ui::setOwner(DS, this);
-    DS->setDataSet(Query);
-    DS->ActiveColor = true;
-    DS->Button_Add = button_add;
-    DS->Button_Edit = button_edit;
-    DS->Button_Delete = button_delete;
-    DS->Button_Save = button_save;
-    DS->Button_Cancel = button_cancel;
-    DS->Button_Find = button_All;
-    DS->Button_Close = button_close;
-    Query->ZQDS = DS;
-    ZQDBEdit1->setDataSource(DS);
-    DBGrid->setDataSource(DS);
-
-    button_add->OnClick = [this](QObject *s) { button_addClick(s); };
-    button_edit->OnClick = [this](QObject *s) { button_editClick(s); };
-    button_delete->OnClick = [this](QObject *s) { button_deleteClick(s); };
-    button_save->OnClick = [this](QObject *s) { button_saveClick(s); };
-    button_cancel->OnClick = [this](QObject *s) { button_cancelClick(s); };
-    button_All->OnClick = [this](QObject *s) { button_AllClick(s); };
-    button_Ok->OnClick = [this](QObject *s) { button_OkClick(s); };
-    button_close->OnClick = [this](QObject *s) { button_closeClick(s); };
-    connect(DBGrid, &QAbstractItemView::doubleClicked, this,
-            [this] { ui::guarded(this, [this] { DBGridDblClick(DBGrid); }); });
     ZQEdit1->OnKeyDown = [this](QObject *s, int &k, Qt::KeyboardModifiers m) { ZQEdit1KeyDown(s, k, m); };
     Query->AfterScroll = [this](db::Query &q) { QueryAfterScroll(q); };
     Query->AfterPost = [this](db::Query &q) { QueryAfterPost(q); };
-    DS->OnStateChange = [this](QObject *s) { DSStateChange(s); };
-
-    OnCreate = [this](QObject *s) { FormCreate(s); };
-    OnShow = [this](QObject *s) { FormShow(s); };
-    OnKeyDown = [this](QObject *s, int &k, Qt::KeyboardModifiers m) { FormKeyDown(s, k, m); };
-    OnCloseQuery = [this](QObject *s, bool &c) { FormCloseQuery(s, c); };
-    OnDestroy = [this](QObject *s) { FormDestroy(s); };
+    WireRowEditor(this);
 }
 
 TSelectEditForm::~TSelectEditForm() = default;
 
 bool TSelectEditForm::editing() const
 {
-    return Query->state() == db::dsInsert || Query->state() == db::dsEdit;
+    return IsEditing(Query);
 }
 
 void TSelectEditForm::FormCreate(QObject *)
@@ -269,23 +239,14 @@ void TSelectEditForm::FormShow(QObject *)
 
 void TSelectEditForm::InitLookupQuery(TZQQuery *query)
 {
-    query->YearMonthText = CurrentDate.mid(0, 4) + CurrentDate.mid(5, 2);
-    query->VerifyUserName = CurrentUserName;
-    query->VerifyDate = CurrentDate;
-    query->ColorOnFocus = ui::Color(DefaultColorOnFocus);
+    // The SQL type stays as FormCreate set it.
+    SetupWorkQuery(query, CurrentDate, CurrentUserName, ui::Color(DefaultColorOnFocus));
 }
 
 void TSelectEditForm::InitLookupDataSource(TZQDataSource *dataSource)
 {
-    dataSource->HookStateChange();
     // Every user may maintain the shared pick lists, whatever his rights elsewhere.
-    dataSource->RightAdd = true;
-    dataSource->RightEdit = true;
-    dataSource->RightDelete = true;
-    dataSource->ApplyRights();
-    dataSource->EditColor = ui::Color(DefaultEditColor);
-    dataSource->BrowseColor = ui::Color(DefaultColor);
-    dataSource->ColorOnFocus = ui::Color(DefaultColorOnFocus);
+    SetupRightsDataSource(dataSource, AllRights);
 }
 
 void TSelectEditForm::DSStateChange(QObject *)
@@ -322,10 +283,7 @@ void TSelectEditForm::FormKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
 
 void TSelectEditForm::FormCloseQuery(QObject *, bool &canClose)
 {
-    if (editing()) {
-        MessageWarn(QStringLiteral("必须保存或取消新增、修改的数据"));
-        canClose = false;
-    }
+    RefuseCloseWhileEditing(Query, canClose);
 }
 
 void TSelectEditForm::FormDestroy(QObject *)
@@ -352,20 +310,12 @@ void TSelectEditForm::button_deleteClick(QObject *)
 
 void TSelectEditForm::button_saveClick(QObject *)
 {
-    // A value typed but not yet handed to the field is saved too.
-    if (editing())
-        if (db::Field *f = Query->findField(ZQDBEdit1->dataField()))
-            f->setAsString(ZQDBEdit1->text());
-    if (editing())
-        Query->SaveData();
-    if (Query->state() == db::dsBrowse)
-        DBGrid->setFocus();
+    SaveEditedRow(Query, ZQDBEdit1, DBGrid);
 }
 
 void TSelectEditForm::button_cancelClick(QObject *)
 {
-    Query->CancelData();
-    DBGrid->setFocus();
+    CancelEditedRow(Query, DBGrid);
 }
 
 void TSelectEditForm::button_AllClick(QObject *)
@@ -377,12 +327,9 @@ void TSelectEditForm::button_AllClick(QObject *)
 
 void TSelectEditForm::button_OkClick(QObject *)
 {
-    if (!Query->active() || Query->isEmpty()) {
-        MessageWarn(QStringLiteral("必须选择一个记录"));
-        return;
-    }
     // The window only runs modally: the result ends the run.
-    setModalResult(ui::mrOk);
+    if (RequireCurrentRow(Query))
+        setModalResult(ui::mrOk);
 }
 
 void TSelectEditForm::button_closeClick(QObject *)
@@ -392,8 +339,7 @@ void TSelectEditForm::button_closeClick(QObject *)
 
 void TSelectEditForm::DBGridDblClick(QObject *)
 {
-    if (Query->active() && !Query->isEmpty())
-        button_Ok->performClick();
+    OkOnDoubleClick(Query, button_Ok);
 }
 
 void TSelectEditForm::ZQEdit1KeyDown(QObject *, int &key, Qt::KeyboardModifiers)

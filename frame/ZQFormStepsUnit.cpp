@@ -21,16 +21,26 @@ void AttachSessionCompanion(TZQChild *child)
     child->Attach();
 }
 
+void SetupWorkQuery(TZQQuery *query, const QString &workDate, const QString &userName, ui::Color colorOnFocus)
+{
+    query->YearMonthText = workDate.mid(0, 4) + workDate.mid(5, 2);
+    query->VerifyUserName = userName;
+    query->VerifyDate = workDate;
+    query->ColorOnFocus = colorOnFocus;
+}
+
 void SetupSessionQuery(TZQQuery *query)
 {
-    query->YearMonthText = CurrentDate.mid(0, 4) + CurrentDate.mid(5, 2);
-    query->VerifyUserName = CurrentUserName;
-    query->VerifyDate = CurrentDate;
-    query->ColorOnFocus = ui::Color(DefaultColorOnFocus);
+    SetupWorkQuery(query, CurrentDate, CurrentUserName, ui::Color(DefaultColorOnFocus));
     query->SqlType = DefaultSqlType;
 }
 
-void SetupRightsDataSource(TZQDataSource *dataSource, const TUserRights &rights)
+TFormColors SessionColors()
+{
+    return {ui::Color(DefaultEditColor), ui::Color(DefaultColor), ui::Color(DefaultColorOnFocus)};
+}
+
+void SetupRightsDataSource(TZQDataSource *dataSource, const TUserRights &rights, const TFormColors &colors)
 {
     dataSource->HookStateChange();
     dataSource->RightAdd = rights[0] == 1;
@@ -39,9 +49,9 @@ void SetupRightsDataSource(TZQDataSource *dataSource, const TUserRights &rights)
     dataSource->RightPrint = rights[4] == 1;
     dataSource->RightCheck = rights[5] == 1;
     dataSource->ApplyRights();
-    dataSource->EditColor = ui::Color(DefaultEditColor);
-    dataSource->BrowseColor = ui::Color(DefaultColor);
-    dataSource->ColorOnFocus = ui::Color(DefaultColorOnFocus);
+    dataSource->EditColor = colors.Edit;
+    dataSource->BrowseColor = colors.Browse;
+    dataSource->ColorOnFocus = colors.Focus;
 }
 
 TZQDataSource *NewFormDataSource(ui::Form *form, db::Query *dataSet)
@@ -132,12 +142,18 @@ bool IsEditing(const db::Query *query)
     return query && (query->state() == db::dsInsert || query->state() == db::dsEdit);
 }
 
+bool RequireCurrentRow(db::Query *query)
+{
+    if (query && query->active() && !query->isEmpty())
+        return true;
+    MessageWarn(QStringLiteral("必须选择一个记录"));
+    return false;
+}
+
 void AcceptCurrentRow(ui::Form *form, db::Query *query)
 {
-    if (!query || !query->active() || query->isEmpty()) {
-        MessageWarn(QStringLiteral("必须选择一个记录"));
+    if (!RequireCurrentRow(query))
         return;
-    }
     if (form->inModalRun())
         form->setModalResult(ui::mrOk);
     else

@@ -4,6 +4,7 @@
 // only its controls, captions and the order of its steps; what the steps do is here once.
 
 #include "frame/ZQChildUnit.h"
+#include "platform/ui/Colors.h"
 
 #include <QString>
 #include <functional>
@@ -18,13 +19,25 @@ namespace ui { class Button; class Form; class Panel; class ToolBar; class ToolB
 // colours and SQL type, and attaches it to its form.
 void AttachSessionCompanion(TZQChild *child);
 
-// The session's working month, verifying user and date, focus colour and SQL type on a query.
+// The month, verifying user and date a query stamps rows with, from the work date and user, and
+// its focus colour.
+void SetupWorkQuery(TZQQuery *query, const QString &workDate, const QString &userName, ui::Color colorOnFocus);
+// The same from the session, with the session's SQL type.
 void SetupSessionQuery(TZQQuery *query);
 
-// Hooks the data source's state change, gives it the user's rights (add, edit and delete by the
-// manage byte, print, review) and applies them to the buttons it follows, with the session's
-// edit, browse and focus colours.
-void SetupRightsDataSource(TZQDataSource *dataSource, const TUserRights &rights);
+// The colours a data source gives the controls while editing, while browsing and on focus.
+struct TFormColors {
+    ui::Color Edit, Browse, Focus;
+};
+TFormColors SessionColors();
+
+// Every right (the row editors: every user may maintain their lists).
+inline constexpr TUserRights AllRights{1, 1, 1, 1, 1, 1, 1, 1};
+
+// Hooks the data source's state change, gives it the rights (add, edit and delete by the manage
+// byte, print, review) and applies them to the buttons it follows, with the colours.
+void SetupRightsDataSource(TZQDataSource *dataSource, const TUserRights &rights,
+                           const TFormColors &colors = SessionColors());
 
 // A data source owned by the form over the data set (none yet: nullptr) that recolours the
 // controls and follows the buttons by the data set's state from the start.
@@ -68,8 +81,11 @@ void EnableByRights(const TUserRights &rights, QWidget *add, QWidget *edit, QWid
 // True while the query holds an inserted or edited row.
 bool IsEditing(const db::Query *query);
 
+// True when the query has a current row; otherwise says "必须选择一个记录".
+bool RequireCurrentRow(db::Query *query);
+
 // The OK button of a pop-up: with a current row the form's modal run ends with OK (a form shown
-// without one closes); without one it says "必须选择一个记录".
+// without one closes).
 void AcceptCurrentRow(ui::Form *form, db::Query *query);
 
 // One step through a data set's rows. A missing, closed or empty set is left alone, with

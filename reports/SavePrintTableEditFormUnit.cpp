@@ -5,6 +5,7 @@
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "frame/ZQAppUnit.h"
+#include "frame/ZQRowEditUnit.h"
 #include "lib/ZQRegUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/UpdateSql.h"
@@ -47,65 +48,38 @@ TSavePrintTableEditForm::TSavePrintTableEditForm(QWidget *owner) : ui::Form(owne
     Panel2 = new ui::Panel(this);
     ui::setName(Panel2, QStringLiteral("Panel2"));
     ui::setBounds(Panel2, 0, 272, 420, 58);
-    auto button = [this](const QString &caption, const QString &name, int i) {
-        auto *b = new ui::Button(Panel2, caption);
-        ui::setName(b, name);
+    using F = TSavePrintTableEditForm;
+    auto button = [this](const QString &caption, const QString &name, int i, void (F::*click)(QObject *)) {
+        ui::Button *b = NewPanelButton(Panel2, caption, name, this, click);
         ui::setBounds(b, 12 + (i % 3) * 134, 4 + (i / 3) * 26, 128, 24);
         return b;
     };
-    Button_Ok = button(QStringLiteral("确定[F3]"), QStringLiteral("Button_Ok"), 0);
-    Button_Edit = button(QStringLiteral("编辑[F6]"), QStringLiteral("Button_Edit"), 1);
-    Button_Delete = button(QStringLiteral("删除[F7]"), QStringLiteral("Button_Delete"), 2);
-    Button_Save = button(QStringLiteral("保存[F8]"), QStringLiteral("Button_Save"), 3);
-    Button_Cancel = button(QStringLiteral("取消[F9]"), QStringLiteral("Button_Cancel"), 4);
-    Button_Close = button(QStringLiteral("关闭[F12]"), QStringLiteral("Button_Close"), 5);
+    Button_Ok = button(QStringLiteral("确定[F3]"), QStringLiteral("Button_Ok"), 0, &F::Button_OkClick);
+    Button_Edit = button(QStringLiteral("编辑[F6]"), QStringLiteral("Button_Edit"), 1, &F::Button_EditClick);
+    Button_Delete = button(QStringLiteral("删除[F7]"), QStringLiteral("Button_Delete"), 2, &F::Button_DeleteClick);
+    Button_Save = button(QStringLiteral("保存[F8]"), QStringLiteral("Button_Save"), 3, &F::Button_SaveClick);
+    Button_Cancel = button(QStringLiteral("取消[F9]"), QStringLiteral("Button_Cancel"), 4, &F::Button_CancelClick);
+    Button_Close = button(QStringLiteral("关闭[F12]"), QStringLiteral("Button_Close"), 5, &F::Button_CloseClick);
     Button_Save->setEnabled(false);
     Button_Cancel->setEnabled(false);
 
     Query = MakeCatalogueQuery(this,
                                QStringLiteral("SELECT * FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = :PRINT_INDEX "
                                               "AND PRINT_TYPE = :PRINT_TYPE ORDER BY PRINT_NAME"), &UpdateSQL1);
-    Query->ActiveControl = QStringLiteral("ZQDBEdit1");
-    Query->DBNGride = DBGrid;
-
-    DS = new TZQDataSource(this);
-    DS->setObjectName(QStringLiteral("DS"));
-    ui::setOwner(DS, this);
-    DS->setDataSet(Query);
-    DS->ActiveColor = true;
-    DS->Button_Edit = Button_Edit;
-    DS->Button_Delete = Button_Delete;
-    DS->Button_Save = Button_Save;
-    DS->Button_Cancel = Button_Cancel;
-    DS->Button_Close = Button_Close;
-    Query->ZQDS = DS;
-    ZQDBEdit1->setDataSource(DS);
+    DS = BindRowEditor(this, Query, ZQDBEdit1, DBGrid,
+                       {.Edit = Button_Edit, .Delete = Button_Delete, .Save = Button_Save, .Cancel = Button_Cancel,
+                        .Close = Button_Close});
     ZQDBEdit1->setDataField(QStringLiteral("PRINT_NAME"));
-    DBGrid->setDataSource(DS);
 
-    Button_Ok->OnClick = [this](QObject *s) { Button_OkClick(s); };
-    Button_Edit->OnClick = [this](QObject *s) { Button_EditClick(s); };
-    Button_Delete->OnClick = [this](QObject *s) { Button_DeleteClick(s); };
-    Button_Save->OnClick = [this](QObject *s) { Button_SaveClick(s); };
-    Button_Cancel->OnClick = [this](QObject *s) { Button_CancelClick(s); };
-    Button_Close->OnClick = [this](QObject *s) { Button_CloseClick(s); };
-    connect(DBGrid, &QAbstractItemView::doubleClicked, this,
-            [this] { ui::guarded(this, [this] { DBGridDblClick(DBGrid); }); });
     Query->BeforeDelete = [this](db::Query &q) { QueryBeforeDelete(q); };
-    DS->OnStateChange = [this](QObject *s) { DSStateChange(s); };
-
-    OnCreate = [this](QObject *s) { FormCreate(s); };
-    OnShow = [this](QObject *s) { FormShow(s); };
-    OnKeyDown = [this](QObject *s, int &k, Qt::KeyboardModifiers m) { FormKeyDown(s, k, m); };
-    OnCloseQuery = [this](QObject *s, bool &c) { FormCloseQuery(s, c); };
-    OnDestroy = [this](QObject *s) { FormDestroy(s); };
+    WireRowEditor(this);
 }
 
 TSavePrintTableEditForm::~TSavePrintTableEditForm() = default;
 
 bool TSavePrintTableEditForm::editing() const
 {
-    return Query->state() == db::dsInsert || Query->state() == db::dsEdit;
+    return IsEditing(Query);
 }
 
 QString TSavePrintTableEditForm::SelectedPrintId() const
@@ -137,18 +111,8 @@ void TSavePrintTableEditForm::FormShow(QObject *)
     Query->SqlType = SqlType;
     SetControlsImeName(this, ImeName);
 
-    Query->YearMonthText = WorkDate.mid(0, 4) + WorkDate.mid(5, 2);
-    Query->VerifyUserName = UserName;
-    Query->VerifyDate = WorkDate;
-    Query->ColorOnFocus = ColorOnFocus;
-    DS->HookStateChange();
-    DS->RightAdd = true;
-    DS->RightEdit = true;
-    DS->RightDelete = true;
-    DS->ApplyRights();
-    DS->EditColor = EditColor;
-    DS->BrowseColor = BrowseColor;
-    DS->ColorOnFocus = ColorOnFocus;
+    SetupWorkQuery(Query, WorkDate, UserName, ColorOnFocus);
+    SetupRightsDataSource(DS, AllRights, {EditColor, BrowseColor, ColorOnFocus});
     DS->ApplyStateColors();
 
     Query->CloseData();
@@ -189,10 +153,7 @@ void TSavePrintTableEditForm::FormKeyDown(QObject *, int &key, Qt::KeyboardModif
 
 void TSavePrintTableEditForm::FormCloseQuery(QObject *, bool &canClose)
 {
-    if (editing()) {
-        MessageWarn(QStringLiteral("必须保存或取消新增、修改的数据"));
-        canClose = false;
-    }
+    RefuseCloseWhileEditing(Query, canClose);
 }
 
 void TSavePrintTableEditForm::FormDestroy(QObject *)
@@ -202,11 +163,8 @@ void TSavePrintTableEditForm::FormDestroy(QObject *)
 
 void TSavePrintTableEditForm::Button_OkClick(QObject *)
 {
-    if (!Query->active() || Query->isEmpty()) {
-        MessageWarn(QStringLiteral("必须选择一个记录"));
-        return;
-    }
-    setModalResult(ui::mrOk);
+    if (RequireCurrentRow(Query))
+        setModalResult(ui::mrOk);
 }
 
 void TSavePrintTableEditForm::Button_EditClick(QObject *)
@@ -238,18 +196,13 @@ void TSavePrintTableEditForm::QueryBeforeDelete(db::Query &query)
 
 void TSavePrintTableEditForm::Button_SaveClick(QObject *)
 {
-    if (!editing())
-        return;
-    Query->fieldByName(QStringLiteral("PRINT_NAME")).setAsString(ZQDBEdit1->text());
-    Query->SaveData();
-    if (Query->state() == db::dsBrowse)
-        DBGrid->setFocus();
+    if (editing())
+        SaveEditedRow(Query, ZQDBEdit1, DBGrid);
 }
 
 void TSavePrintTableEditForm::Button_CancelClick(QObject *)
 {
-    Query->CancelData();
-    DBGrid->setFocus();
+    CancelEditedRow(Query, DBGrid);
 }
 
 void TSavePrintTableEditForm::Button_CloseClick(QObject *)
@@ -259,6 +212,5 @@ void TSavePrintTableEditForm::Button_CloseClick(QObject *)
 
 void TSavePrintTableEditForm::DBGridDblClick(QObject *)
 {
-    if (Query->active() && !Query->isEmpty())
-        Button_Ok->performClick();
+    OkOnDoubleClick(Query, Button_Ok);
 }
