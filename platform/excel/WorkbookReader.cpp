@@ -887,7 +887,8 @@ bool readCompoundStream(const QByteArray &file, CompoundStream *out)
     auto valid = [&](quint32 s) { return qint64(s) < sectorCount; };
     auto present = [&](quint32 s) { return sectorAt(s) < file.size(); };
 
-    // The allocation table: its sectors are listed in the header and in the chain after it.
+    // The allocation table: its sectors are listed in the header and in the chain after it,
+    // as many as the header says (FreeXL goes by the header's counts).
     QList<quint32> fatSectors;
     for (int i = 0; i < 109; ++i) {
         const quint32 s = le32(file, 0x4C + 4 * i);
@@ -895,7 +896,8 @@ bool readCompoundStream(const QByteArray &file, CompoundStream *out)
             fatSectors << s;
     }
     quint32 difat = le32(file, 0x44);
-    for (qint64 hops = 0; valid(difat); ++hops) {
+    qint64 hops = 0;
+    for (; valid(difat); ++hops) {
         if (hops > sectorCount)
             return false;
         const qint64 at = sectorAt(difat);
@@ -906,7 +908,7 @@ bool readCompoundStream(const QByteArray &file, CompoundStream *out)
         }
         difat = le32(file, at + size - 4);
     }
-    if (fatSectors.size() > sectorCount)
+    if (fatSectors.size() > sectorCount || fatSectors.size() != qint64(le32(file, 0x2C)) || hops != le32(file, 0x48))
         return false;
     QList<quint32> fat;
     fat.reserve(fatSectors.size() * size / 4);
@@ -935,7 +937,9 @@ bool readCompoundStream(const QByteArray &file, CompoundStream *out)
     for (quint32 d : dirSectors)
         for (qint64 e = sectorAt(d); e < sectorAt(d) + size; e += 128) {
             const int type = quint8(file[e + 66]);
-            const int nameBytes = std::min<int>(le16(file, e + 64), 64);
+            const int nameBytes = le16(file, e + 64);
+            if (nameBytes > 64 || type > 5)   // FreeXL converts as many bytes of the name as it says
+                return false;
             const QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(file.constData() + e),
                                                     std::max(0, nameBytes / 2 - 1));
             const quint32 start = le32(file, e + 116);
@@ -968,7 +972,7 @@ bool readCompoundStream(const QByteArray &file, CompoundStream *out)
         // A small stream lives in 64-byte sectors of the root's stream.
         QList<quint32> rootSectors, miniFatSectors, miniFat;
         if (rootStart < 0 || !chain(fat, quint32(rootStart), &rootSectors, present)
-            || !chain(fat, le32(file, 0x3C), &miniFatSectors, valid))
+            || !chain(fat, le32(file, 0x3C), &miniFatSectors, valid) || miniFatSectors.size() != le32(file, 0x40))
             return false;
         for (quint32 s : miniFatSectors)
             for (qint64 i = 0; i < size / 4; ++i)
@@ -999,6 +1003,203 @@ struct BiffSheet {
     quint32 statedRows = 0, statedColumns = 0;
 };
 
+// The records of the old format hold their texts with their lengths, and FreeXL copies a text
+// as long as its length says: every record of the stream is checked to hold what it says it
+// holds before FreeXL reads it (a record within the stream and its format's bound, the texts
+// within their records, the shared strings within theirs and their continuations, a run of
+// cells as long as its columns, fixed records not cut short).
+class BiffRecords {
+public:
+    BiffRecords(const QByteArray &stream, bool biff8) : s(stream), m_biff8(biff8) {}
+
+    enum class Result { Sound, Damaged, Encrypted };
+
+    Result check() const
+    {
+        const qint64 maxLength = m_biff8 ? 8224 : 2080;
+        for (qint64 at = 0; at + 4 <= s.size();) {
+            const quint16 type = le16(s, at);
+            const qint64 length = le16(s, at + 2);
+            const qint64 data = at + 4, end = data + length;
+            if (length > maxLength || end > s.size())
+                return Result::Damaged;
+            if (type == 0x002F)   // FILEPASS: what follows is encrypted
+                return Result::Encrypted;
+            if (type == 0x00FC) {   // SST, its texts running on in the CONTINUE records after it
+                const qint64 next = sharedStrings(data, end);
+                if (next < 0)
+                    return Result::Damaged;
+                at = next;
+                continue;
+            }
+            if (!recordHolds(type, data, end))
+                return Result::Damaged;
+            at = end;
+        }
+        return Result::Sound;
+    }
+
+private:
+    quint8 byte(qint64 at) const { return quint8(s[at]); }
+
+    // A text of the record at `at`: its length (a byte or two) and, in the last version, its
+    // flags, run and extension counts, characters of one or two bytes, runs and extension. The
+    // end of the text, or -1 when it does not fit before `end`.
+    qint64 text(qint64 at, qint64 end, bool wideLength, int runBytes) const
+    {
+        const int lengthBytes = wideLength ? 2 : 1;
+        if (at + lengthBytes > end)
+            return -1;
+        const qint64 chars = wideLength ? le16(s, at) : byte(at);
+        at += lengthBytes;
+        if (!m_biff8)
+            return at + chars <= end ? at + chars : -1;
+        if (at + 1 > end)
+            return -1;
+        const quint8 flags = byte(at++);
+        qint64 runs = 0, extension = 0;
+        if (flags & 0x08) {
+            if (at + 2 > end)
+                return -1;
+            runs = le16(s, at);
+            at += 2;
+        }
+        if (flags & 0x04) {
+            if (at + 4 > end)
+                return -1;
+            extension = le32(s, at);
+            at += 4;
+        }
+        at += chars * ((flags & 0x01) ? 2 : 1) + runs * runBytes + extension;
+        return at <= end ? at : -1;
+    }
+
+    bool recordHolds(quint16 type, qint64 data, qint64 end) const
+    {
+        const qint64 length = end - data;
+        switch (type) {
+        case 0x0085:   // BOUNDSHEET: position, flags, name of a byte's length
+            return length >= 7 && text(data + 6, end, false, 0) >= 0;
+        case 0x041E:   // FORMAT: index and code
+            return length >= 3 && text(data + 2, end, m_biff8, 4) >= 0;
+        case 0x0204:   // LABEL: a cell and its text
+            return length >= 8 && text(data + 6, end, true, 4) >= 0;
+        case 0x00D6: { // RSTRING: a cell, its text and its runs
+            if (length < 8)
+                return false;
+            if (m_biff8)
+                return text(data + 6, end, true, 4) >= 0;
+            const qint64 runs = text(data + 6, end, true, 0);
+            return runs >= 0 && runs < end && runs + 1 + 2 * qint64(byte(runs)) <= end;
+        }
+        case 0x00BD:   // MULRK: a row, its first column, 6 bytes a cell, the last column
+        case 0x00BE: { // MULBLANK: the same with 2 bytes a cell
+            if (length < 6)
+                return false;
+            const qint64 first = le16(s, data + 2), last = le16(s, end - 2);
+            return last >= first && 6 + (last - first + 1) * (type == 0x00BD ? 6 : 2) == length;
+        }
+        case 0x0201: return length >= 6;                       // BLANK
+        case 0x0203: return length >= 14;                      // NUMBER
+        case 0x027E: return length >= 10;                      // RK
+        case 0x00FD: return length >= 10;                      // LABELSST
+        case 0x0205: return length >= 8;                       // BOOLERR
+        case 0x0006: return length >= (m_biff8 ? 20 : 16);    // FORMULA
+        case 0x0200: return length >= (m_biff8 ? 14 : 10);    // DIMENSION
+        case 0x00E0: return length >= (m_biff8 ? 20 : 16);    // XF
+        case 0x0042: case 0x0022: return length >= 2;          // CODEPAGE, DATEMODE
+        case 0x0809: return length >= 4;                       // BOF
+        default: return true;
+        }
+    }
+
+    // The SST record at `data` and the CONTINUE records after it: every text it counts within
+    // them (a text's characters may go on in the next record, which starts with their flags
+    // again). The position after the last of those records, or -1.
+    qint64 sharedStrings(qint64 data, qint64 end) const
+    {
+        if (end - data < 8)
+            return -1;
+        QList<QPair<qint64, qint64>> pieces{{data + 8, end}};
+        qint64 after = end;
+        while (after + 4 <= s.size() && le16(s, after) == 0x003C) {
+            const qint64 length = le16(s, after + 2);
+            if (length > (m_biff8 ? 8224 : 2080) || after + 4 + length > s.size())
+                return -1;
+            pieces.append({after + 4, after + 4 + length});
+            after += 4 + length;
+        }
+        const qint64 count = le32(s, data + 4);
+        qsizetype piece = 0;
+        qint64 at = pieces[0].first;
+        auto nextPiece = [&] {
+            if (++piece >= pieces.size())
+                return false;
+            at = pieces[piece].first;
+            return true;
+        };
+        // Bytes that may run on into the next pieces (runs, extensions).
+        auto skip = [&](qint64 bytes) {
+            while (bytes > pieces[piece].second - at) {
+                bytes -= pieces[piece].second - at;
+                if (!nextPiece())
+                    return false;
+            }
+            at += bytes;
+            return true;
+        };
+        for (qint64 i = 0; i < count; ++i) {
+            if (at >= pieces[piece].second && !nextPiece())
+                return -1;
+            const qint64 pieceEnd = pieces[piece].second;
+            if (!m_biff8) {
+                if (at + 2 > pieceEnd)
+                    return -1;
+                const qint64 chars = le16(s, at);
+                at += 2;
+                if (!skip(chars))
+                    return -1;
+                continue;
+            }
+            if (at + 3 > pieceEnd)
+                return -1;
+            qint64 chars = le16(s, at);
+            quint8 flags = byte(at + 2);
+            at += 3;
+            qint64 runs = 0, extension = 0;
+            if (flags & 0x08) {
+                if (at + 2 > pieceEnd)
+                    return -1;
+                runs = le16(s, at);
+                at += 2;
+            }
+            if (flags & 0x04) {
+                if (at + 4 > pieceEnd)
+                    return -1;
+                extension = le32(s, at);
+                at += 4;
+            }
+            while (chars > 0) {
+                const int width = (flags & 0x01) ? 2 : 1;
+                const qint64 here = std::min(chars, (pieces[piece].second - at) / width);
+                at += here * width;
+                chars -= here;
+                if (chars == 0)
+                    break;
+                if (!nextPiece() || at >= pieces[piece].second)
+                    return -1;
+                flags = byte(at++);   // the characters go on, with their width
+            }
+            if (!skip(runs * 4 + extension))
+                return -1;
+        }
+        return after;
+    }
+
+    const QByteArray &s;
+    bool m_biff8;
+};
+
 BiffSheet scanBiff(const QByteArray &s)
 {
     BiffSheet sheet;
@@ -1013,6 +1214,15 @@ BiffSheet scanBiff(const QByteArray &s)
     if (!record(0, &type, &length) || type != 0x0809 || length < 4)
         return sheet;
     sheet.biff8 = le16(s, 4) == 0x0600;
+    switch (BiffRecords(s, sheet.biff8).check()) {
+    case BiffRecords::Result::Encrypted:
+        sheet.state = BiffSheet::State::Encrypted;
+        return sheet;
+    case BiffRecords::Result::Damaged:
+        return sheet;
+    case BiffRecords::Result::Sound:
+        break;
+    }
     qint64 sheetAt = -1;
     for (qint64 at = 4 + length; sheetAt < 0; at += 4 + length) {
         if (!record(at, &type, &length))

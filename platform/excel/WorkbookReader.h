@@ -22,7 +22,8 @@
 // the format's limits (.xlsx 1,048,576 rows and 16,384 columns, XFD; .xls 65,536 rows, 16,384
 // in its Excel 5 version, and 256 columns, IV), rows out of order, a text longer than a cell
 // holds (32,767 characters) and a zip part that inflates beyond 100 times the file's size
-// (32 MB at least) make the workbook damaged.
+// (32 MB at least) make the workbook damaged, and so does an .xls whose records or directory say
+// more than they hold.
 
 #include <QString>
 #include <QStringList>

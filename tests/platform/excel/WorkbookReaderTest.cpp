@@ -496,14 +496,16 @@ QByteArray le(T... values)
     return b;
 }
 
-QByteArray biffWorkbook(const QList<XlsCell> &cells, quint32 statedRows, quint16 statedColumns)
+// `globals` and `sheetRecords`: records of their own after the code page and after the cells.
+QByteArray biffWorkbook(const QList<XlsCell> &cells, quint32 statedRows, quint16 statedColumns,
+                        const QByteArray &globals = {}, const QByteArray &sheetRecords = {})
 {
     const QByteArray globalsBof = biffRecord(0x0809, le(quint16(0x0600), quint16(0x0005), quint16(0), quint16(0),
                                                         quint32(0), quint32(0)));
     const QByteArray codepage = biffRecord(0x0042, le(quint16(1200)));
     const QByteArray eof = biffRecord(0x000A, {});
     auto boundSheet = [](quint32 at) { return biffRecord(0x0085, le(at, quint16(0), quint8(1), quint8(0)) + "S"); };
-    const quint32 sheetAt = quint32(globalsBof.size() + codepage.size() + boundSheet(0).size() + eof.size());
+    const quint32 sheetAt = quint32(globalsBof.size() + codepage.size() + globals.size() + boundSheet(0).size() + eof.size());
     QByteArray sheet = biffRecord(0x0809, le(quint16(0x0600), quint16(0x0010), quint16(0), quint16(0), quint32(0),
                                              quint32(0)));
     sheet += biffRecord(0x0200, le(quint32(0), statedRows, quint16(0), statedColumns, quint16(0)));
@@ -516,7 +518,7 @@ QByteArray biffWorkbook(const QList<XlsCell> &cells, quint32 statedRows, quint16
             sheet += biffRecord(0x0204, le(c.row, c.column, quint16(0), quint16(text.size()), quint8(1)) + utf16);
         }
     }
-    return globalsBof + codepage + boundSheet(sheetAt) + eof + sheet + eof;
+    return globalsBof + codepage + globals + boundSheet(sheetAt) + eof + sheet + sheetRecords + eof;
 }
 
 QByteArray compoundFile(const QByteArray &stream)
@@ -608,6 +610,64 @@ TEST_F(WorkbookReader, OldFormatCountsItsCellsNotItsDimensionRecord)
     EXPECT_EQ(stale.count, 5);
     ASSERT_EQ(stale.rows.size(), 5);
     EXPECT_EQ(stale.rows[4].first(), QStringLiteral("WS-2009-003"));
+}
+
+// FreeXL copies a text as long as its length says and converts a directory name as long as its
+// field says: records and a directory that say more than they hold are damage before it reads them.
+TEST_F(WorkbookReader, OldFormatRecordsThatSayMoreThanTheyHoldAreDamaged)
+{
+    const QList<XlsCell> cells{{0, 0, QStringLiteral("编号")}, {1, 0, QStringLiteral("A-1")}};
+    // One shared text of six characters: two wide ones in the SST record, four narrow ones in the
+    // CONTINUE record after it (which starts with their width).
+    const QByteArray sharedText = biffRecord(0x00FC, le(quint32(1), quint32(1), quint16(6), quint8(1)) + QByteArray("\x63\x68\x48\x68", 4))
+                                  + biffRecord(0x003C, QByteArray("\0", 1) + "A-01");
+    const QByteArray sharedCell = biffRecord(0x00FD, le(quint16(2), quint16(0), quint16(0), quint32(0)));
+    struct Case {
+        const char *what;
+        QByteArray globals, sheet;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"a shared text that goes on in the next record", sharedText, sharedCell, false},
+        {"a cell's text longer than its record", {},
+         biffRecord(0x0204, le(quint16(2), quint16(0), quint16(0), quint16(50), quint8(0)) + "abc"), true},
+        {"a format code longer than its record", biffRecord(0x041E, le(quint16(164), quint16(200), quint8(0)) + "yyyy"),
+         {}, true},
+        {"fewer shared texts than counted", biffRecord(0x00FC, le(quint32(2), quint32(2), quint16(1), quint8(0)) + "A"),
+         {}, true},
+        {"a shared text longer than its records", biffRecord(0x00FC, le(quint32(1), quint32(1), quint16(90), quint8(0)) + "A"),
+         {}, true},
+        {"a run of cells longer than its record", {},
+         biffRecord(0x00BD, le(quint16(2), quint16(0), quint16(0), quint32(2), quint16(5))), true},
+        {"a record longer than the format allows", biffRecord(0x0293, QByteArray(8300, '\0')), {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path("said.xls"), compoundFile(biffWorkbook(cells, 2, 1, c.globals, c.sheet)));
+        const Rows r = readAll(path("said.xls"));
+        EXPECT_EQ(r.error, c.damaged ? QStringLiteral("工作簿已损坏") : QString());
+        if (!c.damaged) {
+            ASSERT_EQ(r.rows.size(), 2);
+            EXPECT_EQ(r.rows[1], QStringList{QStringLiteral("档案A-01")});
+        }
+    }
+    // The compound file: a directory name longer than its field, a table counted but not listed.
+    const QByteArray good = compoundFile(biffWorkbook(cells, 2, 1));
+    struct Patch {
+        const char *what;
+        qsizetype at;
+        quint32 value;
+    };
+    for (const Patch &p : {Patch{"a directory name of 100 bytes", 1024 + 128 + 64, 100},
+                           Patch{"two tables counted, one listed", 0x2C, 2}}) {
+        SCOPED_TRACE(p.what);
+        QByteArray bytes = good;
+        bytes.replace(p.at, p.at == 0x2C ? 4 : 2, p.at == 0x2C ? le(p.value) : le(quint16(p.value)));
+        writeFile(path("said.xls"), bytes);
+        EXPECT_EQ(readAll(path("said.xls")).error, QStringLiteral("工作簿已损坏"));
+    }
+    writeFile(path("said.xls"), good);
+    EXPECT_TRUE(readAll(path("said.xls")).error.isEmpty());
 }
 
 TEST(WorkbookValues, NumbersDatesAndFormatCodes)
