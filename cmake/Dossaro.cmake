@@ -22,6 +22,9 @@ endfunction()
 
 # One executable per bench source file, built by the normal build.
 function(dossaro_benches)
+  if(DOSSARO_SANITIZE)
+    return()
+  endif()
   cmake_parse_arguments(A "" "NAME" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(source IN LISTS sources)
@@ -61,7 +64,8 @@ function(dossaro_library)
 endfunction()
 
 # One test program per test source file (so that a file being written breaks only its own
-# program), named <prefix>_<file>, run by CTest case by case, offscreen.
+# program), named <prefix>_<file>, run by CTest case by case, offscreen. The sanitized build
+# makes only those of DOSSARO_SANITIZED_TESTS.
 # dossaro_tests(NAME prefix [DEPS target...])
 function(dossaro_tests)
   cmake_parse_arguments(A "" "NAME" "DEPS" ${ARGN})
@@ -70,6 +74,9 @@ function(dossaro_tests)
   foreach(source IN LISTS sources)
     get_filename_component(stem ${source} NAME_WE)
     set(target ${A_NAME}_${stem})
+    if(DOSSARO_SANITIZE AND NOT target IN_LIST DOSSARO_SANITIZED_TESTS)
+      continue()
+    endif()
     add_executable(${target} ${source})
     target_compile_options(${target} PRIVATE ${DOSSARO_WARNINGS})
     dossaro_existing(deps ${A_DEPS})
