@@ -257,31 +257,48 @@ TEST_P(Import, EveryStoredRowIsImportedWhateverTheSheetSaysOfItsExtent)
 
 TEST_P(Import, GeneratedNumbersWhereTheSheetGivesNoneAndUnmatchedHeadings)
 {
-    // No mapped heading matches: every non-blank row still becomes a staged record with its
-    // ids, category, generated number and stamps.
+    // A stored mapping name that no heading matches: every non-blank row still becomes a staged
+    // record with its ids, category, generated number and stamps. A stored name with a blank
+    // before it (the database keeps no trailing ones) matches the heading.
     const QString file = path("其他.xlsx");
     writeWorkbook(file, {{"S", {{"编号", "题名"}, {"1", "甲"}, {"2", "乙"}, {"3", "丙"}}}});
-    database->exec("INSERT INTO ZQ_INTO_ARCHIVE_FIELD_TABLE (TABLE_FIELD_NAME, EXCEL_FIELD_NAME, FIELD_ORDER) "
-                   "VALUES ('ARCHIVE_NAME', '档案名称', 0)");
-    open(QStringLiteral("002"));
-    Responder responder;
-    chooseFile(responder, file);
-    // The saved pair shows although the sheet has no such column; it is confirmed as it is.
-    responder.form([](QDialog *d) {
-        auto *f = static_cast<TExcelFieldMappingForm *>(d);
-        EXPECT_EQ(f->ZQListBox1->items(), QStringList{"档案名称"});
-        EXPECT_EQ(f->ZQListBox2->items(), QStringList{"档案名称"});
-        f->Button_ok->performClick();
-        return f->modalResult();
-    });
-    responder.message(ui::mrYes);
-    responder.message(ui::mrOk, QStringLiteral("档案资料导入完成"));
-    window->Button_ok->performClick();
-    EXPECT_TRUE(responder.allAnswered());
-    const QString year = QString::number(QDate::currentDate().year());
-    EXPECT_EQ(column("SELECT ARCHIVE_ID FROM ZQ_TARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID"),
-              (QStringList{year + "000001", year + "000002", year + "000003"}));
-    EXPECT_EQ(database->count("ZQ_TARCHIVE_MASTER_TABLE", "ARCHIVE_TYPE_ID = '002' AND ARCHIVE_NAME IS NULL"), 3);
+    const struct {
+        QString storedName;
+        QStringList names;
+    } cases[] = {
+        {"档案名称", {"", "", ""}},
+        {"  题名", {"甲", "乙", "丙"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.storedName.toStdString());
+        database->exec("DELETE FROM ZQ_INTO_ARCHIVE_FIELD_TABLE");
+        database->exec("INSERT INTO ZQ_INTO_ARCHIVE_FIELD_TABLE (TABLE_FIELD_NAME, EXCEL_FIELD_NAME, FIELD_ORDER) "
+                       "VALUES ('ARCHIVE_NAME', :N, 0)",
+                       {{"N", c.storedName}});
+        if (window)
+            window->free();
+        open(QStringLiteral("002"));
+        Responder responder;
+        chooseFile(responder, file);
+        // The saved pair shows as it is stored; it is confirmed as it is.
+        responder.form([&c](QDialog *d) {
+            auto *f = static_cast<TExcelFieldMappingForm *>(d);
+            EXPECT_EQ(f->ZQListBox1->items(), QStringList{c.storedName});
+            EXPECT_EQ(f->ZQListBox2->items(), QStringList{"档案名称"});
+            f->Button_ok->performClick();
+            return f->modalResult();
+        });
+        responder.message(ui::mrYes);
+        responder.message(ui::mrOk, QStringLiteral("档案资料导入完成"));
+        window->Button_ok->performClick();
+        EXPECT_TRUE(responder.allAnswered());
+        const QString year = QString::number(QDate::currentDate().year());
+        EXPECT_EQ(column("SELECT ARCHIVE_ID FROM ZQ_TARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID"),
+                  (QStringList{year + "000001", year + "000002", year + "000003"}));
+        EXPECT_EQ(column("SELECT ARCHIVE_NAME FROM ZQ_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = '002' "
+                         "ORDER BY ARCHIVE_ID"),
+                  c.names);
+    }
 }
 
 TEST_P(Import, TheWindowsChecks)
