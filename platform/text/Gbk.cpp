@@ -153,9 +153,19 @@ QString fromGbk(const QByteArray &bytes, bool *ok)
 
 qsizetype gbkWidth(const QString &s)
 {
-    if (isAscii(s))
-        return s.size();
-    return toGbk(s).size();
+    // Letters, digits and the unified ideographs (all in GBK, two bytes each) are counted here;
+    // any other character asks the converter. Every write of a text column pays for this.
+    qsizetype width = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            width += 1;
+        else if (u >= 0x4E00 && u <= 0x9FA5)
+            width += 2;
+        else
+            return toGbk(s).size();
+    }
+    return width;
 }
 
 bool isGbkEncodable(const QString &s)

@@ -28,6 +28,21 @@ TEST(Gbk, RoundTripAndWidth)
     EXPECT_EQ(toGbk(QString::fromUtf8("档案")), QByteArray("\xB5\xB5\xB0\xB8"));
 }
 
+// The width counts letters and the unified ideographs without the converter: it must say what the
+// converter writes, at the edges of that range and beyond them.
+TEST(Gbk, WidthAgreesWithTheConverter)
+{
+    QString all;
+    for (char16_t u = 0x4E00; u <= 0x9FA5; ++u)
+        all += QChar(u);
+    bool ok = false;
+    EXPECT_EQ(toGbk(all, &ok).size(), 2 * all.size());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(gbkWidth(all), 2 * all.size());
+    for (const char *utf8 : {"a\u4DFF", "\u9FA6b", "\u9FA5\u3014x\u3015", "\xF0\x9F\x98\x80", "\u00E9t\u00E9"})
+        EXPECT_EQ(gbkWidth(QString::fromUtf8(utf8)), toGbk(QString::fromUtf8(utf8)).size()) << utf8;
+}
+
 TEST(Gbk, CutNeverSplitsACharacter)
 {
     struct Case { const char *utf8; qsizetype max; const char *expected; };
