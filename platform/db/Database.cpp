@@ -112,7 +112,11 @@ struct Database::StatementCache {
     struct Entry {
         QStringList order;
         bool sequential = false;   // the parameters are :P1..:Pn in this order
+        QString sql;               // translated, with '?' placeholders
         std::unique_ptr<QSqlQuery> query;
+        // Bound by the backend's own library once the statement has run through Qt
+        // (made before the connection closes, dropped before it does).
+        std::unique_ptr<DataStatement> native;
     };
     QHash<QString, std::shared_ptr<Entry>> entries;
 };
@@ -438,11 +442,11 @@ int Database::executeCached(const QString &sqlText, const QVariantMap &params, b
         const Translation t = db::translate(sqlText, m_backend);
         if (t.kind != Translation::Statement || t.sql.contains(QLatin1Char(';'))) return 0;
         e = std::make_shared<StatementCache::Entry>();
-        const QString sql = positionalParameters(t.sql, &e->order);
+        e->sql = positionalParameters(t.sql, &e->order);
         if (e->order.isEmpty()) return 0;
         e->query = std::make_unique<QSqlQuery>(rawConnection());
         finishStreaming();
-        if (!e->query->prepare(sql)) return 0;   // let the plain path report the error
+        if (!e->query->prepare(e->sql)) return 0;   // let the plain path report the error
         e->sequential = true;
         for (int i = 0; i < e->order.size() && e->sequential; ++i)
             e->sequential = e->order[i].compare(QStringLiteral("P%1").arg(i + 1), Qt::CaseInsensitive) == 0;
@@ -476,9 +480,60 @@ int Database::executeGenerated(const QString &sqlText, const QVariantList &value
         return execute(sqlText, named);
     }
     finishStreaming();
-    QSqlQuery &q = *e->query;
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, bindValue(values[i]));
-    return execPrepared(q);
+    // Generated statements run for every saved row and for the batches of an import: bound by
+    // the backend's library, not value by value through Qt.
+    if (!e->native) {
+        const QSqlDatabase db = rawConnection();
+        e->native = prepareDataStatement(sqliteHandle(db), postgresHandle(db), e->sql);
+    }
+    if (!e->native) {
+        QSqlQuery &q = *e->query;
+        for (int i = 0; i < values.size(); ++i) q.bindValue(i, bindValue(values[i]));
+        return execPrepared(q);
+    }
+    QVariantList bound;
+    bound.reserve(values.size());
+    for (const QVariant &v : values) bound.append(bindValue(v));
+    const bool savepoint = openStatementSavepoint();
+    int n = 0;
+    try {
+        n = e->native->exec(bound);
+    } catch (...) {
+        if (savepoint) rollBackStatementSavepoint();
+        throw;
+    }
+    if (savepoint) releaseStatementSavepoint();
+    return n;
+}
+
+void Database::insertRows(const QString &table, const QStringList &columns, const QVariantList &values)
+{
+    checkConnected();
+    const qsizetype width = columns.size();
+    if (width == 0 || values.isEmpty()) return;
+    if (m_backend != Backend::PostgreSQL) {
+        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
+        sql.reserve(sql.size() + values.size() * 6);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            sql += i % width == 0 ? (i == 0 ? QStringLiteral("(:P") : QStringLiteral("), (:P")) : QStringLiteral(", :P");
+            sql += QString::number(i + 1);
+        }
+        sql += QLatin1Char(')');
+        executeGenerated(sql, values);
+        return;
+    }
+    finishStreaming();
+    QVariantList bound;
+    bound.reserve(values.size());
+    for (const QVariant &v : values) bound.append(bindValue(v));
+    const bool savepoint = openStatementSavepoint();
+    try {
+        copyIntoPostgres(postgresHandle(rawConnection()), table, columns, bound);
+    } catch (...) {
+        if (savepoint) rollBackStatementSavepoint();
+        throw;
+    }
+    if (savepoint) releaseStatementSavepoint();
 }
 
 int Database::execPrepared(QSqlQuery &q)

@@ -195,9 +195,14 @@ private:
     struct StatementCache;
     std::unique_ptr<StatementCache> m_cache;
     int executeCached(const QString &sqlText, const QVariantMap &params, bool *handled);
-    // Generated DML whose parameters are :P1..:Pn, given in that order (no look-up by name).
-    int executeGenerated(const QString &sqlText, const QVariantList &values);
 public:
+    // Generated DML whose parameters are :P1..:Pn, given in that order (no look-up by name):
+    // prepared once by its text and reused. Raises the mapped engine error.
+    int executeGenerated(const QString &sqlText, const QVariantList &values);
+    // Inserts rows into a table in one statement, all or none: the values row after row in the
+    // order of the columns (the table's own column names, never outside input). On PostgreSQL
+    // the rows go by COPY, elsewhere by one INSERT of all of them. Raises the mapped engine error.
+    void insertRows(const QString &table, const QStringList &columns, const QVariantList &values);
     // Declared widths (GBK bytes) of the text columns of a table, by upper-case column name.
     // SQLite reads them from the declared types; PostgreSQL from the width checks.
     QHash<QString, int> textWidths(const QString &table);

@@ -29,6 +29,10 @@ void setDateTextReader(DateTextReader reader);
 
 class Query;
 
+// The value a field of the type keeps for v (a text read as the type's value); raises
+// core::ConvertError when the text is no value of that type.
+QVariant coerceToFieldType(const QVariant &v, FieldType type, const QString &fieldName);
+
 class Field {
 public:
     Field(Query *dataSet, const QString &name, FieldType type, int size = 0,

@@ -131,6 +131,41 @@ int hexDigit(char c)
                      Backend::PostgreSQL);
 }
 
+// Binds the values to the statement's '?' in their order.
+void bindSqlite(sqlite3 *handle, sqlite3_stmt *stmt, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        const int at = i + 1;
+        int rc;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(stmt, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::Int: case QMetaType::Bool: case QMetaType::Short: case QMetaType::UShort:
+                rc = sqlite3_bind_int(stmt, at, v.toInt());
+                break;
+            case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(stmt, at, v.toLongLong());
+                break;
+            case QMetaType::Double: case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, at, v.toDouble());
+                break;
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(stmt, at, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            }
+        }
+        if (rc != SQLITE_OK) raiseSqlite(handle, "Unable to bind parameters");
+    }
+}
+
 // ---------------------------------------------------------------- SQLite
 
 class SqliteStream : public ResultStream {
@@ -226,39 +261,7 @@ public:
     }
 
 private:
-    void bind(const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i) {
-            const QVariant &v = values[i];
-            const int at = i + 1;
-            int rc;
-            if (v.isNull()) {
-                rc = sqlite3_bind_null(m_stmt, at);
-            } else {
-                switch (v.typeId()) {
-                case QMetaType::QByteArray: {
-                    const QByteArray b = v.toByteArray();
-                    rc = sqlite3_bind_blob64(m_stmt, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-                    break;
-                }
-                case QMetaType::Int: case QMetaType::Bool: case QMetaType::Short: case QMetaType::UShort:
-                    rc = sqlite3_bind_int(m_stmt, at, v.toInt());
-                    break;
-                case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-                    rc = sqlite3_bind_int64(m_stmt, at, v.toLongLong());
-                    break;
-                case QMetaType::Double: case QMetaType::Float:
-                    rc = sqlite3_bind_double(m_stmt, at, v.toDouble());
-                    break;
-                default: {
-                    const QByteArray t = v.toString().toUtf8();
-                    rc = sqlite3_bind_text64(m_stmt, at, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-                }
-                }
-            }
-            if (rc != SQLITE_OK) raiseSqlite(m_handle, "Unable to bind parameters");
-        }
-    }
+    void bind(const QVariantList &values) { bindSqlite(m_handle, m_stmt, values); }
     void step()
     {
         const int rc = sqlite3_step(m_stmt);
@@ -322,6 +325,17 @@ struct PgParams {
         data.append(isNull ? QByteArray() : bytes);
         types.append(type);
         formats.append(format);
+    }
+    // The values and lengths as libpq takes them (a null value as a null pointer).
+    void pointers(QList<const char *> *values, QList<int> *lengths) const
+    {
+        const int n = int(data.size());
+        values->resize(n);
+        lengths->resize(n);
+        for (int i = 0; i < n; ++i) {
+            (*values)[i] = data[i].isNull() ? nullptr : data[i].constData();
+            (*lengths)[i] = int(data[i].size());
+        }
     }
     QList<int> stringAt;
     void typeTexts()
@@ -483,12 +497,9 @@ private:
             sent = PQsendQuery(m_conn, text.constData());
         } else {
             const int n = int(params.data.size());
-            QList<const char *> pointers(n);
-            QList<int> lengths(n);
-            for (int i = 0; i < n; ++i) {
-                pointers[i] = params.data[i].isNull() ? nullptr : params.data[i].constData();
-                lengths[i] = int(params.data[i].size());
-            }
+            QList<const char *> pointers;
+            QList<int> lengths;
+            params.pointers(&pointers, &lengths);
             sent = PQsendQueryParams(m_conn, text.constData(), n, params.types.constData(), pointers.constData(),
                                      lengths.constData(), params.formats.constData(), 0);
         }
@@ -815,7 +826,160 @@ bool handleNamed(const QVariant &handle, std::initializer_list<const char *> nam
     return false;
 }
 
+// ---------------------------------------------------------------- data statements
+
+class SqliteDataStatement : public DataStatement {
+public:
+    SqliteDataStatement(sqlite3 *handle, const QString &sql) : m_handle(handle)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK || !m_stmt) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            raiseSqlite(handle, "Unable to execute statement");
+        }
+    }
+    ~SqliteDataStatement() override { sqlite3_finalize(m_stmt); }
+    int exec(const QVariantList &values) override
+    {
+        sqlite3_reset(m_stmt);
+        bindSqlite(m_handle, m_stmt, values);
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            sqlite3_reset(m_stmt);   // the error stays the connection's to report
+            raiseSqlite(m_handle, "Unable to fetch row");
+        }
+        const int changed = sqlite3_changes(m_handle);
+        sqlite3_reset(m_stmt);
+        return changed;
+    }
+
+private:
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Sent with its values in one round trip; the server keeps no statement between the runs.
+class PostgresDataStatement : public DataStatement {
+public:
+    PostgresDataStatement(PGconn *connection, const QString &sql) : m_conn(connection), m_text(numbered(sql)) {}
+    int exec(const QVariantList &values) override
+    {
+        PgParams params;
+        for (const QVariant &v : values) params.add(v);
+        const int n = int(params.data.size());
+        QList<const char *> pointers;
+        QList<int> lengths;
+        params.pointers(&pointers, &lengths);
+        PGresult *r = PQexecParams(m_conn, m_text.constData(), n, params.types.constData(), pointers.constData(),
+                                   lengths.constData(), params.formats.constData(), 0);
+        const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            try {
+                raisePostgres(m_conn, r);
+            } catch (...) {
+                PQclear(r);
+                throw;
+            }
+        }
+        const int changed = QByteArray(PQcmdTuples(r)).toInt();
+        PQclear(r);
+        return changed;
+    }
+
+private:
+    PGconn *m_conn;
+    QByteArray m_text;
+};
+
+// A value in COPY's text format.
+void appendCopyValue(QByteArray &out, const QVariant &v)
+{
+    if (v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Bool:
+        out += QByteArray::number(v.toInt());
+        return;
+    case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        out += QByteArray::number(v.toLongLong());
+        return;
+    case QMetaType::Double: case QMetaType::Float:
+        out += QByteArray::number(v.toDouble(), 'g', 17);
+        return;
+    case QMetaType::QDateTime:
+        out += v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        return;
+    case QMetaType::QDate:
+        out += v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        return;
+    case QMetaType::QByteArray:
+        out += "\\\\x" + v.toByteArray().toHex();
+        return;
+    default:
+        break;
+    }
+    const QByteArray text = v.toString().toUtf8();
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+}
+
 } // namespace
+
+void copyIntoPostgres(PGconn *connection, const QString &table, const QStringList &columns, const QVariantList &values)
+{
+    const qsizetype width = columns.size();
+    if (width == 0 || values.isEmpty()) return;
+    QByteArray data;
+    data.reserve(values.size() * 16);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        appendCopyValue(data, values.at(i));
+        data += (i + 1) % width == 0 ? '\n' : '\t';
+    }
+    const QByteArray statement =
+        QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+    PGresult *r = PQexec(connection, statement.constData());
+    if (!r || PQresultStatus(r) != PGRES_COPY_IN) {
+        try {
+            raisePostgres(connection, r);
+        } catch (...) {
+            PQclear(r);
+            throw;
+        }
+    }
+    PQclear(r);
+    const bool sent = PQputCopyData(connection, data.constData(), int(data.size())) == 1;
+    PQputCopyEnd(connection, sent ? nullptr : "the rows could not be sent");
+    PGresult *failed = nullptr;
+    while (PGresult *result = PQgetResult(connection)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && !failed) failed = result;
+        else PQclear(result);
+    }
+    if (failed || !sent) {
+        try {
+            raisePostgres(connection, failed);
+        } catch (...) {
+            PQclear(failed);
+            throw;
+        }
+    }
+}
+
+std::unique_ptr<DataStatement> prepareDataStatement(sqlite3 *lite, PGconn *pg, const QString &sql)
+{
+    if (lite) return std::make_unique<SqliteDataStatement>(lite, sql);
+    if (pg) return std::make_unique<PostgresDataStatement>(pg, sql);
+    return nullptr;
+}
 
 quint64 postgresCancelsSent() { return cancelsSent.load(std::memory_order_relaxed); }
 

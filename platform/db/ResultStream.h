@@ -89,6 +89,24 @@ std::unique_ptr<ResultStream> readAhead(std::unique_ptr<ResultStream> stream);
 // How many cancels PostgreSQL results have sent to the server (each costs a connection).
 quint64 postgresCancelsSent();
 
+// A data statement (INSERT, UPDATE, DELETE) run on the connection itself and bound by the
+// backend's own library, without Qt's binding in between (placeholders '?', values in their
+// order, already in the form the backend stores): on SQLite prepared once, on PostgreSQL sent
+// with its values in one round trip. exec gives the rows changed and raises the mapped engine
+// error. The statement must not outlive its connection.
+class DataStatement {
+public:
+    virtual ~DataStatement() = default;
+    virtual int exec(const QVariantList &values) = 0;
+};
+// On the SQLite connection, else on the PostgreSQL one (nullptr for neither); raises the
+// mapped engine error when the statement cannot be prepared.
+std::unique_ptr<DataStatement> prepareDataStatement(sqlite3 *lite, PGconn *pg, const QString &sql);
+
+// Copies rows into a table by COPY, all or none: the values row after row in the columns' order,
+// already in the form the backend stores. Raises the mapped engine error.
+void copyIntoPostgres(PGconn *connection, const QString &table, const QStringList &columns, const QVariantList &values);
+
 // The native handles of Qt connections (nullptr when the connection is not of that backend).
 sqlite3 *sqliteHandle(const QSqlDatabase &connection);
 PGconn *postgresHandle(const QSqlDatabase &connection);
