@@ -25,21 +25,6 @@ namespace {
 
 const QString kNoRow = QStringLiteral("SELECT * FROM ZQ_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'G'");
 
-bool editing(const db::Query &q)
-{
-    return q.state() == db::dsInsert || q.state() == db::dsEdit;
-}
-
-void cancelPending(TZQQuery *q)
-{
-    if (q && editing(*q)) {
-        try {
-            q->CancelData();
-        } catch (...) {
-        }
-    }
-}
-
 } // namespace
 
 QList<TImportColumn> ImportColumns(const QStringList &sheetFields, const QList<QPair<QString, QString>> &mapping)
@@ -56,6 +41,7 @@ QList<TImportColumn> ImportColumns(const QStringList &sheetFields, const QList<Q
             for (int j = 0; j < sheetFields.size() && c.ValueField < 0; ++j)
                 if (sheetFields.at(j).trimmed() == sheetName.trimmed())
                     c.ValueField = j;
+            c.SheetName = sheetFields.at(c.ValueField >= 0 ? c.ValueField : i);
             columns << c;
             break;
         }
@@ -274,7 +260,7 @@ void TExcelIntoForm::runImport()
     if (own)
         database->startTransaction();
     auto rollback = [&] {
-        cancelPending(targetQuery());
+        CancelPendingRow(targetQuery());
         if (own && database->inTransaction()) {
             try {
                 database->rollback();
@@ -307,7 +293,7 @@ void TExcelIntoForm::runImport()
         reason = QString::fromUtf8(e.what());
     }
     ProgressBar1->setValue(0);
-    cancelPending(targetQuery());
+    CancelPendingRow(targetQuery());
     if (done && own) {
         try {
             database->commit();
@@ -336,27 +322,47 @@ void TExcelIntoForm::runImport()
     setModalResult(ui::mrOk);
 }
 
-void TExcelIntoForm::addRowError(TErrorMsgForm &errors, const QStringList &values)
+void TExcelIntoForm::addRowError(TErrorMsgForm &errors, const QStringList &values, const QString &reason)
 {
-    // The row is named by its second column (by its only one in a sheet of one column).
+    // The row is named by its second column (by its only one in a sheet of one column); the
+    // reason says which column to mend and why.
     const QString name = values.size() > 1 ? values.at(1) : values.value(0);
-    errors.AddLine(errorHead() + name + QStringLiteral("\r\n") + errorText());
+    errors.AddLine(errorHead() + name + QStringLiteral("\r\n") + errorText()
+                   + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
     errors.AddLine(QString(50, QLatin1Char('-')));
+}
+
+std::unique_ptr<TImportRows> TExcelIntoForm::createRows(const QList<TImportColumn> &columns)
+{
+    return std::make_unique<TQueryImportRows>(*targetQuery(), columns, [this](TZQQuery &q) { fillKeys(q); },
+                                              BatchRows);
 }
 
 bool TExcelIntoForm::importRows(TErrorMsgForm &errors, QString *reason)
 {
-    TZQQuery &target = *targetQuery();
     const QList<TImportColumn> columns = ImportColumns(SheetTable->FieldNames(), readMapping());
     std::unique_ptr<excel::SheetReader> reader = SheetTable->OpenReader(reason);
     if (!reader)
         return false;
 
+    // Rows written in batches are refused when their batch is written: the list keeps the
+    // sheet's order.
+    struct Refused {
+        qint64 row;
+        QStringList values;
+        QString reason;
+    };
+    QList<Refused> refused;
+    std::unique_ptr<TImportRows> target = createRows(columns);
+    target->OnRefused = [&refused](qint64 row, const QStringList &values, const QString &why) {
+        refused.append({row, values, why});
+    };
+
     const qint64 rows = SheetTable->RecordCount();
     ProgressBar1->setMaximum(int(std::max<qint64>(1, std::min<qint64>(rows, INT_MAX))));
     ProgressCounter = 0;
-    int batch = 0, blanks = 0;
-    bool appendRefused = false;
+    int blanks = 0;
+    QString stopLine;
     QStringList values;
     for (qint64 row = 0; row < rows; ++row) {
         ProgressBar1->setValue(int(std::min<qint64>(ProgressCounter, INT_MAX)));
@@ -369,49 +375,25 @@ bool TExcelIntoForm::importRows(TErrorMsgForm &errors, QString *reason)
             // The run ends here; rows with data below it would be lost without a word.
             const qint64 stopRow = row + 3;   // the sheet row after this one (the heading is row 1)
             QStringList rest;
-            if (row + 1 < rows && reader->nextNonBlank(rest)) {
-                errors.AddLine(QStringLiteral("Excel文件里已有") + QString::number(BlankRowLimit)
-                               + QStringLiteral("个空行,从第") + QString::number(stopRow)
-                               + QStringLiteral("行起的资料没有导入"));
-                errors.AddLine(QString(50, QLatin1Char('-')));
-            }
+            if (row + 1 < rows && reader->nextNonBlank(rest))
+                stopLine = QStringLiteral("Excel文件里已有") + QString::number(BlankRowLimit)
+                           + QStringLiteral("个空行,从第") + QString::number(stopRow) + QStringLiteral("行起的资料没有导入");
             break;
         }
-        if (appendRefused) {
-            // The target refused to take a row at all (a locked owner): every further row is
-            // refused the same way, so it is listed without being tried again.
-            addRowError(errors, values);
-            continue;
-        }
-        bool appended = false;
-        try {
-            if (++batch > BatchRows) {
-                target.CloseData();
-                batch = 0;
-            }
-            if (!target.GetActive())
-                target.OpenData();
-            target.AppendData();
-            appended = true;
-            fillKeys(target);
-            for (const TImportColumn &c : columns) {
-                if (c.ValueField < 0)
-                    throw core::ConvertError(QStringLiteral("没有字段 ") + c.TargetColumn);
-                target.fieldByName(c.TargetColumn).setAsString(values.value(c.ValueField));
-            }
-            target.SaveData();
-        } catch (const std::exception &) {
-            // A refusal (after its own message), a value the column cannot take, a database
-            // error: this row only.
-            appendRefused = !appended;
-            cancelPending(&target);
-            addRowError(errors, values);
-        }
+        target->Add(row, values);
     }
     if (!reader->error().isEmpty()) {
         if (reason)
             *reason = reader->error();
         return false;
+    }
+    target->Flush();
+    std::stable_sort(refused.begin(), refused.end(), [](const Refused &a, const Refused &b) { return a.row < b.row; });
+    for (const Refused &r : refused)
+        addRowError(errors, r.values, r.reason);
+    if (!stopLine.isEmpty()) {
+        errors.AddLine(stopLine);
+        errors.AddLine(QString(50, QLatin1Char('-')));
     }
     return true;
 }

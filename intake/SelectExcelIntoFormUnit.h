@@ -10,18 +10,22 @@
 // list's own query.
 //
 // A run is one transaction: rows that fail (a cell that is no date or number, a check of the
-// target query, a value the column cannot hold) are skipped and listed, the others are written
-// together; when the run itself fails (the workbook cannot be read to its end, the database
-// fails) nothing of it stays and the staging store or the archive is as it was.
+// target query, a value the column cannot hold) are skipped and listed with the column and the
+// reason, the others are written together; when the run itself fails (the workbook cannot be
+// read to its end, the database fails) nothing of it stays and the staging store or the archive
+// is as it was. The master import writes its rows in batches (TBatchImportRows), the detail
+// import through the list's query (TQueryImportRows).
 
 #include "components/ZQQueryUnit.h"
 #include "frame/ZQBaseFormUnit.h"
+#include "intake/ImportRowsUnit.h"
 #include "intake/IntakeIdsUnit.h"
 #include "lib/ZQFun.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QProgressBar;
 class TErrorMsgForm;
@@ -33,14 +37,6 @@ class TZQComboEdit;
 class TZQDataSource;
 class TZQNDBGrid;
 class TZQQuery;
-
-// One mapped column of a run: the sheet field whose name selects the pair, the field the value
-// is read from, and the target column.
-struct TImportColumn {
-    int SheetField = -1;
-    int ValueField = -1;        // -1: the sheet has no field of the mapped name
-    QString TargetColumn;
-};
 
 // The mapped columns of a run from the mapping rows (sheet column name, target column) in
 // their order: for each sheet field, the first row whose trimmed sheet name equals the field's.
@@ -100,6 +96,8 @@ protected:
     virtual TZQQuery *targetQuery() = 0;
     // Fills the keys of a row just appended to the target query.
     virtual void fillKeys(TZQQuery &target) = 0;
+    // What writes the rows of a run (after prepareTarget): through the target query by default.
+    virtual std::unique_ptr<TImportRows> createRows(const QList<TImportColumn> &columns);
     virtual QString errorHead() const = 0;       // "档案记录:" ...
     virtual QString errorText() const = 0;       // "该档案资料导入过程发生错误，没能导入到临时库中" ...
     virtual QString failedRunText() const = 0;   // the run failed as a whole
@@ -113,7 +111,7 @@ private:
     void runImport();
     // The row loop of a run inside its transaction; false when the run failed as a whole.
     bool importRows(TErrorMsgForm &errors, QString *reason);
-    void addRowError(TErrorMsgForm &errors, const QStringList &values);
+    void addRowError(TErrorMsgForm &errors, const QStringList &values, const QString &reason);
     QList<QPair<QString, QString>> readMapping();
 };
 
@@ -143,6 +141,7 @@ protected:
     bool prepareTarget() override;
     TZQQuery *targetQuery() override { return QyInto; }
     void fillKeys(TZQQuery &target) override;
+    std::unique_ptr<TImportRows> createRows(const QList<TImportColumn> &columns) override;
     QString errorHead() const override;
     QString errorText() const override;
     QString failedRunText() const override;
@@ -150,6 +149,7 @@ protected:
 
 private:
     void showTypePath();
+    bool m_numbered = false;   // the sheet gives the archive numbers
     TCheckDataArray m_checkRules;
     TInsertDataArray m_insertRules;
     std::unique_ptr<TBatchIdSequence> m_ids;

@@ -5,15 +5,22 @@
 #include "components/SelectArchivesTypeFormUnit.h"
 #include "components/ZQEditUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "components/ZQQueryUnitTexts.h"
+#include "documents/AttachmentFilesUnit.h"
 #include "intake/ExcelFieldFormUnit.h"
 #include "intake/IntakeIdsUnit.h"
 #include "intake/SheetTableUnit.h"
 #include "lib/CategoryConditionUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/Database.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -162,6 +169,7 @@ bool TSelectExcelIntoForm::prepareTarget()
                 && SheetTable->FieldIndex(QyIntoFieldName->fieldByName(QStringLiteral("EXCEL_FIELD_NAME")).asString()) >= 0)
                 numbered = true;
     }
+    m_numbered = numbered;
     m_insertRules.setLength(0);
     m_insertRules.append(insertRule(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("T"), {}, 12));
     m_insertRules.append(insertRule(QStringLiteral("CREATE_NAME"), QStringLiteral("A"), CurrentUserName));
@@ -183,6 +191,50 @@ void TSelectExcelIntoForm::fillKeys(TZQQuery &target)
         throw core::DatabaseError(QStringLiteral("纪录编号错误"));
     id.setAsString(next);
     target.fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).setAsString(TypeId);
+}
+
+std::unique_ptr<TImportRows> TSelectExcelIntoForm::createRows(const QList<TImportColumn> &columns)
+{
+    db::Database *database = db::Database::find(DossaroSQLDataBase);
+    if (!database)
+        throw core::Abort();
+    // The insert rules of the staging store, each worked out once for the run: the server's time
+    // read once and carried on by the clock (it only chooses the minute of the record ids), the
+    // generated number counted on from the largest in use.
+    const QDateTime serverStart = QDateTime::fromString(QStringLiteral("20") + ServerTimeDigits(),
+                                                        QStringLiteral("yyyyMMddHHmmss"));
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QList<TBatchImportRows::TGenerated> generated;
+    auto second = std::make_shared<std::pair<qint64, QString>>(-1, QString());   // the time text of the last second
+    generated.append({QStringLiteral("ARCHIVE_RECORD_ID"), [this, serverStart, clock, second] {
+                          const qint64 now = clock->elapsed() / 1000;
+                          if (now != second->first)
+                              *second = {now, serverStart.addSecs(now).toString(QStringLiteral("yyMMddHHmmss"))};
+                          const QString id = NextIntakeId(*m_ids, second->second);
+                          if (id.isEmpty())
+                              throw core::DatabaseError(QStringLiteral("纪录编号错误"));
+                          return id;
+                      }});
+    if (!m_numbered) {
+        const int width = 10;
+        const zqquery::CounterStatement counter = zqquery::BuildCounterStatement(
+            QLatin1Char('Y'), QyInto->SqlType, QStringLiteral("ARCHIVE_ID"), QStringLiteral("ZQ_TARCHIVE_MASTER_TABLE"),
+            {}, width, QyInto->YearMonthText, QyInto->DayText, {});
+        auto last = std::make_shared<std::optional<QString>>();
+        generated.append({QStringLiteral("ARCHIVE_ID"), [counter, last] {
+                              if (!*last)
+                                  *last = QueryValue(DossaroSQLDataBase, counter.sql, counter.params);
+                              **last = zqquery::NextCounterNumber(**last, counter.digits);
+                              return counter.datePart + **last;
+                          }});
+    }
+    return std::make_unique<TBatchImportRows>(
+        *database, *QyInto, columns,
+        QList<QPair<QString, QString>>{{QStringLiteral("ARCHIVE_TYPE_ID"), TypeId},
+                                       {QStringLiteral("CREATE_NAME"), CurrentUserName},
+                                       {QStringLiteral("CREATE_DATE"), CurrentDate}},
+        generated, QStringLiteral("纪录编号重复"));
 }
 
 QString TSelectExcelIntoForm::errorHead() const { return QStringLiteral("档案记录:"); }

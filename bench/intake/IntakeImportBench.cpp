@@ -4,7 +4,8 @@
 // (every row read and dropped), in the same run. Each figure comes from a child process of its
 // own (best of three), which reports its time and its peak resident memory above what it held
 // before the run. The import is also measured at a fifth of the rows: its memory should not grow
-// with the sheet. BENCH_ROWS sets the larger row count.
+// with the sheet. When DOSSARO_TEST_PG_PORT names a PostgreSQL server, the same workbook is
+// imported there too, against the import on SQLite. BENCH_ROWS sets the larger row count.
 #include "bench/BenchSupport.h"
 #include "components/SelectItemFormUnit.h"
 #include "components/ZQEditUnit.h"
@@ -166,22 +167,60 @@ private:
     QString m_file;
 };
 
-void openDatabase(db::Database &d, const QString &folder)
+// The PostgreSQL server of DOSSARO_TEST_PG_*, empty when none is named.
+QStringList postgresServer()
+{
+    if (qEnvironmentVariableIntValue("DOSSARO_TEST_PG_PORT") <= 0)
+        return {};
+    return {QStringLiteral("SERVER NAME=%1:%2").arg(qEnvironmentVariable("DOSSARO_TEST_PG_HOST", "127.0.0.1"),
+                                                    qEnvironmentVariable("DOSSARO_TEST_PG_PORT")),
+            QStringLiteral("USER NAME=") + qEnvironmentVariable("DOSSARO_TEST_PG_USER", "postgres")};
+}
+
+QString postgresDatabase() { return QStringLiteral("dossaro_intake_bench_%1").arg(QCoreApplication::applicationPid()); }
+
+// The embedded database (BenchLink), or with a database name the one of that name on the
+// PostgreSQL server (BenchPgLink).
+void openDatabase(db::Database &d, const QString &folder, const QString &postgres = {})
 {
     d.setAliasStorePath(QDir(folder).filePath(QStringLiteral("aliases.conf")));
-    d.setAliasName(QStringLiteral("BenchLink"));
+    d.setAliasName(postgres.isEmpty() ? QStringLiteral("BenchLink") : QStringLiteral("BenchPgLink"));
     d.setDatabaseName(DossaroSQLDataBase);
-    d.setParams({QStringLiteral("DATABASE NAME=BenchDataBase")});
+    d.setParams(postgres.isEmpty() ? QStringList{QStringLiteral("DATABASE NAME=BenchDataBase")}
+                                   : QStringList{QStringLiteral("DATABASE NAME=") + postgres} + postgresServer());
     d.open();
 }
 
+// Makes the PostgreSQL database of this run (its alias next to the embedded one).
+void createPostgresDatabase(const QString &folder, const QString &name)
+{
+    db::AliasStore store(QDir(folder).filePath(QStringLiteral("aliases.conf")));
+    db::AliasDefinition a;
+    a.name = QStringLiteral("BenchPgLink");
+    a.backend = db::Backend::PostgreSQL;
+    store.save(a);
+    db::Database master;
+    openDatabase(master, folder, QStringLiteral("master"));
+    master.execute(QStringLiteral("create database ") + name);
+}
+
+void dropPostgresDatabase(const QString &folder, const QString &name)
+{
+    db::Database master;
+    openDatabase(master, folder, QStringLiteral("master"));
+    master.execute(QStringLiteral("drop database ") + name);
+}
+
 // The database: schema, one category, the twenty columns configured and mapped.
-bool prepareDatabase(const QString &folder)
+bool prepareDatabase(const QString &folder, const QString &postgres = {})
 {
     const QString aliasPath = QDir(folder).filePath(QStringLiteral("aliases.conf"));
-    bench::CreateBenchDatabase(aliasPath, QDir(folder).filePath(QStringLiteral("databases")));
+    if (postgres.isEmpty())
+        bench::CreateBenchDatabase(aliasPath, QDir(folder).filePath(QStringLiteral("databases")));
+    else
+        createPostgresDatabase(folder, postgres);
     db::Database d;
-    openDatabase(d, folder);
+    openDatabase(d, folder, postgres);
     if (!CreateSchema(d))
         return false;
     d.execute(QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, ORDER_ID) "
@@ -204,8 +243,9 @@ bool prepareDatabase(const QString &folder)
     return true;
 }
 
-// One measured run in this process: prints milliseconds, peak KB and rows.
-int child(const QString &variant, const QString &folder, const QString &workbook)
+// One measured run in this process: prints milliseconds, peak KB and rows. The variant "read"
+// reads the sheet alone, "import" imports it into the database (on PostgreSQL with its name).
+int child(const QString &variant, const QString &folder, const QString &workbook, const QString &postgres)
 {
     InitSessionGlobals();
     IsSystemAdmin = true;
@@ -214,7 +254,7 @@ int child(const QString &variant, const QString &folder, const QString &workbook
     CurrentDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     ComputerId = QStringLiteral("7");
     db::Database d;
-    openDatabase(d, folder);
+    openDatabase(d, folder, postgres);
     d.execute(QStringLiteral("DELETE FROM ZQ_TARCHIVE_MASTER_TABLE"));
     Answers answers(workbook);
     ui::setInteraction(&answers);
@@ -262,13 +302,13 @@ struct Result {
     long rows = 0;
 };
 
-Result measure(const QString &variant, const QString &folder, const QString &workbook)
+Result measure(const QString &variant, const QString &folder, const QString &workbook, const QString &postgres = {})
 {
     Result best;
     for (int rep = 0; rep < 3; ++rep) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), variant, folder, workbook});
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), variant, folder, workbook, postgres});
         if (!p.waitForFinished(-1) || p.exitCode() != 0) {
             std::fprintf(stderr, "%s run failed\n", qPrintable(variant));
             std::exit(1);
@@ -291,8 +331,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ui::Application app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args[1] == QLatin1String("--child"))
-        return child(args[2], args[3], args[4]);
+    if (args.size() == 6 && args[1] == QLatin1String("--child"))
+        return child(args[2], args[3], args[4], args[5]);
 
     QTemporaryDir dir;
     const QString large = dir.filePath(QStringLiteral("large.xlsx"));
@@ -319,5 +359,22 @@ int main(int argc, char **argv)
     std::printf("  %-48s %6.2f\n", "ratio of the times, import / reading alone", read.ms > 0 ? import.ms / read.ms : 0.0);
     std::printf("  %-48s %6.2f\n", qPrintable(QStringLiteral("ratio of the import's peaks, %1 / %2 rows").arg(kRows).arg(kSmallRows)),
                 importSmall.peakKb > 0 ? double(import.peakKb) / double(importSmall.peakKb) : 0.0);
+
+    if (postgresServer().isEmpty()) {
+        std::printf("\n(PostgreSQL skipped: DOSSARO_TEST_PG_PORT not set)\n");
+        return 0;
+    }
+    const QString postgres = postgresDatabase();
+    if (!prepareDatabase(dir.path(), postgres)) {
+        std::fprintf(stderr, "PostgreSQL set-up failed\n");
+        return 1;
+    }
+    std::printf("\nThe same workbook imported into the staging store on PostgreSQL, best of three\n");
+    const Result pg = measure(QStringLiteral("import"), dir.path(), large, postgres);
+    dropPostgresDatabase(dir.path(), postgres);
+    if (pg.rows != kRows)
+        std::fprintf(stderr, "rows imported on PostgreSQL: %ld of %d\n", pg.rows, kRows);
+    std::printf("  %-40s %10.1f ms %10.0f rows/s  peak +%ld KB\n", "import on PostgreSQL", pg.ms, perSecond(pg), pg.peakKb);
+    std::printf("  %-48s %6.2f\n", "ratio of the times, PostgreSQL / SQLite import", import.ms > 0 ? pg.ms / import.ms : 0.0);
     return 0;
 }

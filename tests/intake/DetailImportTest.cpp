@@ -102,7 +102,7 @@ TEST_P(DetailImport, RowsJoinTheArchiveThroughTheListsQuery)
     });
     list->button_find->performClick();
     EXPECT_TRUE(responder.allAnswered());
-    EXPECT_EQ(errors, (QStringList{"档案明细:重复的件号", "该档案明细导入过程发生错误，没能导入到数据库中", kDashes}));
+    EXPECT_EQ(errors, (QStringList{"档案明细:重复的件号", "该档案明细导入过程发生错误，没能导入到数据库中：资料编号重复", kDashes}));
     EXPECT_EQ(details("A1"), (QStringList{"0001", "0002", "0003"}));
     const QStringList ids = column("SELECT DETAIL_RECORD_ID FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID <> 'D1'");
     ASSERT_EQ(ids.size(), 2);

@@ -116,7 +116,8 @@ TEST_P(Import, ReplacesTheStagedRecordsOfTheFirstLevelCategory)
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(window->modalResult(), ui::mrOk);
     EXPECT_EQ(targets, (QStringList{"档案编号", "档案名称", "归档日期", "页数", "保管期限", "档案备注"}));
-    EXPECT_EQ(errors, (QStringList{"档案记录:年度工作总结", "该档案资料导入过程发生错误，没能导入到临时库中", kDashes}));
+    EXPECT_EQ(errors, (QStringList{"档案记录:年度工作总结",
+                                   "该档案资料导入过程发生错误，没能导入到临时库中：\"归档日期\"列的\"去年\"不是日期", kDashes}));
 
     // The other first-level category keeps its staged records; the rows of this one are the sheet's.
     EXPECT_EQ(staged("ARCHIVE_RECORD_ID = 'OLD2'"), 1);
@@ -299,6 +300,60 @@ TEST_P(Import, GeneratedNumbersWhereTheSheetGivesNoneAndUnmatchedHeadings)
                          "ORDER BY ARCHIVE_ID"),
                   c.names);
     }
+}
+
+// Each refused row is listed in the sheet's order with the column and the reason, also where the
+// database refuses a row of a batch that is written together; the rows around it are staged.
+TEST_P(Import, ARowThatCannotBeStagedNamesTheColumnAndTheReason)
+{
+    const QString kText = QStringLiteral("该档案资料导入过程发生错误，没能导入到临时库中");
+    SheetRows rows{{"档案编号", "档案名称", "归档日期", "页数", "保管期限"}};
+    for (int i = 1; i <= 230; ++i)
+        rows << QList<Cell>{QStringLiteral("N-%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("第%1件").arg(i),
+                            Cell::day(2020, 1, 1 + i % 28), i, "永久"};
+    const QString han90 = QString(90, QChar(0x6863));   // 180 bytes: the column's width
+    const QString fifty = QString(25, QChar(0x671F));   // 50 bytes
+    rows[3][2] = "2023-13-45";
+    rows[4][3] = "十二";
+    rows[5][4] = fifty + QStringLiteral("年");
+    rows[6][4] = fifty + QStringLiteral("   ");          // trailing blanks are not kept
+    rows[228][1] = han90;
+    rows[229][1] = han90 + QStringLiteral("案");
+    const QString file = path("错误.xlsx");
+    writeWorkbook(file, {{"S", rows}});
+    // The database itself refuses two rows, one in the first batch and one in the second.
+    refuse("ZQ_TARCHIVE_MASTER_TABLE", "INSERT", "NEW.ARCHIVE_ID IN ('N-0002', 'N-0150')");
+    open();
+    Responder responder;
+    chooseFile(responder, file);
+    answerMapping(responder, kPairs);
+    responder.message(ui::mrYes, kQuestion);
+    QStringList errors;
+    answerErrors(responder, &errors);
+    responder.message(ui::mrOk, QStringLiteral("档案资料导入完成"));
+    window->Button_ok->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    const struct {
+        QString name, reason;
+    } expected[] = {
+        {"第2件", "：refused"},   // the database's own words
+        {"第3件", "：\"归档日期\"列的\"2023-13-45\"不是日期"},
+        {"第4件", "：\"页数\"列的\"十二\"不是数字"},
+        {"第5件", "：\"保管期限\"列的内容太长,最多50个字节(25个汉字)"},
+        {"第150件", "：refused"},
+        {han90 + QStringLiteral("案"), "：\"档案名称\"列的内容太长,最多180个字节(90个汉字)"},
+    };
+    ASSERT_EQ(errors.size(), 3 * int(std::size(expected))) << errors.join("\n").toStdString();
+    for (int i = 0; i < int(std::size(expected)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(errors[3 * i], QStringLiteral("档案记录:") + expected[i].name);
+        EXPECT_EQ(errors[3 * i + 1], kText + expected[i].reason);
+        EXPECT_EQ(errors[3 * i + 2], kDashes);
+    }
+    EXPECT_EQ(staged(), 230 - int(std::size(expected)));
+    EXPECT_EQ(staged("ARCHIVE_ID IN ('N-0001', 'N-0006', 'N-0149', 'N-0151', 'N-0228', 'N-0230')"), 6);
+    EXPECT_EQ(stagedValue("TEXT_FIELD1", "N-0006"), fifty);
+    EXPECT_EQ(stagedValue("ARCHIVE_NAME", "N-0228"), han90);
 }
 
 TEST_P(Import, TheWindowsChecks)
