@@ -8,6 +8,9 @@
 #include "tests/support/Responder.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -438,48 +441,66 @@ TEST(ReportStream, InconsistentMergeLinksAreDamage)
     }
 }
 
-// A loop of mutated streams: none may crash, hang or allocate without bound; a stream that is
-// read is laid out, painted and written again.
+// Loops of mutated streams, over a table with every kind of content and over the default
+// templates the program ships: none may crash, hang or allocate without bound; a stream that is
+// read is laid out, painted and written again. DOSSARO_MUTATION_SECONDS lets the rounds go on
+// for that long.
 TEST(ReportStream, MutatedStreamsNeverCrashTheReader)
 {
     TReportControl source;
     buildRichTable(source);
-    const QByteArray good = source.TemplateBytes();
-    QRandomGenerator rng(20240519);
-    QImage canvas(800, 1100, QImage::Format_RGB32);
-    int read = 0;
-    for (int round = 0; round < 3000; ++round) {
-        QByteArray b = good;
-        const int edits = 1 + int(rng.bounded(6));
-        for (int e = 0; e < edits; ++e) {
-            const int at = 2 + int(rng.bounded(b.size() - 2));
-            switch (rng.bounded(4)) {
-            case 0: b[at] = char(rng.bounded(256)); break;
-            case 1: b[at] = char(0xFF); break;
-            case 2: b.truncate(at); break;
-            default: {
-                const qint32 v = qint32(rng.generate());
-                if (at + 4 <= b.size())
-                    putI32(b, at, v);
-            }
-            }
-            if (b.size() < 4)
-                break;
-        }
-        TReportTable table;
-        if (ReadReportTable(b, 0, table) != TStreamResult::Ok)
-            continue;
-        ++read;
-        LayoutLines(table.lines, table.settings.topMarginPx);
-        QPainter p(&canvas);
-        for (TReportLine *line : table.lines)
-            for (TReportCell *c : line->FCells) {
-                c->PaintCell(p, round % 2 == 0);
-                (void)c->PictureImage();
-            }
-        p.end();
-        TReportTable again;
-        EXPECT_EQ(ReadReportTable(WriteReportTable(table.settings, table.lines), 0, again), TStreamResult::Ok);
+    QList<QPair<QString, QByteArray>> streams{{QStringLiteral("rich table"), source.TemplateBytes()}};
+    const QDir shipped(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../resources"));
+    for (const QString &name : shipped.entryList({QStringLiteral("*.Rep")}, QDir::Files, QDir::Name)) {
+        QFile f(shipped.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        streams.append({name, f.readAll()});
     }
-    EXPECT_GT(read, 0);
+    ASSERT_EQ(streams.size(), 6);   // the rich table and the five default templates
+    const qint64 seconds = qEnvironmentVariableIntValue("DOSSARO_MUTATION_SECONDS");
+    QImage canvas(800, 1100, QImage::Format_RGB32);
+    for (const auto &[name, good] : streams) {
+        SCOPED_TRACE(name.toStdString());
+        TReportTable original;
+        ASSERT_EQ(ReadReportTable(good, 0, original), TStreamResult::Ok);
+        QRandomGenerator rng(20240519);
+        QElapsedTimer clock;
+        clock.start();
+        int read = 0;
+        for (int round = 0; round < 3000 || clock.elapsed() < seconds * 1000 / streams.size(); ++round) {
+            QByteArray b = good;
+            const int edits = 1 + int(rng.bounded(6));
+            for (int e = 0; e < edits; ++e) {
+                const int at = 2 + int(rng.bounded(b.size() - 2));
+                switch (rng.bounded(4)) {
+                case 0: b[at] = char(rng.bounded(256)); break;
+                case 1: b[at] = char(0xFF); break;
+                case 2: b.truncate(at); break;
+                default: {
+                    const qint32 v = qint32(rng.generate());
+                    if (at + 4 <= b.size())
+                        putI32(b, at, v);
+                }
+                }
+                if (b.size() < 4)
+                    break;
+            }
+            TReportTable table;
+            if (ReadReportTable(b, 0, table) != TStreamResult::Ok)
+                continue;
+            ++read;
+            LayoutLines(table.lines, table.settings.topMarginPx);
+            QPainter p(&canvas);
+            for (TReportLine *line : table.lines)
+                for (TReportCell *c : line->FCells) {
+                    c->PaintCell(p, round % 2 == 0);
+                    (void)c->PictureImage();
+                }
+            p.end();
+            TReportTable again;
+            EXPECT_EQ(ReadReportTable(WriteReportTable(table.settings, table.lines), 0, again), TStreamResult::Ok)
+                << "round " << round;
+        }
+        EXPECT_GT(read, 0);
+    }
 }
