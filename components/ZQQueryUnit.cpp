@@ -311,7 +311,7 @@ void TZQQuery::SaveData()
     const bool callersTransaction = database && database->inTransaction();
     if (callersTransaction) {
         try {
-            LockNumberingScopes(*database, SaveScopes() + locked.Scopes);
+            LockNumberingScopes(*database, SaveScopes(false) + locked.Scopes);
         } catch (const std::exception &) {
             MessageWarn(QStringLiteral("数据库操作过程发生错误"));
             abortSilently();
@@ -418,6 +418,8 @@ void TZQQuery::SaveData()
     }
     if (clearLog)
         commitUpdates();
+    if (saved && isNew && !m_rowKey.isEmpty())
+        m_insertedHere.insert(RowKeyText(m_rowKey));
     m_refreshOnCancel = false;
     LastOperationOk = saved;
 }

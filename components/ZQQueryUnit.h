@@ -28,6 +28,7 @@
 #include "platform/ui/Colors.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -179,7 +180,10 @@ public:
     // Saves of one scope hold its lock while they check and write (lib/NumberingLockUnit).
     QString NumberingScope(const TCheckData &rule) const;
     // The scopes of the duplicate rules this save of the current row checks (none while silent).
-    QStringList SaveScopes() const;
+    // Without the stamp ids: not those of keys drawn as time stamp ids (the table's primary key
+    // holds them, and ids drawn in runs carry their workstation), for a caller's transaction,
+    // which may hold its locks for a long run.
+    QStringList SaveScopes(bool withStampIds = true) const;
 
     // ---- saving one row by generated SQL
     TRowKey BuildRowSql();
@@ -221,6 +225,8 @@ private:
     // The rules a save checks again under the lock of their scopes: duplicate rules that refuse
     // (no questions, no existence checks) and whose key is new or changed.
     bool RuleGuardsTheSave(const TCheckData &rule) const;
+    // The insert rule that draws the field as a time stamp id, or nullptr.
+    const TInsertData *StampRule(const QString &fieldName) const;
     // The duplicate rules again, inside the save's transaction and under its locks, silently:
     // an automatic key taken by another desktop meanwhile is drawn again. The failing rule, or
     // -1 when every key is free.
@@ -256,6 +262,10 @@ private:
     std::unique_ptr<QStringList> m_forbidden;
     QStringList m_oldValues;
     QVariantList m_readValues;   // the field values as read when the edit began
+    // The keys of rows this query inserted: a column such a row left empty may hold the
+    // database's default, which is no change of another user's.
+    QSet<QString> m_insertedHere;
+    static QString RowKeyText(const TRowKey &key);
     bool m_refreshOnCancel = false;   // a save refused for another's change: cancel shows it
     TNumberingTransaction *m_saveTransaction = nullptr;   // while SaveData writes in its own
     TRowKey m_rowKey;

@@ -256,20 +256,27 @@ QString TZQQuery::NumberingScope(const TCheckData &rule) const
     for (const QVariant &v : rule.ExtraParams)
         scope += QLatin1Char('|') + v.toString();
     // A time stamp id carries its prefix: ids of other prefixes never meet it.
-    for (const TInsertData &insert : m_insertData)
-        if (insert.FieldName.compare(rule.KeyField, Qt::CaseInsensitive) == 0
-            && insert.InsertKind.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0)
-            scope += QStringLiteral("|T|") + insert.IdPrefix;
+    if (const TInsertData *stamp = StampRule(rule.KeyField))
+        scope += QStringLiteral("|T|") + stamp->IdPrefix;
     return scope;
 }
 
-QStringList TZQQuery::SaveScopes() const
+const TInsertData *TZQQuery::StampRule(const QString &fieldName) const
+{
+    for (const TInsertData &insert : m_insertData)
+        if (insert.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0
+            && insert.InsertKind.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0)
+            return &insert;
+    return nullptr;
+}
+
+QStringList TZQQuery::SaveScopes(bool withStampIds) const
 {
     QStringList scopes;
     if (SilentEdit)
         return scopes;
     for (const TCheckData &rule : m_checkData)
-        if (RuleGuardsTheSave(rule))
+        if (RuleGuardsTheSave(rule) && (withStampIds || !StampRule(rule.KeyField)))
             scopes << NumberingScope(rule);
     return scopes;
 }
@@ -315,13 +322,27 @@ bool TZQQuery::StoredRowChanged(const TRowKey &key)
     // A row that is gone is left to the write, which reports it.
     if (stored.isEmpty())
         return false;
+    const bool insertedHere = m_insertedHere.contains(RowKeyText(key));
     for (int i = 0; i < fieldCount(); ++i) {
         db::Field &f = field(i);
         if (f.fieldKind() != db::fkData || f.isBlob())
             continue;
         const db::Field *now = stored.findField(f.fieldName());
-        if (now && !now->isBlob() && !zqquery::SameStoredValue(m_readValues.at(i), now->value()))
+        if (!now || now->isBlob())
+            continue;
+        const QVariant &read = m_readValues.at(i);
+        if (insertedHere && zqquery::SameStoredValue(read, QVariant()))
+            continue;
+        if (!zqquery::SameStoredValue(read, now->value()))
             return true;
     }
     return false;
+}
+
+QString TZQQuery::RowKeyText(const TRowKey &key)
+{
+    QString text;
+    for (const TRowKeyPart &part : key)
+        text += part.Column + QLatin1Char('=') + part.Value.toString() + QLatin1Char('\x1f');
+    return text;
 }

@@ -9,6 +9,16 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// As long as the embedded database waits for its write lock (its busy time-out).
+int LockWaitMs = 15000;
+}
+
+void SetNumberingLockWait(int milliseconds)
+{
+    LockWaitMs = milliseconds;
+}
+
 qint64 NumberingLockKey(const QString &scope)
 {
     const QByteArray digest =
@@ -25,8 +35,27 @@ void LockNumberingScopes(db::Database &database, const QStringList &scopes)
         keys << NumberingLockKey(scope);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (qint64 key : keys)
-        database.execute(QStringLiteral("SELECT pg_advisory_xact_lock(:K)"), {{QStringLiteral("K"), key}});
+    if (keys.isEmpty())
+        return;
+    // A desktop waits for a lock as long as it would for the embedded database's write lock, then
+    // gives up with the database's error (the holder may be a long import).
+    const QString before = database.queryValue(QStringLiteral("SELECT current_setting('lock_timeout')")).toString();
+    auto setWait = [&database](const QString &value) {
+        database.queryValue(QStringLiteral("SELECT set_config('lock_timeout', :T, true)"), {{QStringLiteral("T"), value}});
+    };
+    auto restore = [&] { setWait(before); };
+    setWait(QString::number(LockWaitMs));
+    try {
+        for (qint64 key : keys)
+            database.execute(QStringLiteral("SELECT pg_advisory_xact_lock(:K)"), {{QStringLiteral("K"), key}});
+    } catch (...) {
+        try {
+            restore();
+        } catch (...) {
+        }
+        throw;
+    }
+    restore();
 }
 
 TNumberingTransaction::TNumberingTransaction(db::Database &database, const QStringList &scopes)

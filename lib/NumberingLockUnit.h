@@ -21,8 +21,11 @@ qint64 NumberingLockKey(const QString &scope);
 
 // Takes the locks of the scopes inside the open transaction, each once and in the order of
 // their keys (two saves that need two scopes never wait for each other in a circle); they are
-// given back by the commit or rollback. Raises the database's error.
+// given back by the commit or rollback. A lock another transaction holds is waited for as long as
+// SQLite waits for its write lock (15 seconds), then the database's error is raised.
 void LockNumberingScopes(db::Database &database, const QStringList &scopes);
+// The longest wait for a lock, in milliseconds (15000).
+void SetNumberingLockWait(int milliseconds);
 
 // A transaction of one numbering step: begun here unless the caller's transaction is open
 // (then the locks join it and its end gives them back), the scopes locked.

@@ -1,9 +1,11 @@
 // Several desktops (processes of their own) saving through TZQQuery at the same moment on one
 // database: automatic numbers of a scope and time stamp ids of one workstation number drawn
 // again instead of repeated or refused, a typed number saved once and refused to the others
-// with their values kept, and of several edits of one record only the first saved.
+// with their values kept, of several edits of one record only the first saved; and the locks a
+// save inside a caller's long transaction holds.
 
 #include "ZQQueryFixture.h"
+#include "lib/NumberingLockUnit.h"
 #include "tests/support/Desktops.h"
 
 #include <QSet>
@@ -225,6 +227,34 @@ TEST_P(Desktops, OfSeveralEditsOfOneRecordTheFirstIsSavedTheOthersAreToldAndKeep
         all << "1 改" + QString::number(i);
     kept.sort();
     EXPECT_EQ(kept, all);
+}
+
+TEST_P(Desktops, InACallersTransactionTheNumbersScopeIsHeldToItsEndTheIdsIsNot)
+{
+    // An import holds its transaction for a long run: other desktops' ids (another workstation
+    // in each) need not wait for it; its numbers' scope is held until it ends.
+    if (GetParam() != db::Backend::PostgreSQL)
+        GTEST_SKIP() << "SQLite's write transaction holds the whole file";
+    testsupport::Responder responder;
+    NumberedWindow w("S0", true);
+    auto other = scratch->connectAgain("OtherDesktop");
+    auto heldElsewhere = [&](const TCheckData &rule) {
+        other->startTransaction();
+        const bool free = other->queryValue("SELECT pg_try_advisory_xact_lock(:K)",
+                                            {{"K", NumberingLockKey(w.query->NumberingScope(rule))}})
+                              .toBool();
+        other->rollback();
+        return !free;
+    };
+    db::Database &mine = scratch->database();
+    mine.startTransaction();
+    w.query->AppendData();
+    w.query->SaveData();
+    EXPECT_TRUE(heldElsewhere(w.checks[0]));
+    EXPECT_FALSE(heldElsewhere(w.checks[1]));
+    mine.commit();
+    EXPECT_FALSE(heldElsewhere(w.checks[0]));
+    EXPECT_EQ(column("SELECT NUM FROM T_NUMBERED"), QStringList{"20260001"});
 }
 
 ZQ_BOTH_BACKENDS(Desktops);

@@ -4,6 +4,8 @@
 
 #include "ZQQueryFixture.h"
 #include "components/ZQQueryUnitTexts.h"
+#include "platform/db/UpdateSql.h"
+#include "platform/ui/Form.h"
 
 #include <QDateTime>
 
@@ -231,6 +233,42 @@ TEST_P(SavePaths, TheCachePathRefusesAnEditOfARowAnotherWorkstationChangedAndCan
     w->query->fieldByName("ITEM_NAME").setAsString("三改");
     w->query->SaveData();
     EXPECT_EQ(nameInDatabase("A2"), "三改");
+    EXPECT_TRUE(responder.allAnswered());
+}
+
+TEST_P(SavePaths, AColumnTheDatabaseFilledForANewRowIsNoChangeOfAnotherWorkstation)
+{
+    database->exec("CREATE TABLE T_FILLED (F_ID VARCHAR(10) NOT NULL PRIMARY KEY, F_NAME VARCHAR(20), "
+                   "F_FLAG CHAR(2) DEFAULT '否')");
+    Responder responder;
+    ui::Form form;
+    TZQQuery query(&form);
+    query.setDatabaseName(DossaroSQLDataBase);
+    query.sql().setText("SELECT * FROM T_FILLED");
+    query.SetTableName("T_FILLED", true);
+    db::UpdateSql update;
+    update.modifySql().setLines({"update T_FILLED set F_ID = :F_ID, F_NAME = :F_NAME, F_FLAG = :F_FLAG",
+                                 "where F_ID = :OLD_F_ID"});
+    update.insertSql().setLines({"insert into T_FILLED (F_ID, F_NAME) values (:F_ID, :F_NAME)"});
+    query.setCachedUpdates(true);
+    query.setUpdateObject(&update);
+    query.OpenData();
+    query.AppendData();
+    query.fieldByName("F_ID").setAsString("N1");
+    query.fieldByName("F_NAME").setAsString("新");
+    query.SaveData();
+    // The list shows the flag empty, the database holds its default: the edit is saved.
+    query.EditData();
+    query.fieldByName("F_NAME").setAsString("改");
+    query.SaveData();
+    EXPECT_EQ(database->value("SELECT F_NAME FROM T_FILLED").toString(), "改");
+    // Another workstation's change of a column that was not empty is one.
+    database->other().execute("UPDATE T_FILLED SET F_NAME = '别人'");
+    query.EditData();
+    query.fieldByName("F_NAME").setAsString("再改");
+    responder.message(ui::mrOk, kChangedByOther);
+    EXPECT_TRUE(abortsSilently([&] { query.SaveData(); }));
+    query.CancelData();
     EXPECT_TRUE(responder.allAnswered());
 }
 

@@ -5,6 +5,7 @@
 #include "lib/NumberingLockUnit.h"
 
 #include "lib/SchemaUnit.h"
+#include "platform/core/Exceptions.h"
 #include "lib/ZQFun.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/Desktops.h"
@@ -101,6 +102,29 @@ TEST_P(Numbering, TheLockOfAScopeWaitsForTheTransactionThatHoldsIt)
                         .toBool());
         other->rollback();
     }
+}
+
+TEST_P(Numbering, ALockHeldTooLongIsGivenUpWithTheDatabasesError)
+{
+    if (GetParam() != db::Backend::PostgreSQL)
+        GTEST_SKIP() << "SQLite gives up its write lock after its busy time-out";
+    auto other = scratch->connectAgain(QStringLiteral("OtherDesktop"));
+    TNumberingTransaction held(scratch->database(), {QStringLiteral("SCOPE A")});
+    SetNumberingLockWait(200);
+    auto waitedFor = [&] {
+        return other->queryValue(QStringLiteral("SELECT current_setting('lock_timeout')")).toString();
+    };
+    const QString usual = waitedFor();
+    EXPECT_THROW(TNumberingTransaction(*other, {QStringLiteral("SCOPE B"), QStringLiteral("SCOPE A")}),
+                 core::DatabaseError);
+    EXPECT_FALSE(other->inTransaction());
+    // Inside the caller's transaction, which goes on with its own wait.
+    other->startTransaction();
+    EXPECT_THROW(LockNumberingScopes(*other, {QStringLiteral("SCOPE A")}), core::DatabaseError);
+    EXPECT_EQ(waitedFor(), usual);
+    EXPECT_EQ(other->queryValue(QStringLiteral("SELECT 1")).toInt(), 1);
+    other->rollback();
+    SetNumberingLockWait(15000);
 }
 
 TEST_P(Numbering, AComputerKeepsItsNumberAndTheHundredthStartsAgain)
