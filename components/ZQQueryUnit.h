@@ -283,3 +283,11 @@ private:
     bool m_opening = false;
     bool m_postingInternally = false;
 };
+
+// Reopens the query with the SQL behind the progress window and tells how many rows it found
+// (lib's OpenWithProgressSteps with the query's CloseData and OpenData). A template so that any
+// query with TZQQuery's two operations will do.
+template <class ZQQuery> void OpenWithProgress(ZQQuery &query, const QString &sql)
+{
+    OpenWithProgressSteps(query, sql, [&query] { query.CloseData(); }, [&query] { query.OpenData(); });
+}

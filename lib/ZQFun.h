@@ -280,16 +280,11 @@ void SetMenuItemsEnabled(ui::ToolBar *toolBar, QObject *menu, bool enable, int &
 void SetPopupItemsEnabled(ui::ToolBar *toolBar, QObject *menu, bool enable, int &counterA,
                           int &counterB, bool useB);
 
-// Reopens the query with the SQL behind the progress window and tells how many rows it found.
-// The query is a TZQQuery (its CloseData and OpenData run); OpenWithProgressSteps is the body,
-// with the query's own close and open operations given.
+// Reopens the query with the SQL behind the progress window and tells how many rows it found;
+// the query's own close and open operations are given (none: the plain close and open).
 void OpenWithProgressSteps(db::Query &query, const QString &sql,
                            const std::function<void()> &closeData,
                            const std::function<void()> &openData);
-template <class ZQQuery> void OpenWithProgress(ZQQuery &query, const QString &sql)
-{
-    OpenWithProgressSteps(query, sql, [&query] { query.CloseData(); }, [&query] { query.OpenData(); });
-}
 
 // ---------------------------------------------------------------------------------------------
 // Text, number, money and date helpers. None raises.

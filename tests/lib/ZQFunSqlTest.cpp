@@ -1,5 +1,5 @@
-// The one-statement SQL helpers on both backends, the combo filling, the message boxes, the
-// menu lock and the opening behind the progress window.
+// The one-statement SQL helpers on both backends, the combo filling, the message boxes and the
+// menu lock.
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/db/Database.h"
@@ -9,6 +9,7 @@
 #include "tests/support/DbFixtures.h"
 #include "tests/support/Postgres.h"
 #include "tests/support/Responder.h"
+#include "tests/lib/SqlHelpersFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -131,23 +132,6 @@ TEST(MenuLock, NestsByCounterAndTag)
     EXPECT_TRUE(p300->isEnabled());
 }
 
-class SqlHelpers : public ::testing::TestWithParam<db::Backend> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() == db::Backend::PostgreSQL)
-            REQUIRE_POSTGRES();
-        fixture = testsupport::TestDatabase::create(GetParam());
-        fixture->exec("CREATE TABLE AMOUNT_T (ID INT NOT NULL PRIMARY KEY, NAME VARCHAR(20), TXT VARCHAR(20))");
-        fixture->exec("INSERT INTO AMOUNT_T (ID, NAME, TXT) VALUES (1, 'Apple', '1,234.50')");
-        fixture->exec("INSERT INTO AMOUNT_T (ID, NAME, TXT) VALUES (2, 'O''Brien', 'abc')");
-        fixture->exec("INSERT INTO AMOUNT_T (ID, NAME, TXT) VALUES (3, 'a:b?c', '7')");
-    }
-    void TearDown() override { fixture.reset(); }
-    std::unique_ptr<testsupport::TestDatabase> fixture;
-    const QString D = DossaroSQLDataBase;
-};
-
 TEST_P(SqlHelpers, ValuesNumbersAndRows)
 {
     EXPECT_EQ(QueryValue(D, "SELECT NAME FROM AMOUNT_T WHERE ID = 2"), "O'Brien");
@@ -246,37 +230,4 @@ TEST_P(SqlHelpers, FillComboFromQuery)
     EXPECT_FALSE(q->controlsDisabled());
 }
 
-// A stand-in for the query component: its own close and open operations.
-struct FakeZQQuery : db::Query {
-    int closes = 0, opens = 0;
-    void CloseData() { ++closes; close(); }
-    void OpenData() { ++opens; open(); }
-};
-
-TEST_P(SqlHelpers, OpenWithProgressReportsTheCount)
-{
-    FakeZQQuery q;
-    q.setDatabaseName(D);
-    Responder r;
-    r.message(ui::mrOk, QStringLiteral("共找到 3 个符合条件的纪录"));
-    OpenWithProgress(q, "SELECT * FROM AMOUNT_T ORDER BY ID");
-    EXPECT_EQ(q.opens, 1);
-    EXPECT_EQ(q.closes, 1);
-    EXPECT_TRUE(q.active());
-    r.message(ui::mrOk, QStringLiteral("没有找到符合条件的纪录"));
-    OpenWithProgress(q, "SELECT * FROM AMOUNT_T WHERE ID = 99");
-    EXPECT_TRUE(q.active());
-    EXPECT_TRUE(q.isEmpty());
-    EXPECT_TRUE(r.allAnswered());
-    EXPECT_EQ(r.shown()[0].caption, QStringLiteral("提示信息"));
-    // A failing open passes on, with the progress window gone and the cursor restored.
-    EXPECT_THROW(OpenWithProgress(q, "SELECT * FROM NO_SUCH_TABLE"), core::DatabaseError);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    for (QWidget *w : QApplication::topLevelWidgets())
-        EXPECT_NE(w->windowTitle(), QStringLiteral("提示窗口"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Backends, SqlHelpers, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
-                         [](const ::testing::TestParamInfo<db::Backend> &i) {
-                             return std::string(i.param == db::Backend::SQLite ? "SQLite" : "PostgreSQL");
-                         });
+SQL_HELPERS_BOTH_BACKENDS();
