@@ -7,6 +7,7 @@
 #include "documents/DocumentsControls.h"
 #include "documents/EditArchivesLendFormUnit.h"
 #include "documents/LendStateUnit.h"
+#include "documents/OwnerListUnit.h"
 #include "frame/PrintEntryUnit.h"
 #include "frame/ZQAppUnit.h"
 #include "lib/SharedSettingsUnit.h"
@@ -28,28 +29,6 @@ const QStringList &lendColumns()
         QStringLiteral("CREATE_NAME"), QStringLiteral("CREATE_DATE"), QStringLiteral("EDIT_NAME"),
         QStringLiteral("EDIT_DATE"), QStringLiteral("ARCHIVE_RECORD_ID")};
     return columns;
-}
-
-void fillLendUpdateSql(db::UpdateSql &u)
-{
-    QStringList values, sets;
-    for (const QString &c : lendColumns()) {
-        values << QLatin1Char(':') + c;
-        sets << c + QStringLiteral(" = :") + c;
-    }
-    const QString where = QStringLiteral(" WHERE LEND_ID = :OLD_LEND_ID AND ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID");
-    u.insertSql().setText(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(LendTable, lendColumns().join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    u.modifySql().setText(QStringLiteral("UPDATE %1 SET %2").arg(LendTable, sets.join(QStringLiteral(", "))) + where);
-    u.deleteSql().setText(QStringLiteral("DELETE FROM ") + LendTable + where);
-}
-
-QString masterText(const db::Query *master, const QString &name)
-{
-    if (!master || !master->active() || master->isEmpty())
-        return {};
-    const db::Field *f = master->findField(name);
-    return f ? f->asString() : QString();
 }
 
 } // namespace
@@ -117,17 +96,11 @@ TSelectArchivesLendForm::TSelectArchivesLendForm(QWidget *owner) : TZQAppPopForm
 
     Label240 = MakeOwnerLabel(Panel3, QStringLiteral("Label240"));
 
-    Query->setDatabaseName(DossaroSQLDataBase);
-    Query->SetTableName(LendTable, true);
-    fillLendUpdateSql(*UpdateSQL1);
-    Query->DBNGride = DBGrid;
-    Query->ZQDS = DS;
+    SetupOwnerListQuery(this, LendTable, lendColumns(),
+                        QStringLiteral(" WHERE LEND_ID = :OLD_LEND_ID AND ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID"));
     OrderBy = QStringLiteral(" ORDER BY LEND_ID");
 
-    DS->Button_First = button1_first;
-    DS->Button_Prior = button1_prior;
-    DS->Button_Next = button1_next;
-    DS->Button_Last = button1_last;
+    FollowOwnerMoves(DS, moves);
     DS->OnStateChange = [this](QObject *s) { DSStateChange(s); };
     DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid->OnApplyCellAttr = [this](dbui::DBGrid *g, dbui::CellPaint &c) { DBGridApplyCellAttr(g, c); };
@@ -141,14 +114,8 @@ TSelectArchivesLendForm::TSelectArchivesLendForm(QWidget *owner) : TZQAppPopForm
 void TSelectArchivesLendForm::resizeEvent(QResizeEvent *e)
 {
     TZQAppPopForm::resizeEvent(e);
-    const int w = width(), h = height(), band = 72;
-    Panel2->setGeometry(0, h - band, w, band);
-    Panel1->setGeometry(0, 0, w, h - band);
-    Panel3->setGeometry(0, 0, w, 30);
-    Panel1000->setGeometry(0, 30, w, h - band - 30);
-    DBGrid->setGeometry(0, 0, w, h - band - 30);
-    Label240->setGeometry(0, 4, w, 22);
-    const int bw = 80, pitch = 84;
+    PlaceOwnerList(this, Label240);
+    const int w = width(), bw = 80, pitch = 84;
     PlaceButtonRow({button_add, button_edit, button_delete, button_save, button_cancel, Button_Print, button_Ok, button_close},
                    w, 8, bw, pitch);
     PlaceButtonRow({button1_first, button1_prior, button1_next, button1_last}, w, 40, bw, pitch);
@@ -166,23 +133,10 @@ void TSelectArchivesLendForm::FormCreate(QObject *sender)
     AutoNumbered = IsSettingOn(QStringLiteral("档案借阅编号"));
     // The number is looked for in the whole table. An existing lending keeps its number: it is
     // checked only when it is new or was changed.
-    TCheckData unique;
-    unique.KeyParts[0].FieldName = QStringLiteral("LEND_ID");
-    unique.KeyParts[0].SqlField = QStringLiteral("LEND_ID");
-    unique.KeyParts[0].TypeCode = QStringLiteral("C");
-    unique.SqlHead = QStringLiteral("SELECT LEND_ID FROM ZQ_ARCHIVE_LEND_TABLE WHERE ");
-    unique.KeyField = QStringLiteral("LEND_ID");
-    unique.FailMessage = QStringLiteral("借阅编号重复");
-    unique.MustBeAbsent = true;
     CheckRules.clear();
-    CheckRules.append(unique);
+    CheckRules.append(UniqueValueRule(QStringLiteral("LEND_ID"), LendTable, QStringLiteral("借阅编号重复")));
     Query->SetCheckData(CheckRules);
-    DBGrid->SetRowFill(true);
-    DBGrid->KeepColumnOrder = true;
-    DBGrid->LayoutFormName = QStringLiteral("SelectArchivesLendForm");
-    DBGrid->LayoutTableName = QStringLiteral("SYS_ARCHIVE_LEND_TABLE");
-    DBGrid->LayoutDatabaseName = DossaroSQLDataBase;
-    DBGrid->LayoutUserId = CurrentUserId;
+    SetupOwnerListGrid(DBGrid, true, QStringLiteral("SelectArchivesLendForm"), QStringLiteral("SYS_ARCHIVE_LEND_TABLE"));
     ComposeName = QStringLiteral("档案管理");
     ProgramName = QStringLiteral("档案借阅管理");
 }
@@ -191,19 +145,14 @@ void TSelectArchivesLendForm::FormShow(QObject *sender)
 {
     TZQAppPopForm::FormShow(sender);
     InsertRules.clear();
-    InsertRules.append(TInsertData{QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), {}, 0, CurrentUserName,
-                                   nullptr, QStringLiteral("A"), {}, {}});
-    InsertRules.append(TInsertData{QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), {}, 0, CurrentDate, nullptr,
-                                   QStringLiteral("A"), {}, {}});
+    AppendCreateStamps(InsertRules);
     InsertRules.append(TInsertData{QStringLiteral("LEND_DATE"), QStringLiteral("借阅日期"), {}, 0, CurrentDate, nullptr,
                                    QStringLiteral("A"), {}, {}});
     if (AutoNumbered)
         InsertRules.append(TInsertData{QStringLiteral("LEND_ID"), QStringLiteral("借阅编号"), {}, 12, {}, nullptr,
                                        QStringLiteral("Y"), {}, {}});
     Query->SetInsertData(InsertRules);
-    EditRules.clear();
-    EditRules.append(TEditData{QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), CurrentUserName});
-    EditRules.append(TEditData{QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), CurrentDate});
+    SetEditStamps(EditRules);
     Query->SetEditData(EditRules);
     ShowArchiveLends();
     DSStateChange(DS);
@@ -211,24 +160,17 @@ void TSelectArchivesLendForm::FormShow(QObject *sender)
 
 QString TSelectArchivesLendForm::MasterRecordId() const
 {
-    return masterText(MasterDataSet, QStringLiteral("ARCHIVE_RECORD_ID"));
+    return CurrentFieldText(MasterDataSet, QStringLiteral("ARCHIVE_RECORD_ID"));
 }
 
 void TSelectArchivesLendForm::ShowArchiveLends()
 {
-    QString line = ArchiveIdCaption + QStringLiteral(": ") + masterText(MasterDataSet, QStringLiteral("ARCHIVE_ID"));
-    if (!ArchiveNameCaption.isEmpty())
-        line += QStringLiteral("  ") + ArchiveNameCaption + QStringLiteral(": ")
-                + masterText(MasterDataSet, QStringLiteral("ARCHIVE_NAME"));
-    Label240->SetCaption(line);
-    Label240->setGeometry(0, 4, Panel3->width(), 22);
-    Label240->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    Query->CloseData();
-    SetSqlWithParams(*Query,
-                     QStringLiteral("SELECT ") + lendColumns().join(QStringLiteral(", "))
-                         + QStringLiteral(" FROM ZQ_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = :ARCHIVE_RECORD_ID") + OrderBy,
-                     {{QStringLiteral("ARCHIVE_RECORD_ID"), MasterRecordId()}});
-    Query->OpenData();
+    ShowOwnerRows(this, Label240,
+                  OwnerLineText(MasterDataSet, ArchiveIdCaption, QStringLiteral("ARCHIVE_ID"), ArchiveNameCaption,
+                                QStringLiteral("ARCHIVE_NAME")),
+                  QStringLiteral("SELECT ") + lendColumns().join(QStringLiteral(", "))
+                      + QStringLiteral(" FROM ZQ_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = :ARCHIVE_RECORD_ID") + OrderBy,
+                  QStringLiteral("ARCHIVE_RECORD_ID"), MasterRecordId());
 }
 
 void TSelectArchivesLendForm::DSStateChange(QObject *)
@@ -252,16 +194,11 @@ void TSelectArchivesLendForm::DBGridApplyCellAttr(dbui::DBGrid *, dbui::CellPain
 
 void TSelectArchivesLendForm::openDialog(bool add)
 {
-    auto *dialog = ui::createForm<TEditArchivesLendForm>(nullptr);
-    auto freeDialog = qScopeGuard([dialog] { dialog->free(); });
-    dialog->EditDataSet = Query;
-    dialog->Rights = Rights;
-    dialog->MasterRecordId = MasterRecordId();
-    dialog->AutoNumbered = AutoNumbered;
-    dialog->StartInAdd = add;
-    dialog->StartInEdit = !add;
-    ForceFocus(dialog);
-    dialog->showModal();
+    RunOwnerRowDialog<TEditArchivesLendForm>(ui::createForm<TEditArchivesLendForm>(nullptr), this, add,
+                                             [this](TEditArchivesLendForm &dialog) {
+                                                 dialog.MasterRecordId = MasterRecordId();
+                                                 dialog.AutoNumbered = AutoNumbered;
+                                             });
 }
 
 void TSelectArchivesLendForm::button_addClick(QObject *)
@@ -271,11 +208,8 @@ void TSelectArchivesLendForm::button_addClick(QObject *)
 
 void TSelectArchivesLendForm::button_editClick(QObject *)
 {
-    if (!Query->GetActive() || Query->isEmpty()) {
-        MessageWarn(QStringLiteral("没有档案资料"));
-        return;
-    }
-    openDialog(false);
+    if (RequireRowToEdit(Query, QStringLiteral("没有档案资料")))
+        openDialog(false);
 }
 
 void TSelectArchivesLendForm::Button_PrintClick(QObject *)
@@ -304,8 +238,8 @@ void TSelectArchivesLendForm::Button_PrintClick(QObject *)
     request.ExcelEnabled = true;
     request.ExcelDataSet = Query;
     request.ExcelReportName = QStringLiteral("档案借阅单");
-    request.ExcelHeadings.append(TExcelFieldName{masterText(MasterDataSet, QStringLiteral("ARCHIVE_ID")), ArchiveIdCaption});
-    request.ExcelHeadings.append(TExcelFieldName{masterText(MasterDataSet, QStringLiteral("ARCHIVE_NAME")), ArchiveNameCaption});
+    request.ExcelHeadings.append(TExcelFieldName{CurrentFieldText(MasterDataSet, QStringLiteral("ARCHIVE_ID")), ArchiveIdCaption});
+    request.ExcelHeadings.append(TExcelFieldName{CurrentFieldText(MasterDataSet, QStringLiteral("ARCHIVE_NAME")), ArchiveNameCaption});
     for (const TPrintFields &f : LendPrintFields)
         if (!f.FieldName.isEmpty())
             request.ExcelColumns.append(TExcelFieldName{f.FieldName, f.DisplayName});

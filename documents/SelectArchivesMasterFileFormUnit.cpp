@@ -7,6 +7,7 @@
 #include "documents/AttachmentFilesUnit.h"
 #include "documents/DocumentsControls.h"
 #include "documents/EditArchivesFileFormUnit.h"
+#include "documents/OwnerListUnit.h"
 #include "frame/ZQAppUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQThreadUnit.h"
@@ -27,22 +28,6 @@ QStringList attachmentColumns(const TAttachmentKindInfo &info)
             QStringLiteral("CREATE_NAME"), QStringLiteral("CREATE_DATE")};
 }
 
-// The rows are written by their id; the id never changes once the row is there.
-void fillUpdateSql(db::UpdateSql &u, const TAttachmentKindInfo &info)
-{
-    QStringList values, sets;
-    const QStringList columns = attachmentColumns(info);
-    for (const QString &c : columns) {
-        values << QLatin1Char(':') + c;
-        sets << c + QStringLiteral(" = :") + c;
-    }
-    const QString where = QStringLiteral(" WHERE ") + info.IdColumn + QStringLiteral(" = :OLD_") + info.IdColumn;
-    u.insertSql().setText(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(info.Table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    u.modifySql().setText(QStringLiteral("UPDATE %1 SET %2").arg(info.Table, sets.join(QStringLiteral(", "))) + where);
-    u.deleteSql().setText(QStringLiteral("DELETE FROM ") + info.Table + where);
-}
-
 TFieldsData column(const QString &name, const QString &caption, const QString &type, bool visible,
                    bool required = false, int width = 0)
 {
@@ -54,14 +39,6 @@ TFieldsData column(const QString &name, const QString &caption, const QString &t
     f.IsRequired = required;
     f.DisplayWidth = width;
     return f;
-}
-
-QString fieldText(const db::Query *q, const QString &name)
-{
-    if (!q || !q->active() || q->isEmpty())
-        return {};
-    const db::Field *f = q->findField(name);
-    return f ? f->asString() : QString();
 }
 
 } // namespace
@@ -96,20 +73,15 @@ TSelectAttachmentListForm::TSelectAttachmentListForm(TAttachmentKind kind, QWidg
 
     ZQ3DLabel1 = MakeOwnerLabel(Panel3, QStringLiteral("ZQ3DLabel1"));
 
-    Query->setDatabaseName(DossaroSQLDataBase);
-    Query->SetTableName(Info.Table, true);
-    fillUpdateSql(*UpdateSQL1, Info);
-    Query->DBNGride = DBGrid;
-    Query->ZQDS = DS;
+    // The rows are written by their id; the id never changes once the row is there.
+    SetupOwnerListQuery(this, Info.Table, attachmentColumns(Info),
+                        QStringLiteral(" WHERE ") + Info.IdColumn + QStringLiteral(" = :OLD_") + Info.IdColumn);
     Query->AfterInsert = [this](db::Query &q) { QueryAfterInsert(q); };
     Query->BeforeDelete = [this](db::Query &q) { QueryBeforeDelete(q); };
 
     // "批处理" follows the navigation buttons, not the save state.
     DS->Button_Save = nullptr;
-    DS->Button_First = button1_first;
-    DS->Button_Prior = button1_prior;
-    DS->Button_Next = button1_next;
-    DS->Button_Last = button1_last;
+    FollowOwnerMoves(DS, moves);
     DS->Button_Find = button_find;
     DS->OnStateChange = [this](QObject *s) { DSStateChange(s); };
     DBGrid->OnMouseDown = [this](dbui::DBGrid *, Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
@@ -129,14 +101,8 @@ void TSelectAttachmentListForm::resizeEvent(QResizeEvent *e)
 
 void TSelectAttachmentListForm::placeControls()
 {
-    const int w = width(), h = height(), band = 72;
-    Panel2->setGeometry(0, h - band, w, band);
-    Panel1->setGeometry(0, 0, w, h - band);
-    Panel3->setGeometry(0, 0, w, 30);
-    Panel1000->setGeometry(0, 30, w, h - band - 30);
-    DBGrid->setGeometry(0, 0, w, h - band - 30);
-    ZQ3DLabel1->setGeometry(0, 4, w, 22);
-    const int bw = 100, pitch = 104;
+    PlaceOwnerList(this, ZQ3DLabel1);
+    const int w = width(), bw = 100, pitch = 104;
     PlaceButtonRow({button_add, button_edit, button_delete, button_cancel, button_save, button_find, button_close}, w, 8,
                    bw, pitch);
     PlaceButtonRow({button1_first, button1_prior, button1_next, button1_last}, w, 40, bw, pitch);
@@ -182,24 +148,11 @@ void TSelectAttachmentListForm::FormCreate(QObject *sender)
     Query->SetFieldsData(FieldsRules);
     DBGrid->SetFieldsData(FieldsRules);
 
-    TCheckData unique;
-    unique.KeyParts[0].FieldName = Info.IdColumn;
-    unique.KeyParts[0].SqlField = Info.IdColumn;
-    unique.KeyParts[0].TypeCode = QStringLiteral("C");
-    unique.SqlHead = QStringLiteral("SELECT ") + Info.IdColumn + QStringLiteral(" FROM ") + Info.Table + QStringLiteral(" WHERE ");
-    unique.KeyField = Info.IdColumn;
-    unique.FailMessage = QStringLiteral("纪录编号重复");
-    unique.MustBeAbsent = true;
     CheckRules.clear();
-    CheckRules.append(unique);
+    CheckRules.append(UniqueValueRule(Info.IdColumn, Info.Table, QStringLiteral("纪录编号重复")));
     Query->SetCheckData(CheckRules);
 
-    DBGrid->SetRowFill(true);
-    DBGrid->KeepColumnOrder = Info.KeepColumnOrder;
-    DBGrid->LayoutFormName = Info.LayoutFormKey;
-    DBGrid->LayoutTableName = Info.LayoutTable;
-    DBGrid->LayoutDatabaseName = DossaroSQLDataBase;
-    DBGrid->LayoutUserId = CurrentUserId;
+    SetupOwnerListGrid(DBGrid, Info.KeepColumnOrder, Info.LayoutFormKey, Info.LayoutTable);
 }
 
 void TSelectAttachmentListForm::FormShow(QObject *sender)
@@ -207,17 +160,12 @@ void TSelectAttachmentListForm::FormShow(QObject *sender)
     // A list opened only for viewing has no cached updates (nothing is written through it).
     TZQAppPopForm::FormShow(sender);
     InsertRules.clear();
-    InsertRules.append(TInsertData{QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), {}, 0, CurrentUserName,
-                                   nullptr, QStringLiteral("A"), {}, {}});
-    InsertRules.append(TInsertData{QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), {}, 0, CurrentDate, nullptr,
-                                   QStringLiteral("A"), {}, {}});
+    AppendCreateStamps(InsertRules);
     InsertRules.append(TInsertData{Info.IdColumn, QStringLiteral("记录编号"), {}, 0, {}, nullptr, QStringLiteral("T"),
                                    Info.IdLetter + ComputerId, {}});
     InsertRules.append(TInsertData{Info.OrderColumn, QStringLiteral("序号"), {}, 0, {}, nullptr, QStringLiteral("C"), {}, {}});
     Query->SetInsertData(InsertRules);
-    EditRules.clear();
-    EditRules.append(TEditData{QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), CurrentUserName});
-    EditRules.append(TEditData{QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), CurrentDate});
+    SetEditStamps(EditRules);
     Query->SetEditData(EditRules);
     ShowOwnerFiles();
     DSStateChange(DS);
@@ -225,22 +173,19 @@ void TSelectAttachmentListForm::FormShow(QObject *sender)
 
 QString TSelectAttachmentListForm::OwnerRecordId() const
 {
-    return fieldText(OwnerDataSet, Info.OwnerColumn);
+    return CurrentFieldText(OwnerDataSet, Info.OwnerColumn);
 }
 
 QString TSelectAttachmentListForm::OwnerLine() const
 {
     const QString numberCaption = Info.Detail ? DetailArchiveIdCaption : ArchiveIdCaption;
     const QString nameCaption = Info.Detail ? DetailArchiveNameCaption : ArchiveNameCaption;
-    QString line = numberCaption + QStringLiteral(": ") + fieldText(OwnerDataSet, Info.NumberColumn);
-    if (!nameCaption.isEmpty())
-        line += QStringLiteral("  ") + nameCaption + QStringLiteral(": ") + fieldText(OwnerDataSet, Info.NameColumn);
-    return line;
+    return OwnerLineText(OwnerDataSet, numberCaption, Info.NumberColumn, nameCaption, Info.NameColumn);
 }
 
 QString TSelectAttachmentListForm::StatusOwnerStatus() const
 {
-    return fieldText(Info.Detail ? MasterDataSet : OwnerDataSet, QStringLiteral("STATUS"));
+    return CurrentFieldText(Info.Detail ? MasterDataSet : OwnerDataSet, QStringLiteral("STATUS"));
 }
 
 void TSelectAttachmentListForm::ShowOwnerFiles()
@@ -251,17 +196,11 @@ void TSelectAttachmentListForm::ShowOwnerFiles()
         InsertRules[3].CounterScope = Info.OwnerColumn + QStringLiteral(" = ?");
         InsertRules[3].CounterParams = {owner};
     }
-    ZQ3DLabel1->SetCaption(OwnerLine());
-    ZQ3DLabel1->setGeometry(0, 4, Panel3->width(), 22);
-    ZQ3DLabel1->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-
-    Query->CloseData();
-    SetSqlWithParams(*Query,
-                     QStringLiteral("SELECT ") + attachmentColumns(Info).join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                         + Info.Table + QStringLiteral(" WHERE ") + Info.OwnerColumn + QStringLiteral(" = :OWNER ORDER BY ")
-                         + Info.OrderColumn,
-                     {{QStringLiteral("OWNER"), owner}});
-    Query->OpenData();
+    ShowOwnerRows(this, ZQ3DLabel1, OwnerLine(),
+                  QStringLiteral("SELECT ") + attachmentColumns(Info).join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                      + Info.Table + QStringLiteral(" WHERE ") + Info.OwnerColumn + QStringLiteral(" = :OWNER ORDER BY ")
+                      + Info.OrderColumn,
+                  QStringLiteral("OWNER"), owner);
 }
 
 // ---- buttons
@@ -292,16 +231,11 @@ void TSelectAttachmentListForm::openEditDialog(bool add)
 {
     TEditAttachmentForm *dialog = Info.Picture ? static_cast<TEditAttachmentForm *>(ui::createForm<TEditArchivePictureForm>(nullptr))
                                                : ui::createForm<TEditArchivesFileForm>(nullptr);
-    auto freeDialog = qScopeGuard([dialog] { dialog->free(); });
-    dialog->EditDataSet = Query;
-    dialog->Rights = Rights;
-    dialog->FileServerClient = &FileServer();
-    dialog->ProgressThread = ProgressThread;
-    dialog->List = this;
-    dialog->StartInAdd = add;
-    dialog->StartInEdit = !add;
-    ForceFocus(dialog);
-    dialog->showModal();
+    RunOwnerRowDialog<TEditAttachmentForm>(dialog, this, add, [this](TEditAttachmentForm &d) {
+        d.FileServerClient = &FileServer();
+        d.ProgressThread = ProgressThread;
+        d.List = this;
+    });
 }
 
 void TSelectAttachmentListForm::button_addClick(QObject *)
@@ -311,11 +245,8 @@ void TSelectAttachmentListForm::button_addClick(QObject *)
 
 void TSelectAttachmentListForm::button_editClick(QObject *)
 {
-    if (!Query->GetActive() || Query->isEmpty()) {
-        MessageWarn(Words.EmptyListEdit);
-        return;
-    }
-    openEditDialog(false);
+    if (RequireRowToEdit(Query, Words.EmptyListEdit))
+        openEditDialog(false);
 }
 
 void TSelectAttachmentListForm::button_findClick(QObject *)
@@ -327,7 +258,7 @@ void TSelectAttachmentListForm::OpenStoredFile()
 {
     if (!Query->GetActive() || Query->isEmpty())
         return;
-    ViewOrExportStoredFile(Info.Picture, FileServer(), fieldText(Query, Info.IdColumn), fieldText(Query, Info.TitleColumn),
+    ViewOrExportStoredFile(Info.Picture, FileServer(), CurrentFieldText(Query, Info.IdColumn), CurrentFieldText(Query, Info.TitleColumn),
                            {}, this);
 }
 
@@ -342,7 +273,7 @@ void TSelectAttachmentListForm::QueryBeforeDelete(db::Query &)
 {
     if (!m_serverDelete)
         return;
-    if (!FileServerDeleteFile(FileServer(), fieldText(Query, Info.IdColumn))) {
+    if (!FileServerDeleteFile(FileServer(), CurrentFieldText(Query, Info.IdColumn))) {
         MessageWarn(Words.DeleteFileFailed);
         throw core::Abort();
     }
@@ -360,7 +291,7 @@ void TSelectAttachmentListForm::button_deleteClick(QObject *)
 {
     if (!Query->GetActive() || Query->isEmpty())
         return;
-    const QString id = fieldText(Query, Info.IdColumn);
+    const QString id = CurrentFieldText(Query, Info.IdColumn);
     DeleteCurrentRow(true, true);
     if (!FileServerDeleteCheck(FileServer(), id))
         MessageWarn(Words.DeleteCheckFailed);

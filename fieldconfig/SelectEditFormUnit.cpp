@@ -190,16 +190,8 @@ void TSelectEditForm::SetLookupTable(const QString &column, const QString &capti
     Label1->setCaption(caption);
     setCaption(caption + QStringLiteral("数据选择编辑窗口"));
 
-    TCheckData unique;
-    unique.KeyParts[0].FieldName = column;
-    unique.KeyParts[0].SqlField = column;
-    unique.KeyParts[0].TypeCode = QStringLiteral("C");
-    unique.SqlHead = QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ");
-    unique.KeyField = column;
-    unique.FailMessage = caption + QStringLiteral("重复");
-    unique.MustBeAbsent = true;
     FCheckData.clear();
-    FCheckData.append(unique);
+    FCheckData.append(UniqueValueRule(column, table, caption + QStringLiteral("重复")));
     Query->SetCheckData(FCheckData);
 }
 

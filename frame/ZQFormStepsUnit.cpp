@@ -137,6 +137,19 @@ void EnableByRights(const TUserRights &rights, QWidget *add, QWidget *edit, QWid
         print->setEnabled(rights[4] == 1);
 }
 
+TCheckData UniqueValueRule(const QString &column, const QString &table, const QString &failMessage)
+{
+    TCheckData unique;
+    unique.KeyParts[0].FieldName = column;
+    unique.KeyParts[0].SqlField = column;
+    unique.KeyParts[0].TypeCode = QStringLiteral("C");
+    unique.SqlHead = QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ");
+    unique.KeyField = column;
+    unique.FailMessage = failMessage;
+    unique.MustBeAbsent = true;
+    return unique;
+}
+
 bool IsEditing(const db::Query *query)
 {
     return query && (query->state() == db::dsInsert || query->state() == db::dsEdit);

@@ -78,6 +78,9 @@ void ReadProgramRights(TZQChild *child, const QString &composeName, const QStrin
 // The add, edit and delete buttons follow the manage byte, the print button the print byte.
 void EnableByRights(const TUserRights &rights, QWidget *add, QWidget *edit, QWidget *remove, QWidget *print);
 
+// The check that the value of the column does not exist in the table yet (failMessage otherwise).
+TCheckData UniqueValueRule(const QString &column, const QString &table, const QString &failMessage);
+
 // True while the query holds an inserted or edited row.
 bool IsEditing(const db::Query *query);
 
