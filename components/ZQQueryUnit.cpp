@@ -226,6 +226,7 @@ void TZQQuery::OpenData()
         disableControls();
         m_opening = true;
         bool failed = false;
+        QString failure;
         {
             Finally restore{[this] {
                 ApplyFieldsData();
@@ -240,12 +241,13 @@ void TZQQuery::OpenData()
                 ApplyStoredFieldOrder();
             } catch (const core::Abort &) {
                 throw;
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
                 failed = true;
+                failure = DatabaseFailureText(e, QStringLiteral("数据库操作过程发生错误"));
             }
         }
         if (failed) {
-            MessageWarn(QStringLiteral("数据库操作过程发生错误"));
+            MessageWarn(failure);
             abortSilently();
         }
         AfterOpenGrids();
@@ -367,10 +369,10 @@ void TZQQuery::SaveData()
             if (transaction)
                 transaction->Rollback();
             throw;
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             if (transaction)
                 transaction->Rollback();
-            MessageWarn(QStringLiteral("数据库操作过程发生错误"));
+            MessageWarn(DatabaseFailureText(e, QStringLiteral("数据库操作过程发生错误")));
             abortSilently();
         }
         if (failed >= 0 || lockedFailed || changedByOther) {

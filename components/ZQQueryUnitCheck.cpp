@@ -4,6 +4,7 @@
 #include "components/ZQDataSourceUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "components/ZQQueryUnitTexts.h"
+#include "lib/ExceptUnit.h"
 
 #include "platform/db/Database.h"
 
@@ -75,8 +76,8 @@ bool TZQQuery::CheckData()
                     row << QVariant();
             }
             return row;
-        } catch (const std::exception &) {
-            MessageWarn(QStringLiteral("数据库操作过程发生错误"));
+        } catch (const std::exception &e) {
+            MessageWarn(DatabaseFailureText(e, QStringLiteral("数据库操作过程发生错误")));
             return std::nullopt;
         }
     };

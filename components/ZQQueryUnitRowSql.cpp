@@ -4,6 +4,7 @@
 
 #include "components/ZQQueryUnit.h"
 #include "components/ZQQueryUnitTexts.h"
+#include "lib/ExceptUnit.h"
 
 #include <QDate>
 
@@ -145,14 +146,14 @@ bool TZQQuery::ApplyRowSql(const TRowKey &key, bool exists)
             }
         }
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         ReleaseSaveLocks();
         if (!Editing()) {
             const bool silent = SilentEdit;
             EditData();
             SilentEdit = silent;
         }
-        MessageWarn(QStringLiteral("数据保存过程发生错误"));
+        MessageWarn(DatabaseFailureText(e, QStringLiteral("数据保存过程发生错误")));
         if (inner.state() == db::dsEdit || inner.state() == db::dsInsert) {
             SilentEdit = true;
             try {
@@ -183,8 +184,8 @@ bool TZQQuery::DeleteRowSql(const TRowKey &key)
                             + RowKeyCondition(key));
         BindRowKey(inner, key);
         inner.execSql();
-    } catch (const std::exception &) {
-        MessageWarn(QStringLiteral("数据删除过程发生错误"));
+    } catch (const std::exception &e) {
+        MessageWarn(DatabaseFailureText(e, QStringLiteral("数据删除过程发生错误")));
         throw core::Abort();
     }
     return true;

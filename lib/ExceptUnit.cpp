@@ -2,6 +2,7 @@
 
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
+#include "platform/db/Errors.h"
 #include "platform/ui/Application.h"
 
 #include <cxxabi.h>
@@ -21,9 +22,12 @@ struct MappedError {
     const char *message;
 };
 
+const char *const lostText = "与数据库服务器的连接中断过，现在已经重新连接，刚才的操作没有完成，请再操作一次";
+
 const MappedError mappedErrors[] = {
     {core::engine::ForeignKeyViolation, 38, 6, "其它的数据库表中存在对该纪录的引用,纪录不能删除"},
     {core::engine::CannotOpen, 42, 18, "数据库打开过程发生错误"},
+    {core::engine::ConnectionLost, 42, 19, lostText},
     {core::engine::KeyViolation, 38, 1, "数据库主键重复"},
     {core::engine::RecordChanged, 42, 11, "数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据"},
     {core::engine::ValueTooLarge, 39, 45, "数据太大,不能保存数据"},
@@ -98,13 +102,29 @@ void MapEngineError(const core::EngineError &error, int entryIndex)
         for (const MappedError &m : mappedErrors) {
             if (e.errorCode == m.code && e.category == m.category && e.subCode == m.subCode
                 && e.nativeError == 0) {
-                MessageWarn(QString::fromUtf8(m.message));
+                const QString text = QString::fromUtf8(m.message);
+                MessageWarn(e.errorCode == core::engine::ConnectionLost ? text : DatabaseFailureText(error, text));
                 return;
             }
         }
     }
     MessageWarn(QStringLiteral("数据库操作错误"));
     handled = false;
+}
+
+QString ConnectionLostText() { return QString::fromUtf8(lostText); }
+
+QString DatabaseFailureText(const std::exception &error, const QString &text)
+{
+    auto *engine = dynamic_cast<const core::EngineError *>(&error);
+    if (!engine || engine->entries().isEmpty())
+        return text;
+    if (engine->entries().first().errorCode == core::engine::ConnectionLost)
+        return text + QStringLiteral("\r\n") + ConnectionLostText();
+    if (db::serverFull(error))
+        return text + QStringLiteral("\r\n") + QStringLiteral("数据库服务器的连接已满（请管理员增加它的max_connections）：")
+               + engine->entries().first().message;
+    return text;
 }
 
 void ReportConvertError(const core::ConvertError &error)

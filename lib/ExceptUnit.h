@@ -23,3 +23,11 @@ void ShowUnhandledError(const QString &text);
 
 // The class name the error box shows for an exception.
 QString ExceptionClassName(const std::exception &error);
+
+// What a step's failure message says when the cause is the connection to the database: the
+// step's own text, then that the connection was lost and is open again (the step did not
+// happen, it may be done again), or that the server is full, with the server's own reason.
+// Other failures keep the step's text alone.
+QString DatabaseFailureText(const std::exception &error, const QString &text);
+// The line that says the connection was lost and is open again.
+QString ConnectionLostText();

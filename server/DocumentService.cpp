@@ -83,8 +83,9 @@ void DocumentService::serveConnection(net::Socket &socket)
             // Any other line of a connection without a transfer is ignored.
         }
     } catch (...) {
-        // Broken connection, time-out, over-long line, database failure: the transfer ends and
-        // the connection closes without a reply.
+        // Broken connection, time-out, over-long line, a statement that failed (the database
+        // being away is answered above): the transfer ends and the connection closes without a
+        // reply.
     }
     m_store.endTransfer(connection);
 }
@@ -95,7 +96,19 @@ DocumentService::Next DocumentService::handleCommandLine(net::Socket &socket, Co
     const CommandLine command = parseCommandLine(line);
     if (command.kind == CommandLine::Malformed)
         return Next::Close;
-    if (!m_store.checkUser(command.key)) {
+    bool accepted = false;
+    try {
+        accepted = m_store.checkUser(command.key);
+    } catch (const DatabaseUnreachable &) {
+        // The users cannot be checked while the database is away: the command is refused as
+        // one the server cannot take now, so that the client says so and may try again. The
+        // key is not remembered and nothing is done for it.
+        socket.writeLine("USE_OK");
+        if (command.kind == CommandLine::Command)
+            socket.writeLine(refusalWhileUnreachable(command.word));
+        return Next::Close;
+    }
+    if (!accepted) {
         socket.writeLine("USE_ERROR");
         return Next::Close;
     }
@@ -130,7 +143,13 @@ DocumentService::Next DocumentService::handleCommandLine(net::Socket &socket, Co
         return runDownload(socket, connection);
     }
     if (word == "DELETE_MASTER") {
-        socket.writeLine(m_store.queueRecordFiles(argument) ? "DELETE_END" : "DELETE_ERROR");
+        bool queued = false;
+        try {
+            queued = m_store.queueRecordFiles(argument);
+        } catch (const DatabaseUnreachable &) {
+            queued = false;   // the record's files cannot be looked up now
+        }
+        socket.writeLine(queued ? "DELETE_END" : "DELETE_ERROR");
         return Next::Close;
     }
     if (word == "DELETE_FILE") {
@@ -143,6 +162,15 @@ DocumentService::Next DocumentService::handleCommandLine(net::Socket &socket, Co
     }
     socket.writeLine("FileError");
     return Next::Close;
+}
+
+QByteArray DocumentService::refusalWhileUnreachable(const QByteArray &word)
+{
+    if (word == "SAVE" || word == "SEND")
+        return "FileServerBuy";
+    if (word == "DELETE_MASTER" || word == "DELETE_FILE" || word == "DELETE_FILE_CHECK")
+        return "DELETE_ERROR";
+    return "FileError";
 }
 
 DocumentService::Next DocumentService::runUpload(net::Socket &socket, ConnectionId connection)

@@ -58,6 +58,8 @@ private:
     Next handleCommandLine(net::Socket &socket, ConnectionId connection, const QByteArray &line);
     Next runUpload(net::Socket &socket, ConnectionId connection);
     Next runDownload(net::Socket &socket, ConnectionId connection);
+    // The reply that refuses a command while the database cannot be reached.
+    static QByteArray refusalWhileUnreachable(const QByteArray &word);
 
     TransferStore &m_store;
     net::TcpServer m_server;

@@ -140,8 +140,8 @@ void TMainForm::showSettings(bool withPort)
 
 void TMainForm::FormShow(QObject *)
 {
-    const bool connected = DM && DM->MainDatabase && DM->MainDatabase->connected();
-    Panel1->setCaption(connected ? QStringLiteral("已经连接数据库") : QStringLiteral("不能连接数据库"));
+    ShowDatabaseState(DM && DM->MainDatabase && DM->MainDatabase->connected()
+                      && (!m_database || m_database->unreachable().isEmpty()));
     if (FileServerPort.isEmpty())
         FileServerPort = QStringLiteral("9225");
     showSettings(true);
@@ -220,6 +220,17 @@ void TMainForm::TimerTimer(QObject *)
 {
     if (m_store)
         m_store->deletionPass();
+    // The database's state as the service last found it; the probe asks it again meanwhile,
+    // so that a lost database shows (and a returned one serves) without waiting for a request.
+    if (m_database) {
+        ShowDatabaseState(m_database->unreachable().isEmpty());
+        m_database->probe();
+    }
+}
+
+void TMainForm::ShowDatabaseState(bool connected)
+{
+    Panel1->setCaption(connected ? QStringLiteral("已经连接数据库") : QStringLiteral("不能连接数据库"));
 }
 
 void TMainForm::FormDestroy(QObject *)

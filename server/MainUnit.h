@@ -1,7 +1,9 @@
 #pragma once
 // The file server's main window "virizevid文件服务器": the database state, the service's
 // settings, the change of storage folder (for system users only), the way to the tray and back,
-// and the document service itself with its 5-second deletion timer.
+// and the document service itself with its 5-second timer (the deletion pass, and the database
+// state as the service finds it: a database that went away shows as "不能连接数据库" until it
+// answers again).
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -53,6 +55,8 @@ public:
     void ZQTrayIconDblClick(QObject *sender);
     void N20Click(QObject *sender);
     void TimerTimer(QObject *sender);
+    // The panel's caption: "已经连接数据库" or "不能连接数据库".
+    void ShowDatabaseState(bool connected);
 
     // The administrator check of the storage-folder change.
     bool AdministratorCheck();

@@ -55,6 +55,7 @@ constexpr quint16 CannotOpen = 0x2A12;            // database or table cannot be
 constexpr quint16 RecordChanged = 0x2A0B;         // changed by another user
 constexpr quint16 ValueTooLarge = 0x272D;         // data too large for its column
 constexpr quint16 ObjectInUse = 0x2803;           // tables still open
+constexpr quint16 ConnectionLost = 0x2A13;        // the server dropped the connection; a new one is open
 constexpr quint16 General = 0x3302;               // anything else the engine reports
 
 EngineErrorEntry entry(quint16 code, const QString &message, qint32 nativeError = 0,

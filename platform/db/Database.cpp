@@ -70,12 +70,7 @@ qint64 nowMs()
         .count();
 }
 
-// A line on standard error (the program's log) about a connection to the database server.
-void logConnection(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
-    std::fflush(stderr);
-}
+void logConnection(const QString &text) { Database::logConnectionEvent(text); }
 
 QByteArray setApplicationNameSql(const QString &name)
 {
@@ -119,6 +114,15 @@ struct Database::StatementCache {
         std::unique_ptr<DataStatement> native;
     };
     QHash<QString, std::shared_ptr<Entry>> entries;
+};
+
+struct Database::SideConnection {
+    sqlite3 *lite = nullptr;
+    PGconn *pg = nullptr;
+    Query *user = nullptr;   // the dataset whose rows are still being read here
+    quint64 taken = 0;       // when it was taken (the oldest user gives it up first)
+    qint64 idleSince = 0;    // when its last user let it go
+    QString name;            // the application name the server knows it by
 };
 
 Database::Database(QObject *parent) : QObject(parent), m_cache(std::make_unique<StatementCache>())
@@ -194,6 +198,8 @@ void Database::open()
     const auto own = paramMap(m_params);
     for (auto it = own.cbegin(); it != own.cend(); ++it) p[it.key()] = it.value();
     m_backend = alias.backend;
+    m_openParams = p;
+    m_lost = false;
     m_connectionName = QStringLiteral("dossaro_db_%1").arg(++connectionCounter);
     const QString dbName = p.value(QStringLiteral("DATABASE NAME")).trimmed();
     m_isMaster = dbName.isEmpty() || dbName.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0;
@@ -297,8 +303,7 @@ void Database::openPostgres(const QMap<QString, QString> &p)
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connectionName);
             const QString msg = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-            throw core::EngineError({core::engine::entry(core::engine::CannotOpen, msg.trimmed(), 0, e.nativeErrorCode())},
-                                    msg.trimmed());
+            raiseConnectionRefused(msg.trimmed(), e.nativeErrorCode());
         }
         QSqlQuery q(db);
         q.exec(QStringLiteral("SET DateStyle = 'ISO, MDY'"));
@@ -330,6 +335,8 @@ void Database::close()
     QSqlDatabase::removeDatabase(m_connectionName);
     m_connected = false;
     m_inTransaction = false;
+    m_transactionLost = false;
+    m_lost = false;
     m_connectedDatabase.clear();
     emit connectedChanged(false);
 }
@@ -337,6 +344,88 @@ void Database::close()
 void Database::checkConnected() const
 {
     if (!m_connected) throw core::DatabaseError(QStringLiteral("Database '%1' is not connected").arg(m_databaseName));
+    // nothing of a transaction that went with its connection may run outside it
+    if (m_transactionLost) raiseTransactionLost();
+    if (m_lost) const_cast<Database *>(this)->reconnect();
+}
+
+void Database::raiseTransactionLost()
+{
+    raiseConnectionLost(QStringLiteral("The connection to the database was lost and has been opened again; "
+                                       "the transaction was rolled back"));
+}
+
+void Database::logConnectionEvent(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text.simplified()));   // one line per event
+    std::fflush(stderr);
+}
+
+bool Database::connectionBroken(const QSqlDatabase &connection)
+{
+    if (!connection.isValid() || connection.driverName() != QLatin1String("QPSQL")) return false;
+    PGconn *handle = postgresHandle(connection);
+    return !handle || PQstatus(handle) == CONNECTION_BAD;
+}
+
+bool Database::connectionBroken() const { return m_lost || connectionBroken(rawConnection()); }
+
+void Database::reconnect()
+{
+    // what belonged to the old connection goes with it
+    if (Query *q = m_streaming) {
+        m_streaming = nullptr;
+        q->releaseResult();
+    }
+    m_cache->entries.clear();
+    for (SideConnection *c : QList<SideConnection *>(m_side))
+        if (!c->user) dropSideConnection(c);   // the server dropped these as well, most likely
+    {
+        QSqlDatabase db = rawConnection();
+        if (db.isValid()) db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_releasePending = false;
+    m_lost = true;
+    m_connectionName = QStringLiteral("dossaro_db_%1").arg(++connectionCounter);
+    try {
+        if (m_backend == Backend::SQLite) openSqlite(m_openParams);
+        else openPostgres(m_openParams);
+    } catch (const core::Error &e) {
+        logConnection(QStringLiteral("不能重新连接数据库：") + e.message());
+        throw;
+    }
+    m_lost = false;
+    logConnection(QStringLiteral("已经重新连接数据库"));
+}
+
+void Database::connectionLostInTransaction(const QString &reason)
+{
+    logConnection(QStringLiteral("与数据库的连接中断：") + reason);
+    // the caller still thinks its transaction open: every statement fails as lost until it
+    // ends it, so that nothing of it runs without it
+    m_inTransaction = true;
+    m_transactionLost = true;
+    reconnect();
+    raiseTransactionLost();
+}
+
+void Database::retried(const std::function<void()> &attempt)
+{
+    checkConnected();
+    const bool inTransaction = m_inTransaction;
+    QString reason;
+    try {
+        attempt();
+        return;
+    } catch (const core::EngineError &e) {
+        if (!connectionBroken()) throw;
+        reason = e.message();
+    }
+    if (inTransaction) connectionLostInTransaction(reason);
+    logConnection(QStringLiteral("与数据库的连接中断：") + reason);
+    reconnect();
+    attempt();
 }
 
 void Database::execRaw(const QString &sql)
@@ -349,31 +438,64 @@ void Database::startTransaction()
 {
     checkConnected();
     if (m_inTransaction) throw core::DatabaseError(QStringLiteral("A transaction is already active"));
-    finishStreaming();
-    execRaw(m_backend == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    retried([this] {
+        finishStreaming();
+        execRaw(m_backend == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    });
     m_inTransaction = true;
 }
 
 void Database::commit()
 {
+    if (m_transactionLost) {
+        // nothing of it is saved
+        m_transactionLost = false;
+        m_inTransaction = false;
+        raiseTransactionLost();
+    }
     checkConnected();
     if (!m_inTransaction) return;
-    finishStreaming();
-    m_inTransaction = false;
-    m_releasePending = false;
-    execRaw(QStringLiteral("COMMIT"));
+    try {
+        finishStreaming();
+        m_inTransaction = false;
+        m_releasePending = false;
+        execRaw(QStringLiteral("COMMIT"));
+    } catch (const core::EngineError &e) {
+        if (!connectionBroken()) throw;
+        logConnection(QStringLiteral("与数据库的连接中断：") + e.message());
+        reconnect();
+        raiseTransactionLost();   // and it is over: nothing of it was saved
+    }
 }
 
 void Database::rollback()
 {
+    if (m_transactionLost) {
+        // it went with the connection: nothing is left to roll back
+        m_transactionLost = false;
+        m_inTransaction = false;
+        m_releasePending = false;
+        return;
+    }
     checkConnected();
     if (!m_inTransaction) return;
-    // SQLite aborts pending reads on rollback: let the result on this connection read its
-    // rows first (the lists on connections of their own are not touched by it)
-    finishStreaming();
-    m_inTransaction = false;
-    m_releasePending = false;
-    execRaw(QStringLiteral("ROLLBACK"));
+    try {
+        // SQLite aborts pending reads on rollback: let the result on this connection read its
+        // rows first (the lists on connections of their own are not touched by it)
+        finishStreaming();
+        m_inTransaction = false;
+        m_releasePending = false;
+        execRaw(QStringLiteral("ROLLBACK"));
+    } catch (const core::EngineError &e) {
+        if (!connectionBroken()) throw;
+        // the transaction went with the connection: nothing is left to roll back
+        logConnection(QStringLiteral("与数据库的连接中断：") + e.message());
+        try {
+            reconnect();
+        } catch (const core::Error &) {
+            // the next statement tries again
+        }
+    }
 }
 
 QVariant Database::bindValue(const QVariant &v) const
@@ -471,13 +593,20 @@ int Database::executeCached(const QString &sqlText, const QVariantMap &params, b
 
 int Database::executeGenerated(const QString &sqlText, const QVariantList &values)
 {
+    int n = 0;
+    retried([&] { n = executeGeneratedOnce(sqlText, values); });
+    return n;
+}
+
+int Database::executeGeneratedOnce(const QString &sqlText, const QVariantList &values)
+{
     checkConnected();
     std::shared_ptr<StatementCache::Entry> e = m_cache->entries.value(sqlText);
     if (!e || !e->sequential || e->order.size() != values.size()) {
         // first time (or not a plain prepared statement): the general path prepares and caches it
         QVariantMap named;
         for (int i = 0; i < values.size(); ++i) named.insert(QStringLiteral("P%1").arg(i + 1), values[i]);
-        return execute(sqlText, named);
+        return executeOnce(sqlText, named);
     }
     finishStreaming();
     // Generated statements run for every saved row and for the batches of an import: bound by
@@ -522,18 +651,20 @@ void Database::insertRows(const QString &table, const QStringList &columns, cons
         executeGenerated(sql, values);
         return;
     }
-    finishStreaming();
     QVariantList bound;
     bound.reserve(values.size());
     for (const QVariant &v : values) bound.append(bindValue(v));
-    const bool savepoint = openStatementSavepoint();
-    try {
-        copyIntoPostgres(postgresHandle(rawConnection()), table, columns, bound);
-    } catch (...) {
-        if (savepoint) rollBackStatementSavepoint();
-        throw;
-    }
-    if (savepoint) releaseStatementSavepoint();
+    retried([&] {
+        finishStreaming();
+        const bool savepoint = openStatementSavepoint();
+        try {
+            copyIntoPostgres(postgresHandle(rawConnection()), table, columns, bound);
+        } catch (...) {
+            if (savepoint) rollBackStatementSavepoint();
+            throw;
+        }
+        if (savepoint) releaseStatementSavepoint();
+    });
 }
 
 int Database::execPrepared(QSqlQuery &q)
@@ -552,6 +683,13 @@ int Database::execPrepared(QSqlQuery &q)
 }
 
 int Database::execute(const QString &sqlText, const QVariantMap &params)
+{
+    int n = 0;
+    retried([&] { n = executeOnce(sqlText, params); });
+    return n;
+}
+
+int Database::executeOnce(const QString &sqlText, const QVariantMap &params)
 {
     checkConnected();
     {
@@ -591,17 +729,18 @@ int Database::execute(const QString &sqlText, const QVariantMap &params)
 
 QVariant Database::queryValue(const QString &sqlText, const QVariantMap &params)
 {
-    checkConnected();
-    QSqlQuery q(connection());
     auto value = [&](const QString &name) {
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
         throw core::DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
     };
-    run(q, translate(sqlText), value, true);
     QVariant v;
-    if (q.next()) v = q.value(0);
-    q.finish();
+    retried([&] {
+        QSqlQuery q(connection());
+        run(q, translate(sqlText), value, true);
+        if (q.next()) v = q.value(0);
+        q.finish();
+    });
     return v;
 }
 
@@ -799,31 +938,39 @@ QHash<QString, int> Database::textWidths(const QString &tableIn)
     auto it = m_widths.constFind(key);
     if (it != m_widths.cend()) return *it;
     QHash<QString, int> widths;
-    QSqlQuery q(connection());
+    bool read = true;
     static const QRegularExpression number(QStringLiteral("<=\\s*\\(?(\\d+)"));
     static const QRegularExpression declared(QStringLiteral("\\((\\d+)\\)"));
-    if (m_backend == Backend::PostgreSQL) {
-        q.prepare(QStringLiteral("SELECT c.conname, pg_get_constraintdef(c.oid) FROM pg_constraint c "
-                                 "JOIN pg_class r ON r.oid = c.conrelid WHERE c.contype = 'c' AND r.relname = ? "
-                                 "AND c.conname LIKE '%_gbk_width'"));
-        q.bindValue(0, table.toLower());
-        if (q.exec())
-            while (q.next()) {
+    auto readWidths = [&] {
+        widths.clear();
+        QSqlQuery q(connection());
+        if (m_backend == Backend::PostgreSQL) {
+            q.prepare(QStringLiteral("SELECT c.conname, pg_get_constraintdef(c.oid) FROM pg_constraint c "
+                                     "JOIN pg_class r ON r.oid = c.conrelid WHERE c.contype = 'c' AND r.relname = ? "
+                                     "AND c.conname LIKE '%_gbk_width'"));
+            q.bindValue(0, table.toLower());
+            read = q.exec();
+            while (read && q.next()) {
                 const QString col = q.value(0).toString().chopped(int(strlen("_gbk_width"))).toUpper();
                 const auto m = number.match(q.value(1).toString());
                 if (m.hasMatch()) widths.insert(col, m.captured(1).toInt());
             }
-    } else {
-        if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteLiteral(table))))
-            while (q.next()) {
+        } else {
+            read = q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteLiteral(table)));
+            while (read && q.next()) {
                 const QString type = q.value(2).toString().toUpper();
                 const auto m = declared.match(type);
                 if (type.contains(QLatin1String("CHAR")) && m.hasMatch())
                     widths.insert(q.value(1).toString().toUpper(), m.captured(1).toInt());
             }
-    }
-    q.finish();
-    m_widths.insert(key, widths);
+        }
+        const QSqlError error = q.lastError();
+        q.finish();
+        if (!read && connectionBroken()) raiseEngineError(error, m_backend);
+    };
+    retried(readWidths);
+    // what a failed read found is not remembered
+    if (read) m_widths.insert(key, widths);
     return widths;
 }
 
@@ -854,6 +1001,13 @@ QStringList Database::primaryKey(const QString &table) const
 
 QSqlDatabase Database::connection() const
 {
+    if (m_lost) {
+        try {
+            const_cast<Database *>(this)->reconnect();
+        } catch (const core::Error &) {
+            // the caller's statement fails on the closed connection
+        }
+    }
     const_cast<Database *>(this)->finishStreaming();
     return rawConnection();
 }
@@ -909,15 +1063,6 @@ void Database::finishStreaming()
 
 // ---------------------------------------------------------------- results of datasets
 
-struct Database::SideConnection {
-    sqlite3 *lite = nullptr;
-    PGconn *pg = nullptr;
-    Query *user = nullptr;   // the dataset whose rows are still being read here
-    quint64 taken = 0;       // when it was taken (the oldest user gives it up first)
-    qint64 idleSince = 0;    // when its last user let it go
-    QString name;            // the application name the server knows it by
-};
-
 namespace {
 quint64 nextTake()
 {
@@ -929,11 +1074,15 @@ quint64 nextTake()
 Database::SideConnection *Database::takeSideConnection(Query *owner)
 {
     SideConnection *taken = nullptr;
-    for (SideConnection *c : std::as_const(m_side))
-        if (!c->user) {
-            taken = c;
-            break;
+    for (SideConnection *c : QList<SideConnection *>(m_side)) {
+        if (c->user) continue;
+        if (c->pg && PQstatus(c->pg) == CONNECTION_BAD) {
+            dropSideConnection(c);   // its last list found it dropped by the server
+            continue;
         }
+        taken = c;
+        break;
+    }
     if (!taken && m_side.size() >= MaxSideConnections) {
         SideConnection *oldest = m_side.first();
         for (SideConnection *c : std::as_const(m_side))
@@ -1050,11 +1199,24 @@ std::unique_ptr<ResultStream> Database::openResult(Query *owner, const QString &
 
     // a connection of its own, when the server gives one: statements go on here while the
     // rows are read there
-    if (SideConnection *c = !m_inTransaction && !m_isMaster ? takeSideConnection(owner) : nullptr) {
+    for (int attempt = 0; attempt < 2 && !m_inTransaction && !m_isMaster; ++attempt) {
+        SideConnection *c = takeSideConnection(owner);
+        if (!c) break;
         std::unique_ptr<ResultStream> stream;
         try {
             // the connection is the list's alone: its rows can be read ahead meanwhile
             stream = readAhead(open(c->lite, c->pg));
+        } catch (const core::EngineError &e) {
+            if (attempt > 0 || !c->pg || PQstatus(c->pg) != CONNECTION_BAD) {
+                releaseSideConnection(c);
+                throw;
+            }
+            // the server dropped it (a restart), and the idle ones with it: once more on a new one
+            logConnection(QStringLiteral("与数据库的连接中断：") + e.message());
+            dropSideConnection(c);
+            for (SideConnection *idle : QList<SideConnection *>(m_side))
+                if (!idle->user) dropSideConnection(idle);
+            continue;
         } catch (...) {
             releaseSideConnection(c);
             throw;
@@ -1065,16 +1227,19 @@ std::unique_ptr<ResultStream> Database::openResult(Query *owner, const QString &
     }
 
     // this connection, which the result then has to itself until it is read
-    finishStreaming();
-    const bool savepoint = openStatementSavepoint();
-    const QSqlDatabase db = rawConnection();
     std::unique_ptr<ResultStream> stream;
-    try {
-        stream = open(sqliteHandle(db), postgresHandle(db));
-    } catch (...) {
-        if (savepoint) rollBackStatementSavepoint();
-        throw;
-    }
+    bool savepoint = false;
+    retried([&] {
+        finishStreaming();
+        savepoint = openStatementSavepoint();
+        const QSqlDatabase db = rawConnection();
+        try {
+            stream = open(sqliteHandle(db), postgresHandle(db));
+        } catch (...) {
+            if (savepoint) rollBackStatementSavepoint();
+            throw;
+        }
+    });
     auto ended = [this, owner, savepoint](bool clean) {
         if (m_streaming == owner) m_streaming = nullptr;
         if (!savepoint) return;

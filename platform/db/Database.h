@@ -75,6 +75,9 @@ public:
     QString connectedDatabase() const { return m_connectedDatabase; }
     bool isMaster() const { return m_isMaster; }
 
+    // A transaction whose connection the server dropped is gone: its statements and its commit
+    // raise ConnectionLost until the caller rolls it back (which then does nothing), so that
+    // nothing meant for it runs outside it.
     void startTransaction();
     void commit();
     void rollback();
@@ -135,6 +138,13 @@ public:
     static void setApplicationName(const QString &name);
     static QString applicationName();
 
+    // Whether the server has dropped this Qt connection (PostgreSQL; never on SQLite), as the
+    // last statement on it found.
+    static bool connectionBroken(const QSqlDatabase &connection);
+    // An event of a connection to the database server (lost, refused, open again) as one line
+    // on standard error, the program's log.
+    static void logConnectionEvent(const QString &text);
+
 signals:
     void connectedChanged(bool connected);
 
@@ -165,6 +175,21 @@ private:
 
     void openSqlite(const QMap<QString, QString> &p);
     void openPostgres(const QMap<QString, QString> &p);
+    // When the server drops the connection (a restart, an administrator), a new one takes its
+    // place: reconnect() opens it (raising CannotOpen with the server's reason when it cannot,
+    // and the next statement tries again). retried() runs a step on the connection and, when the
+    // connection turns out to be gone, once more on a new one; a transaction that was open is
+    // gone with the old connection, which ConnectionLost says instead.
+    bool connectionBroken() const;
+    void reconnect();
+    void retried(const std::function<void()> &attempt);
+    void connectionLostInTransaction(const QString &reason);
+    [[noreturn]] static void raiseTransactionLost();
+    bool m_transactionLost = false;   // the open transaction went with its connection
+    QMap<QString, QString> m_openParams;   // what open() connected with
+    bool m_lost = false;                    // the connection is gone and no new one is open yet
+    int executeOnce(const QString &sql, const QVariantMap &params);
+    int executeGeneratedOnce(const QString &sql, const QVariantList &values);
     int runDatabaseCommand(const struct Translation &t, const QVariantMap &params);
     void checkConnected() const;
     // Prepares and runs a translated statement; `value` gives each :NAME parameter's value.

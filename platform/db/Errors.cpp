@@ -76,6 +76,39 @@ void raiseEngineError(quint16 code, const QString &message)
     throw core::EngineError({core::engine::entry(code, message)}, message);
 }
 
+namespace {
+
+// The server's texts for a full server (max_connections, the slots kept for superusers, a role's
+// or a database's own limit), in English and in the server's Chinese.
+bool tellsServerFull(const QString &message)
+{
+    static const char *const texts[] = {"too many clients", "too many connections", "connection slots are reserved",
+                                        "太多的客户", "连接太多", "超级用户预留"};
+    for (const char *t : texts)
+        if (message.contains(QString::fromUtf8(t), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+} // namespace
+
+void raiseConnectionRefused(const QString &message, const QString &sqlState)
+{
+    const QString state = sqlState.isEmpty() && tellsServerFull(message) ? QStringLiteral("53300") : sqlState;
+    throw core::EngineError({core::engine::entry(core::engine::CannotOpen, message, 0, state)}, message);
+}
+
+bool serverFull(const std::exception &error)
+{
+    auto *e = dynamic_cast<const core::EngineError *>(&error);
+    return e && !e->entries().isEmpty() && e->entries().first().errorCode == core::engine::CannotOpen
+           && e->entries().first().sqlState == QLatin1String("53300");
+}
+
+void raiseConnectionLost(const QString &message)
+{
+    throw core::EngineError({core::engine::entry(core::engine::ConnectionLost, message)}, message);
+}
+
 quint16 engineCode(const core::Error &error)
 {
     if (auto *e = dynamic_cast<const core::EngineError *>(&error))

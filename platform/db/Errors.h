@@ -18,4 +18,13 @@ core::EngineError toEngineError(const QSqlError &error, Backend backend);
 // The engine code of an error (0 when it is not an EngineError or has no entries).
 quint16 engineCode(const core::Error &error);
 
+// A connection that the server refused: CannotOpen with the server's message; the state
+// "53300" when the server is full (too many connections), which the message alone tells.
+[[noreturn]] void raiseConnectionRefused(const QString &message, const QString &sqlState = {});
+// The server refused a connection because it is full (the state "53300" of raiseConnectionRefused).
+bool serverFull(const std::exception &error);
+// The transaction of a connection that the server dropped is gone; a new connection is open
+// (ConnectionLost).
+[[noreturn]] void raiseConnectionLost(const QString &message);
+
 } // namespace db

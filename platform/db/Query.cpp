@@ -195,12 +195,14 @@ void Query::execSql()
         if (head == QLatin1String("CREATE") || head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("DROP")))
             db->schemaChanged();
         db->beforeExclusiveStatement(text);
-        QSqlQuery q(db->connection());
         const QStringList names = d->params.names();
-        db->run(q, t.sql, [&](const QString &n) { return d->params.paramByName(n).boundValue(); }, true, names.isEmpty(),
-                &names);
-        d->rowsAffected = q.numRowsAffected();
-        q.finish();
+        db->retried([&] {
+            QSqlQuery q(db->connection());
+            db->run(q, t.sql, [&](const QString &n) { return d->params.paramByName(n).boundValue(); }, true,
+                    names.isEmpty(), &names);
+            d->rowsAffected = q.numRowsAffected();
+            q.finish();
+        });
         return;
     }
     QVariantMap values;

@@ -4,6 +4,7 @@
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/db/Database.h"
+#include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 #include "tests/support/DbFixtures.h"
@@ -63,6 +64,47 @@ TEST(AppException, MappedEngineErrorsShowOneWarning)
         EXPECT_EQ(r.shown()[0].caption, QStringLiteral("提示信息"));
         EXPECT_EQ(r.shown()[0].icon, ui::MessageIcon::Warning);
     }
+}
+
+// A failure of the connection says why: lost and open again, or the server full (with the
+// server's own reason, in either of its languages, after the step's text); other failures keep
+// the step's text alone.
+TEST(AppException, ConnectionFailuresSayWhy)
+{
+    const QString full = QStringLiteral("数据库服务器的连接已满（请管理员增加它的max_connections）：");
+    auto refused = [](const QString &reason) {
+        try {
+            db::raiseConnectionRefused(reason);
+        } catch (const core::EngineError &e) {
+            return e;
+        }
+        return core::EngineError({});
+    };
+    struct Case { core::EngineError error; QString shown; QString step; };
+    const QString english = QStringLiteral("FATAL:  sorry, too many clients already");
+    const QString chinese = QStringLiteral("致命错误:  对不起, 已经有太多的客户");
+    const QString down = QStringLiteral("could not connect to server: Connection refused");
+    const Case cases[] = {
+        {engineError(core::engine::ConnectionLost, 0, "server closed the connection"), ConnectionLostText(),
+         QStringLiteral("数据保存过程发生错误\r\n") + ConnectionLostText()},
+        {refused(english), QStringLiteral("数据库打开过程发生错误\r\n") + full + english,
+         QStringLiteral("数据保存过程发生错误\r\n") + full + english},
+        {refused(chinese), QStringLiteral("数据库打开过程发生错误\r\n") + full + chinese,
+         QStringLiteral("数据保存过程发生错误\r\n") + full + chinese},
+        {refused(down), QStringLiteral("数据库打开过程发生错误"), QStringLiteral("数据保存过程发生错误")},
+        {engineError(core::engine::KeyViolation, 0, "duplicate"), QStringLiteral("数据库主键重复"),
+         QStringLiteral("数据保存过程发生错误")},
+    };
+    HandlerScope scope;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        Responder r;
+        r.message(ui::mrOk, c.shown);
+        clickThatRaises([&] { throw c.error; });
+        EXPECT_EQ(r.shown().size(), 1);
+        EXPECT_EQ(DatabaseFailureText(c.error, QStringLiteral("数据保存过程发生错误")), c.step);
+    }
+    EXPECT_EQ(DatabaseFailureText(std::runtime_error("x"), QStringLiteral("步骤")), QStringLiteral("步骤"));
 }
 
 TEST(AppException, UnmappedEngineErrorShowsWarningThenDetail)

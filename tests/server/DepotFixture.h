@@ -32,6 +32,8 @@ public:
     {
         std::lock_guard lock(mutex);
         ++userQueries;
+        if (away)
+            throw depot::DatabaseUnreachable(QStringLiteral("the database server is restarting"));
         if (failing)
             throw core::DatabaseError(QStringLiteral("database gone"));
         return users;
@@ -39,6 +41,8 @@ public:
     QStringList archiveFiles(const QString &id) override
     {
         std::lock_guard lock(mutex);
+        if (away)
+            throw depot::DatabaseUnreachable(QStringLiteral("the database server is restarting"));
         return archives.value(id);
     }
     QStringList detailFiles(const QString &id) override
@@ -48,12 +52,14 @@ public:
     }
     void setUsers(QList<depot::ActiveUser> u) { std::lock_guard lock(mutex); users = std::move(u); }
     void setFailing(bool on) { std::lock_guard lock(mutex); failing = on; }
+    void setAway(bool on) { std::lock_guard lock(mutex); away = on; }
 
     std::mutex mutex;
     QList<depot::ActiveUser> users{{QStringLiteral("tester"), QStringLiteral("001")}};
     QHash<QString, QStringList> archives;
     QHash<QString, QStringList> details;
     bool failing = false;
+    bool away = false;   // cannot be reached
     int userQueries = 0;
 };
 

@@ -20,6 +20,25 @@ struct PostgresServer {
 PostgresServer postgres();
 bool inCi();
 
+// What a restart of the server does to the sessions of one database (folded to lower case):
+// ended from a connection of its own, and gone when this returns true. The tests beside it on
+// the same server go on.
+bool dropSessions(const QString &database);
+
+// Ends the sessions of a database as soon as one of them waits for a lock, from a thread of its
+// own (within ten seconds): the server dropping a connection while it works on a statement.
+// join() says whether it did.
+class LockWaitDropper {
+public:
+    explicit LockWaitDropper(const QString &database);
+    ~LockWaitDropper();
+    bool join();
+
+private:
+    struct Run;
+    Run *m_run;
+};
+
 } // namespace testsupport
 
 // Use at the top of a test (or SetUp) that needs PostgreSQL.
