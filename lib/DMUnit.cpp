@@ -1,5 +1,6 @@
 #include "lib/DMUnit.h"
 
+#include "lib/ExceptUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/SetServerLinkFormUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -8,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
+#include "platform/db/Errors.h"
 #include "platform/settings/MachineSettings.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Services.h"
@@ -20,9 +22,20 @@ TDM *DM = nullptr;
 namespace {
 QString g_archiveDatabase;
 QString g_lastConnectionError;
+bool g_lastRefusedAsFull = false;
 }
 
-void NoteConnectionError(const QString &driverText) { g_lastConnectionError = driverText; }
+void NoteConnectionError(const QString &driverText)
+{
+    g_lastConnectionError = driverText;
+    g_lastRefusedAsFull = false;
+}
+
+void NoteConnectionError(const core::Error &error)
+{
+    g_lastConnectionError = error.message();
+    g_lastRefusedAsFull = db::serverFull(error);
+}
 
 void LogConnectionFailure()
 {
@@ -63,7 +76,7 @@ bool tryConnect(db::Database &database, const QStringList &params, bool waitCurs
         }
         return true;
     } catch (const core::Error &e) {
-        NoteConnectionError(e.message());
+        NoteConnectionError(e);
         return false;
     }
 }
@@ -129,8 +142,14 @@ db::Database *CreateMainDatabase(QObject *owner)
 void ConnectionRoadFailed()
 {
     LogConnectionFailure();
-    plainBox(QStringLiteral("不能连接数据库，程序不能运行，请检查数据库连接参数设置是否正确"));
-    EditConnectionSettings();
+    const QString text = QStringLiteral("不能连接数据库，程序不能运行，请检查数据库连接参数设置是否正确");
+    if (g_lastRefusedAsFull) {
+        // the settings are right, the server has no room for another connection now
+        plainBox(text + QStringLiteral("\r\n") + ServerFullText(g_lastConnectionError.trimmed()));
+    } else {
+        plainBox(text);
+        EditConnectionSettings();
+    }
     DatabaseFailed = true;
 }
 

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+namespace core { class Error; }
 namespace db { class Database; }
 
 inline const QString DossaroAliasName = QStringLiteral("DossaroSQLLink");
@@ -51,7 +52,9 @@ extern TDM *DM;
 // "DossaroSQLDataBase", no login prompt, owned by the data module.
 db::Database *CreateMainDatabase(QObject *owner);
 // The end of a road that gave up: the driver's reason to the log, "不能连接数据库，程序不能运行，
-// 请检查数据库连接参数设置是否正确", the connection settings dialog, and DatabaseFailed set.
+// 请检查数据库连接参数设置是否正确", the connection settings dialog, and DatabaseFailed set. When
+// the server refused the connection because it is full, the settings are right: the message
+// says so with the server's reason and the settings dialog is not opened.
 void ConnectionRoadFailed();
 
 // The parameter blocks, one NAME=VALUE line each, in their fixed order.
@@ -66,6 +69,7 @@ bool EnsureDatabaseAlias(const db::Database &database);
 // attempt; when the road gives up, LogConnectionFailure writes it to standard error (the program's
 // log), so that a user or an administrator can see why: the message box only says that it failed.
 void NoteConnectionError(const QString &driverText);
+void NoteConnectionError(const core::Error &error);   // its text, and whether the server is full
 void LogConnectionFailure();
 // Splits a server name into its host and the part kept after a resolved address: "\\instance",
 // or ":port" for a server reached by host and port.

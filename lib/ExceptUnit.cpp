@@ -122,9 +122,13 @@ QString DatabaseFailureText(const std::exception &error, const QString &text)
     if (engine->entries().first().errorCode == core::engine::ConnectionLost)
         return text + QStringLiteral("\r\n") + ConnectionLostText();
     if (db::serverFull(error))
-        return text + QStringLiteral("\r\n") + QStringLiteral("数据库服务器的连接已满（请管理员增加它的max_connections）：")
-               + engine->entries().first().message;
+        return text + QStringLiteral("\r\n") + ServerFullText(engine->entries().first().message);
     return text;
+}
+
+QString ServerFullText(const QString &reason)
+{
+    return QStringLiteral("数据库服务器的连接已满（请管理员增加它的max_connections）：") + reason;
 }
 
 void ReportConvertError(const core::ConvertError &error)

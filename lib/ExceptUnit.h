@@ -31,3 +31,5 @@ QString ExceptionClassName(const std::exception &error);
 QString DatabaseFailureText(const std::exception &error, const QString &text);
 // The line that says the connection was lost and is open again.
 QString ConnectionLostText();
+// The line that says the server is full, with its own reason.
+QString ServerFullText(const QString &reason);

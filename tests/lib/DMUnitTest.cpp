@@ -10,6 +10,7 @@
 #include "tests/support/DMUnitFixture.h"
 #include "tests/support/Responder.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
 #include <QTest>
@@ -207,6 +208,50 @@ TEST_P(ConnectionRoad, MissingDatabaseAnsweredYesIsCreatedWithItsSchema)
         EXPECT_EQ(QFileInfo(file.absolutePath()).permissions() & others, 0);
         EXPECT_TRUE(file.permissions() & QFile::WriteOwner);
     }
+}
+
+// A server that refuses the connection because it is full (here every connection of the
+// login is over its limit): the settings are right, so the box says that the server is full
+// with its own reason and the settings dialog stays closed; the reason goes to the log. A login
+// the server does not know still leads to the dialog.
+TEST_P(ConnectionRoad, AFullServerIsNamedAndTheSettingsAreLeftAlone)
+{
+    if (GetParam() == db::Backend::SQLite)
+        GTEST_SKIP() << "the embedded database takes every connection";
+    const QString role = QStringLiteral("dossaro_full_%1").arg(QCoreApplication::applicationPid());
+    {
+        auto master = masterConnection();
+        master->execute(QStringLiteral("DROP ROLE IF EXISTS ") + role);
+        master->execute(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 0").arg(role));
+    }
+    struct Case { QString user; bool full; };
+    for (const Case &c : {Case{role, true}, Case{role + QStringLiteral("_unknown"), false}}) {
+        SCOPED_TRACE(c.user.toStdString());
+        DatabaseUser = c.user;
+        DatabaseFailed = false;
+        testsupport::Responder responder;
+        if (c.full)
+            responder.message(ui::mrOk);
+        else
+            responder.message(ui::mrOk, kCannotConnect).form(closeDialog);
+        testing::internal::CaptureStderr();
+        new TDM();
+        const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(DatabaseFailed);
+        EXPECT_TRUE(responder.allAnswered());
+        if (c.full) {
+            ASSERT_EQ(responder.shown().size(), 1);
+            const QString shown = responder.shown()[0].text;
+            EXPECT_TRUE(shown.startsWith(kCannotConnect + QStringLiteral("\r\n数据库服务器的连接已满（请管理员增加它的"
+                                                                         "max_connections）："))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("too many connections for role \"%1\"").arg(role)))
+                << shown.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("too many connections for role"))) << log.toStdString();
+        }
+        delete DM;
+    }
+    DatabaseUser = testsupport::postgres().user;
+    masterConnection()->execute(QStringLiteral("DROP ROLE ") + role);
 }
 
 TEST_P(ConnectionRoad, MissingDatabaseAnsweredNoEndsAfterTheFailureBoxAndTheDialog)
