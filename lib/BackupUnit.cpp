@@ -12,6 +12,8 @@
 #include "platform/ui/Services.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QWidget>
 #include <QFile>
 #include <QFileInfo>
@@ -150,6 +152,31 @@ bool restoreSqlite(const QString &backup, const QString &target)
     return db::copySqliteInto(backup, target);
 }
 
+// Ends every other session of a database and waits until they are gone (ten seconds at most).
+bool endSessions(QSqlDatabase connection, const QString &database)
+{
+    QSqlQuery q(connection);
+    q.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ? "
+                             "AND pid <> pg_backend_pid()"));
+    q.addBindValue(database);
+    if (!q.exec())
+        return false;
+    QSqlQuery left(connection);
+    left.prepare(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid()"));
+    left.addBindValue(database);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        if (!left.exec() || !left.next())
+            return false;
+        if (left.value(0).toInt() == 0)
+            return true;
+        left.finish();
+        QThread::msleep(20);
+    }
+    return false;
+}
+
 // Loads the dump into a new database and puts it in place of the archive database, so a dump
 // that does not load leaves the old database as it was.
 bool restorePostgres(db::Database &master, const QString &backup, const QString &target)
@@ -172,7 +199,12 @@ bool restorePostgres(db::Database &master, const QString &backup, const QString 
         rawExec(conn, QStringLiteral("DROP DATABASE IF EXISTS ") + quotedIdentifier(staging));
         return false;
     }
-    if (!rawExec(conn, QStringLiteral("DROP DATABASE ") + quotedIdentifier(target))) {
+    // The other sessions of the archive database (the file server, other desktops) end, and
+    // none begins until the restored database has taken its place; they connect again then.
+    const QString allow = QStringLiteral("ALTER DATABASE ") + quotedIdentifier(target) + QStringLiteral(" ALLOW_CONNECTIONS ");
+    const bool closed = rawExec(conn, allow + QStringLiteral("false")) && endSessions(conn, target);
+    if (!closed || !rawExec(conn, QStringLiteral("DROP DATABASE ") + quotedIdentifier(target))) {
+        rawExec(conn, allow + QStringLiteral("true"));
         rawExec(conn, QStringLiteral("DROP DATABASE IF EXISTS ") + quotedIdentifier(staging));
         return false;
     }
@@ -274,6 +306,10 @@ bool RestoreDatabase(db::Database &database)
 
     const db::Backend backend = database.backend();
     const QString target = database.connectedDatabase();
+    // On the shared server the restore ends the other sessions of the database.
+    if (backend == db::Backend::PostgreSQL)
+        MessageWarnTo(nullptr, QStringLiteral("恢复数据库时，其他电脑上运行的本软件和文件服务器与数据库的连接会被断开，"
+                                              "恢复完成后它们会自动重新连接数据库（它们那时正在保存的数据要重新保存）"));
     const QString reasonHead = QStringLiteral("数据库恢复过程发生错误,发生错误的原因可能是：") + QStringLiteral("\r\n")
                                + QStringLiteral("1.有其他人员运行本软件。") + QStringLiteral("\r\n");
 

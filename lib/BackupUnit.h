@@ -7,7 +7,8 @@
 //    included) goes on with the restored data.
 //  - PostgreSQL: the server's dump and restore tools (pg_dump, pg_restore) run against the
 //    server; the restore loads into a new database and puts it in place of the old one only
-//    when the load succeeded.
+//    when the load succeeded, ending the other sessions of the old one first (the user is told
+//    that the other desktops and the file server connect again).
 // A new backup is written under a temporary name and renamed over an older file of the same
 // name only when complete, so a failed backup keeps the old file.
 

@@ -74,8 +74,7 @@ TEST_P(HostAndPort, DocumentsBackupAndRestoreReachTheServerNamedByHostAndPort)
     EXPECT_TRUE(FileServerDeleteFile(client, QStringLiteral("M0001")));
     EXPECT_TRUE(FileServerDeleteCheck(client, QStringLiteral("M0001")));
 
-    // Backup, a change, restore: the connection comes back by the same name. (A restore needs
-    // the database to itself, the file server's connection included.)
+    // Backup, a change, restore: the connection comes back by the same name.
     fileServer.reset();
     QTemporaryDir folder;
     settings::RegistryKey key;
@@ -87,7 +86,8 @@ TEST_P(HostAndPort, DocumentsBackupAndRestoreReachTheServerNamedByHostAndPort)
     const QStringList files = QDir(folder.path()).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
     DM->MainDatabase->execute(QStringLiteral("UPDATE ZQ_ARCHIVE_TYPE_TABLE SET ARCHIVE_TYPE_NAME = '会计档案'"));
-    responder.message(ui::mrYes).file(folder.filePath(files.first())).message(ui::mrYes).message(ui::mrOk);
+    // the restore tells that the other desktops connect again
+    responder.message(ui::mrYes).file(folder.filePath(files.first())).message(ui::mrYes).message(ui::mrOk).message(ui::mrOk);
     ASSERT_TRUE(RestoreDatabase(*DM->MainDatabase)) << responder.messageTexts().join('|').toStdString();
     EXPECT_TRUE(DM->MainDatabase->connected());
     EXPECT_EQ(DM->MainDatabase->queryValue(QStringLiteral("SELECT ARCHIVE_TYPE_NAME FROM ZQ_ARCHIVE_TYPE_TABLE")).toString(),

@@ -25,6 +25,15 @@ const QString kRestoreQuestion = QStringLiteral("必须在没有其他人员运�
 
 class Backup : public BackendTest {
 protected:
+    // On the shared server the user is told before the restore that the other desktops'
+    // connections end and come back.
+    testsupport::Responder &othersReconnect(testsupport::Responder &r)
+    {
+        if (GetParam() == db::Backend::PostgreSQL)
+            r.message(ui::mrOk, QStringLiteral("恢复数据库时，其他电脑上运行的本软件和文件服务器与数据库的连接会被断开，"
+                                               "恢复完成后它们会自动重新连接数据库（它们那时正在保存的数据要重新保存）"));
+        return r;
+    }
     void SetUp() override
     {
         BackendTest::SetUp();
@@ -100,7 +109,8 @@ TEST_P(Backup, RestoreBringsBackTheDataOfTheBackup)
     responder.message(ui::mrYes, kRestoreQuestion)
         .file(file)
         .message(ui::mrYes, QStringLiteral("如果进行恢复操作，备份文件以后进行的数据库操作的数据会丢失，是否用文件：\"") + file
-                                + QStringLiteral("\" 恢复数据库 ?"))
+                                + QStringLiteral("\" 恢复数据库 ?"));
+    othersReconnect(responder)
         .message(ui::mrOk, QStringLiteral("数据库成功恢复,如果要恢复电子文件，将备份保存的电子文件复制到文件服务器里设置的"
                                           "目录下,现在请关闭软件再打开"));
     ASSERT_TRUE(RestoreDatabase(database()));
@@ -153,7 +163,8 @@ TEST_P(Backup, ASecondBackupInTheSameMinuteReplacesTheFirst)
     ASSERT_EQ(second, first);
     // The file now holds the second state: restoring it shows both categories.
     testsupport::Responder responder;
-    responder.message(ui::mrYes).file(second).message(ui::mrYes).message(ui::mrOk);
+    responder.message(ui::mrYes).file(second).message(ui::mrYes);
+    othersReconnect(responder).message(ui::mrOk);
     ASSERT_TRUE(RestoreDatabase(database()));
     EXPECT_EQ(categories(), (QStringList{QStringLiteral("文书档案"), QStringLiteral("会计档案")}));
 }
@@ -169,7 +180,8 @@ TEST_P(Backup, AFileThatIsNoBackupRestoresNothingAndEndsTheProgram)
     testsupport::Responder responder;
     responder.message(ui::mrYes, kRestoreQuestion)
         .file(junk)
-        .message(ui::mrYes)
+        .message(ui::mrYes);
+    othersReconnect(responder)
         .message(ui::mrOk, QStringLiteral("数据库恢复过程发生错误,发生错误的原因可能是：\r\n1.有其他人员运行本软件。\r\n"
                                           "2.用于恢复数据库的文件是错误的。"));
     EXPECT_FALSE(RestoreDatabase(database()));
@@ -182,9 +194,10 @@ TEST_P(Backup, AFileThatIsNoBackupRestoresNothingAndEndsTheProgram)
 }
 
 // Another connection open on the database during a restore (another workstation, the file
-// server): on PostgreSQL the database cannot be replaced and nothing changes; on SQLite the
-// restore goes into the live database, and that connection reads the restored data and writes
-// into it afterwards.
+// server): the restore goes through, and that connection reads the restored data and writes
+// into it afterwards. On SQLite the restore goes into the live database; on PostgreSQL it ends
+// the other sessions of the database, and the connection opens a new one to the restored
+// database at its next statement.
 TEST_P(Backup, ARestoreWhileAnotherConnectionHoldsTheDatabase)
 {
     const QString file = backUp();
@@ -194,17 +207,10 @@ TEST_P(Backup, ARestoreWhileAnotherConnectionHoldsTheDatabase)
     ASSERT_EQ(other->queryValue(QStringLiteral("SELECT ARCHIVE_TYPE_NAME FROM ZQ_ARCHIVE_TYPE_TABLE")).toString(),
               QStringLiteral("会计档案"));
     testsupport::Responder responder;
-    responder.message(ui::mrYes, kRestoreQuestion).file(file).message(ui::mrYes).message(ui::mrOk);
-    const bool restored = RestoreDatabase(database());
-    if (GetParam() == db::Backend::PostgreSQL) {
-        EXPECT_FALSE(restored);
-        EXPECT_TRUE(responder.messageTexts().value(2).startsWith(QStringLiteral("数据库恢复过程发生错误")));
-        EXPECT_EQ(other->queryValue(QStringLiteral("SELECT ARCHIVE_TYPE_NAME FROM ZQ_ARCHIVE_TYPE_TABLE")).toString(),
-                  QStringLiteral("会计档案"));
-        other->close();
-        return;
-    }
-    ASSERT_TRUE(restored);
+    responder.message(ui::mrYes, kRestoreQuestion).file(file).message(ui::mrYes);
+    othersReconnect(responder).message(ui::mrOk);
+    ASSERT_TRUE(RestoreDatabase(database())) << responder.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(other->queryValue(QStringLiteral("SELECT ARCHIVE_TYPE_NAME FROM ZQ_ARCHIVE_TYPE_TABLE")).toString(),
               QStringLiteral("文书档案"));
     other->execute(QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID) "

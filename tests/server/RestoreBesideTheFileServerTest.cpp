@@ -1,7 +1,8 @@
-// A restore on the embedded database while the file server runs (the set-up of ./run): the
-// backup goes into the live database, so the server's own connection checks users against the
-// restored table, and what is written through a connection opened before the restore stays in
-// the database.
+// A restore while the file server runs (the set-up of ./run): the server's own connection
+// checks users against the restored table, and what is written through a connection opened
+// before the restore stays in the database. On the embedded database the backup goes into the
+// live database; on PostgreSQL the restore ends the other sessions, which connect again to the
+// restored database.
 #include "DepotFixture.h"
 
 #include "lib/BackupUnit.h"
@@ -79,7 +80,10 @@ TEST_P(RestoreBesideTheFileServer, TheRunningServerGoesOnWithTheRestoredDatabase
     // A connection of another program, open across the restore.
     auto other = dmtest::archiveConnection(QStringLiteral("AnotherProgram"));
 
-    responder.message(ui::mrYes).file(folder.filePath(files.first())).message(ui::mrYes).message(ui::mrOk);
+    responder.message(ui::mrYes).file(folder.filePath(files.first())).message(ui::mrYes);
+    if (GetParam() == db::Backend::PostgreSQL)
+        responder.message(ui::mrOk);   // the other desktops and the file server will connect again
+    responder.message(ui::mrOk);
     ASSERT_TRUE(RestoreDatabase(*DM->MainDatabase)) << responder.messageTexts().join('|').toStdString();
 
     // The server checks against the restored users (a remembered key once its minute is over).
@@ -96,7 +100,7 @@ TEST_P(RestoreBesideTheFileServer, TheRunningServerGoesOnWithTheRestoredDatabase
     next->close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Embedded, RestoreBesideTheFileServer, testing::Values(db::Backend::SQLite),
+INSTANTIATE_TEST_SUITE_P(Backends, RestoreBesideTheFileServer, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          dmtest::BackendName());
 
 } // namespace
