@@ -270,7 +270,8 @@ protected:
                                  "VALUES ('A001', :PORT, :DIR)"),
                   {{QStringLiteral("PORT"), QString::number(testsupport::freeTcpPort())},
                    {QStringLiteral("DIR"), store.path()}});
-        // the archive window's columns, as its first opening on an office's first day writes them
+        // the archive window's columns, as its first opening writes them into the empty table (the
+        // desktops here open it at the same moment, and their first openings would race to write them)
         for (const TDefaultFieldRow &row : DefaultFieldRows(TFieldKind::Master))
             d.execute(QStringLiteral("INSERT INTO SYS_ARCHIVE_FIELD_TABLE (FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, "
                                      "FIELD_FIND_TYPE, FIELD_WIDTH, FIELD_DISPLAY_WIDTH, FIELD_ORDER, FIELD_ORDER_TYPE) "
