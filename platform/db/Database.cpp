@@ -1204,8 +1204,7 @@ std::unique_ptr<ResultStream> Database::openResult(Query *owner, const QString &
         if (!c) break;
         std::unique_ptr<ResultStream> stream;
         try {
-            // the connection is the list's alone: its rows can be read ahead meanwhile
-            stream = readAhead(open(c->lite, c->pg));
+            stream = open(c->lite, c->pg);
         } catch (const core::EngineError &e) {
             if (attempt > 0 || !c->pg || PQstatus(c->pg) != CONNECTION_BAD) {
                 releaseSideConnection(c);

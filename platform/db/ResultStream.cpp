@@ -8,11 +8,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <atomic>
-#include <chrono>
 #include <charconv>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <thread>
 #include <cstring>
 #include <libpq-fe.h>
@@ -108,6 +104,35 @@ int hexDigit(char c)
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// A decimal of at most 15 digits ("-12.5"), as the server writes most amounts, read exactly:
+// digits and a power of ten up to 10^15 are both exact doubles, so one division rounds as the
+// general reader does. Anything else (exponents, longer numbers) is left to it.
+bool shortDecimal(const char *v, int len, double *out)
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    int i = 0;
+    const bool negative = len > 0 && v[0] == '-';
+    if (negative) ++i;
+    quint64 digits = 0;
+    int count = 0, places = -1;
+    for (; i < len; ++i) {
+        const char c = v[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15) return false;
+            digits = digits * 10 + quint64(c - '0');
+            if (places >= 0) ++places;
+        } else if (c == '.' && places < 0) {
+            places = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0) return false;
+    const double x = places > 0 ? double(digits) / powers[places] : double(digits);
+    *out = negative ? -x : x;
+    return true;
 }
 
 // ---------------------------------------------------------------- errors
@@ -208,8 +233,6 @@ public:
         if (!m_row) end(true);
     }
     ~SqliteStream() override { end(false); }
-
-    void interrupt() override { sqlite3_interrupt(m_handle); }
 
     bool next(RowBuilder &row) override
     {
@@ -442,11 +465,7 @@ public:
         if (m_cancel) PQfreeCancel(m_cancel);
     }
 
-    void prepareInterrupt() override
-    {
-        if (!m_cancel) m_cancel = PQgetCancel(m_conn);
-    }
-    void interrupt() override
+    void interrupt()
     {
         if (!m_cancel) return;
         char error[256];
@@ -539,28 +558,33 @@ private:
     {
         PackedValues::Builder &b = row.values();
         const int n = int(m_kinds.size());
+        const PgKind *kinds = m_kinds.constData();
         for (int i = 0; i < n; ++i) {
             // a null has length 0: only an empty value needs the null test
             const int len = PQgetlength(r, 0, i);
             if (len == 0 && PQgetisnull(r, 0, i)) {
-                if (m_kinds[i] == PgKind::Date) b.invalid();
-                else b.nullOf(m_nullTypes[i]);
+                if (kinds[i] == PgKind::Date) b.invalid();
+                else b.nullOf(m_nullTypes.at(i));
                 continue;
             }
             const char *v = PQgetvalue(r, 0, i);
-            switch (m_kinds[i]) {
+            switch (kinds[i]) {
             case PgKind::Bool: b.boolean(len > 0 && v[0] == 't'); break;
             case PgKind::Int:
             case PgKind::BigInt: {
                 qint64 x = 0;
                 const auto res = std::from_chars(v, v + len, x);
                 if (res.ec != std::errc() || res.ptr != v + len) { b.text(v, len); break; }
-                if (m_kinds[i] == PgKind::Int && x >= INT32_MIN && x <= INT32_MAX) b.int32(qint32(x));
+                if (kinds[i] == PgKind::Int && x >= INT32_MIN && x <= INT32_MAX) b.int32(qint32(x));
                 else b.int64(x);
                 break;
             }
             case PgKind::Real: {
                 double x = 0;
+                if (shortDecimal(v, len, &x)) {
+                    b.real(x);
+                    break;
+                }
                 const auto res = std::from_chars(v, v + len, x);
                 if (res.ec == std::errc() && res.ptr == v + len) b.real(x);
                 else {
@@ -598,210 +622,6 @@ private:
     PGresult *m_failed = nullptr;
     QList<PgKind> m_kinds;
     QList<int> m_nullTypes;
-};
-
-// ---------------------------------------------------------------- read-ahead
-
-// The worker makes rows into a ring that the owner empties (one writer, one reader): each side
-// publishes its position after every row and looks at the other's only when it seems to have
-// caught up, so rows flow without a lock. A side that has to wait sleeps until the other has made
-// enough room or rows to be worth a wake-up, or for a millisecond at most (a slow backend's rows
-// come one by one).
-class ReadAheadStream : public ResultStream {
-public:
-    explicit ReadAheadStream(std::unique_ptr<ResultStream> inner) : m_inner(std::move(inner))
-    {
-        m_columns = m_inner->columns();
-        m_inner->onDone = [this](bool clean) { m_innerClean = clean; };
-    }
-    ~ReadAheadStream() override
-    {
-        stop();
-        m_inner.reset();   // stops the statement on the owner's thread
-        finished(false);
-    }
-
-    bool fetch(RowBuilder &row, PackedValues *out) override
-    {
-        if (done()) return false;
-        if (!m_worker.joinable()) {
-            if (m_inner->done()) {
-                finished(m_innerClean);
-                return false;
-            }
-            if (m_direct < DirectRows) {
-                ++m_direct;
-                bool got;
-                try {
-                    got = m_inner->fetch(row, out);
-                } catch (...) {
-                    finished(false);
-                    throw;
-                }
-                if (!got) finished(m_innerClean);
-                return got;
-            }
-            start(row);
-        }
-        if (m_head.load(std::memory_order_relaxed) == m_tailSeen && !waitForRow()) {
-            // the worker is done: every row before its end or failure was taken
-            m_worker.join();
-            std::exception_ptr error = std::exchange(m_error, nullptr);
-            finished(!error && m_innerClean);
-            if (error) std::rethrow_exception(error);
-            return false;
-        }
-        const quint64 at = m_head.load(std::memory_order_relaxed);
-        Slot &s = m_ring[at % Capacity];
-        if (!s.pooled.isEmpty()) row.adoptPooled(std::exchange(s.pooled, {}));
-        if (s.bytes) *out = row.copyRow(s.block, s.bytes);
-        else *out = std::exchange(s.values, PackedValues());
-        const quint64 head = at + 1;
-        m_head.store(head, std::memory_order_release);
-        if (m_workerSleeping.load(std::memory_order_relaxed)
-            && m_tail.load(std::memory_order_acquire) - head <= Capacity / 2) {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_room.notify_one();
-        }
-        return true;
-    }
-
-private:
-    static constexpr int DirectRows = 200;        // read on the owner's thread before any thread starts
-    static constexpr quint64 Capacity = 1024;     // rows read ahead at most
-    static constexpr quint64 WakeRows = 256;      // rows that wake a sleeping owner
-
-    // A row is handed over as the bytes of its block, which the owner copies into a block of
-    // its own (the rows then live in the owner's memory, first touched there); a row too long
-    // for the slot comes as a block made by the worker.
-    struct alignas(64) Slot {
-        PackedValues values;
-        QList<QVariant> pooled;   // values this row's pool indices introduce, in order
-        quint32 bytes = 0;        // the block's size in `block` (0: the row is in `values`)
-        alignas(8) char block[512 - 48];
-    };
-
-    void start(RowBuilder &row)
-    {
-        m_builder.setColumns(m_columns);
-        m_builder.startPoolAt(row.poolSize());
-        m_ring = std::make_unique<Slot[]>(Capacity);
-        m_inner->prepareInterrupt();
-        m_worker = std::thread([this] { work(); });
-    }
-
-    // Until a row is there (true) or the worker has ended (false).
-    bool waitForRow()
-    {
-        const quint64 head = m_head.load(std::memory_order_relaxed);
-        for (int spin = 0; spin < 200; ++spin) {
-            m_tailSeen = m_tail.load(std::memory_order_acquire);
-            if (head != m_tailSeen) return true;
-            if (m_ended.load(std::memory_order_acquire)) break;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_readerSleeping.store(true, std::memory_order_seq_cst);
-        for (;;) {
-            const bool ended = m_ended.load(std::memory_order_seq_cst);
-            m_tailSeen = m_tail.load(std::memory_order_seq_cst);
-            if (ended || m_tailSeen - head >= WakeRows) break;
-            if (m_rows.wait_for(lock, std::chrono::milliseconds(1)) == std::cv_status::timeout) {
-                m_tailSeen = m_tail.load(std::memory_order_seq_cst);
-                if (m_tailSeen != head) break;
-            }
-        }
-        m_readerSleeping.store(false, std::memory_order_relaxed);
-        m_tailSeen = m_tail.load(std::memory_order_acquire);
-        return head != m_tailSeen;
-    }
-
-    void work()
-    {
-        quint64 tail = 0, headSeen = 0;
-        try {
-            PackedValues values;
-            while (!m_stopping.load(std::memory_order_relaxed)) {
-                if (tail - headSeen == Capacity) {
-                    headSeen = m_head.load(std::memory_order_acquire);
-                    if (tail - headSeen == Capacity && !waitForRoom(tail, &headSeen)) break;
-                }
-                Slot &s = m_ring[tail % Capacity];
-                size_t written = 0;
-                if (!m_inner->fetchInto(m_builder, s.block, sizeof s.block, &written, &values)) break;
-                s.bytes = quint32(written);
-                if (!written) s.values = std::exchange(values, PackedValues());
-                if (m_builder.hasPooled()) s.pooled = m_builder.takePooled();
-                m_tail.store(++tail, std::memory_order_release);
-                if (m_readerSleeping.load(std::memory_order_relaxed)
-                    && tail - m_head.load(std::memory_order_acquire) >= WakeRows)
-                    wakeReader();
-            }
-        } catch (...) {
-            m_error = std::current_exception();
-        }
-        m_ended.store(true, std::memory_order_seq_cst);
-        wakeReader();
-    }
-
-    // Until half the ring is free (true) or the owner stops the worker (false).
-    bool waitForRoom(quint64 tail, quint64 *headSeen)
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_workerSleeping.store(true, std::memory_order_seq_cst);
-        for (;;) {
-            *headSeen = m_head.load(std::memory_order_seq_cst);
-            if (tail - *headSeen <= Capacity / 2 || m_stopping.load(std::memory_order_relaxed)) break;
-            m_room.wait_for(lock, std::chrono::milliseconds(1));
-        }
-        m_workerSleeping.store(false, std::memory_order_relaxed);
-        return !m_stopping.load(std::memory_order_relaxed);
-    }
-
-    void wakeReader()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_rows.notify_one();
-    }
-
-    void stop()
-    {
-        if (!m_worker.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_stopping.store(true, std::memory_order_seq_cst);
-            m_room.notify_one();
-        }
-        // the backend may be busy before its next row
-        if (!m_ended.load(std::memory_order_seq_cst)) m_inner->interrupt();
-        m_worker.join();
-        m_ring.reset();
-    }
-
-    std::unique_ptr<ResultStream> m_inner;
-    bool m_innerClean = false;    // what the inner stream said when it ended (read after join)
-    int m_direct = 0;
-    // the worker writes its builder for every value: on cache lines of its own, apart from what
-    // the owner reads for every row
-    alignas(64) RowBuilder m_builder;
-    alignas(64) std::unique_ptr<Slot[]> m_ring;
-    std::thread m_worker;
-    std::exception_ptr m_error;   // set by the worker before m_ended
-
-    // the owner's side
-    alignas(64) std::atomic<quint64> m_head{0};
-    quint64 m_tailSeen = 0;
-    // the worker's side
-    alignas(64) std::atomic<quint64> m_tail{0};
-    std::atomic<bool> m_ended{false};
-    // waiting
-    alignas(64) std::atomic<bool> m_readerSleeping{false};
-    std::atomic<bool> m_workerSleeping{false};
-    std::atomic<bool> m_stopping{false};
-    std::mutex m_lock;
-    std::condition_variable m_rows, m_room;
 };
 
 // Width of a text in GBK bytes, for the width checks of text columns.
@@ -993,12 +813,6 @@ std::unique_ptr<ResultStream> openPostgresStream(PGconn *connection, const QStri
     return std::make_unique<PostgresStream>(connection, sql, values);
 }
 
-std::unique_ptr<ResultStream> readAhead(std::unique_ptr<ResultStream> stream)
-{
-    if (stream->done()) return stream;
-    return std::make_unique<ReadAheadStream>(std::move(stream));
-}
-
 sqlite3 *sqliteHandle(const QSqlDatabase &connection)
 {
     if (!connection.isValid() || !connection.driver()) return nullptr;
@@ -1034,7 +848,7 @@ sqlite3 *openSqliteConnection(const QString &file)
 {
     sqlite3 *handle = nullptr;
     const QByteArray path = file.toUtf8();
-    // one thread at a time uses the connection (the list's owner, or its read-ahead): no lock
+    // one thread at a time uses the connection (the list that reads its rows there): no lock
     // around every call
     if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : "out of memory");

@@ -26,31 +26,17 @@ class ResultStream {
 public:
     virtual ~ResultStream() = default;
     const QList<ResultColumn> &columns() const { return m_columns; }
-    // The next row, made by `row` (or handed over ready, with the values it pooled into
-    // `row`); false at the end of the result. Raises the mapped engine error when the backend
-    // fails (the stream is done then as well).
-    virtual bool fetch(RowBuilder &row, PackedValues *out)
-    {
-        size_t written;
-        return fetchInto(row, nullptr, 0, &written, out);
-    }
-    bool done() const { return m_done; }
-    // The same, the row's block written into `room` bytes at `to` when it fits (*written: its
-    // size, else 0 and the row in *out).
-    bool fetchInto(RowBuilder &row, void *to, size_t room, size_t *written, PackedValues *out)
+    // The next row, made by `row` (with the values it pooled kept there); false at the end of
+    // the result. Raises the mapped engine error when the backend fails (the stream is done then
+    // as well). Rows are read on the caller's thread, as they are asked for.
+    bool fetch(RowBuilder &row, PackedValues *out)
     {
         row.begin();
         if (!next(row)) return false;
-        *written = row.values().finishInto(to, room);
-        if (*written == 0) *out = row.finish();
+        *out = row.finishFetched();
         return true;
     }
-
-    // Makes ready what interrupt() needs (on the thread that owns the stream).
-    virtual void prepareInterrupt() {}
-    // Asks the backend to give up the statement; callable from any thread while another one
-    // reads the stream, which then ends with an error or normally.
-    virtual void interrupt() {}
+    bool done() const { return m_done; }
 
     // Called once when the stream is done: `clean` when it was read to its end without an error
     // (else it was closed early or failed). The owner hands its connection back here.
@@ -79,12 +65,6 @@ private:
 // stores). Raises the mapped engine error when the statement cannot run.
 std::unique_ptr<ResultStream> openSqliteStream(sqlite3 *handle, const QString &sql, const QVariantList &values);
 std::unique_ptr<ResultStream> openPostgresStream(PGconn *connection, const QString &sql, const QVariantList &values);
-
-// A stream whose rows are read ahead on a thread of its own, into a ring of rows, while its
-// owner uses the rows it has (the first ones are read directly, so that a short look costs no thread). The
-// stream's connection must be its own until the stream is done. Closing it stops the thread
-// before the statement ends; a failure of the backend comes with the rows before it.
-std::unique_ptr<ResultStream> readAhead(std::unique_ptr<ResultStream> stream);
 
 // How many cancels PostgreSQL results have sent to the server (each costs a connection).
 quint64 postgresCancelsSent();

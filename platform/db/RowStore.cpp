@@ -10,6 +10,9 @@
 #ifdef Q_OS_UNIX
 #include <sys/mman.h>
 #endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace db {
 
@@ -24,15 +27,57 @@ template <typename T> T read(const uchar *p)
     return v;
 }
 
-QString textOf(const uchar *p, qsizetype n) { return QString::fromUtf8(reinterpret_cast<const char *>(p), n); }
+// The UTF-8 that both backends hand over, made a QString: ASCII eight bytes at a time and two-
+// and three-byte sequences (Chinese text) decoded in one pass. Qt's decoder, which takes the
+// slow road for every character outside ASCII, decodes what this one does not: four-byte
+// sequences, a byte order mark and malformed bytes, so that the result is always Qt's.
+QString textOf(const uchar *p, qsizetype n)
+{
+    QString s(n, Qt::Uninitialized);   // no more UTF-16 units than bytes
+    char16_t *const first = reinterpret_cast<char16_t *>(s.data());
+    char16_t *out = first;
+    const uchar *const end = p + n;
+    const uchar *in = p;
+    for (;;) {
+        for (; end - in >= 8; in += 8, out += 8) {
+            quint64 w;
+            std::memcpy(&w, in, 8);
+            if (w & 0x8080808080808080ull) break;
+#ifdef __SSE2__
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+#else
+            for (int i = 0; i < 8; ++i) out[i] = char16_t(in[i]);
+#endif
+        }
+        while (in < end && *in < 0x80) *out++ = char16_t(*in++);
+        if (in == end) break;
+        const unsigned c = *in;
+        if ((c & 0xF0) == 0xE0 && end - in >= 3) {
+            const unsigned c1 = in[1] ^ 0x80u, c2 = in[2] ^ 0x80u;   // continuation bytes: below 0x40
+            const unsigned u = ((c & 0x0Fu) << 12) | (c1 << 6) | c2;
+            // overlong forms, surrogates and the byte order mark go to Qt
+            if ((c1 | c2) >= 0x40 || u < 0x800 || (u & 0xF800) == 0xD800 || u == 0xFEFF) break;
+            *out++ = char16_t(u);
+            in += 3;
+        } else if (c >= 0xC2 && c < 0xE0 && end - in >= 2 && (in[1] & 0xC0) == 0x80) {
+            *out++ = char16_t(((c & 0x1Fu) << 6) | (in[1] & 0x3Fu));
+            in += 2;
+        } else {
+            break;
+        }
+    }
+    if (in != end) return QString::fromUtf8(reinterpret_cast<const char *>(p), n);
+    s.truncate(out - first);
+    return s;
+}
 
 QVariant textVariant(const uchar *p, qsizetype n) { return QVariant(textOf(p, n)); }
 
-// A value made in the reader's variant itself: no temporary variant moved into it (a list read
-// value by value pays for every such move).
+// A value made in the reader's variant itself, which is invalid until then: no temporary variant
+// moved into it (a list read value by value pays for every such move).
 template <typename T> void makeIn(QVariant *out, const T &v)
 {
-    out->~QVariant();
     new (out) QVariant(v);
 }
 
@@ -180,7 +225,8 @@ bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const QList<QVari
         const QVariant &v = i & OwnPool ? own.at(i & ~OwnPool) : pool.at(i);
         // the pool holds shared texts and date-times: copied by their own type
         const int type = v.typeId();
-        if (type == QMetaType::QString && !v.isNull()) makeIn(out, *static_cast<const QString *>(v.constData()));
+        // (a pooled text is never a null variant)
+        if (type == QMetaType::QString) makeIn(out, *static_cast<const QString *>(v.constData()));
         else if (type == QMetaType::QDateTime && !v.isNull()) makeIn(out, *static_cast<const QDateTime *>(v.constData()));
         else *out = v;
         return type == wanted;
@@ -235,8 +281,14 @@ void *RowArena::allocate(size_t n)
         if (aligned > start) munmap(raw, aligned - start);
         if (aligned + ChunkBytes < start + 2 * ChunkBytes)
             munmap(reinterpret_cast<void *>(aligned + ChunkBytes), start + 2 * ChunkBytes - aligned - ChunkBytes);
+#ifdef MADV_POPULATE_WRITE
+        // the second and later chunks of a list get their pages in one call instead of a fault
+        // for every page: a list that filled one chunk fills more (older kernels refuse it)
+        if (m_chunks > 0) madvise(reinterpret_cast<void *>(aligned), ChunkBytes, MADV_POPULATE_WRITE);
+#endif
         if (m_chunk) release(m_chunk);   // the arena's hold on the full one
         m_chunk = reinterpret_cast<Chunk *>(aligned);
+        ++m_chunks;
         m_chunk->live = 1;
         m_chunk->used = ChunkHead;
         arenaBytes += ChunkHead;
@@ -354,34 +406,15 @@ void PackedValues::Builder::writeBlock(void *to, bool wide) const
     if (m_len > 0) std::memcpy(offsets + offsetBytes, m_buf.data(), size_t(m_len));
 }
 
-PackedValues PackedValues::Builder::finish()
+PackedValues PackedValues::Builder::finish(RowArena *arena)
 {
     bool wide;
     const size_t n = blockSize(&wide);
-    void *raw = std::malloc(n);
-    if (!raw) throw std::bad_alloc();
-    writeBlock(raw, wide);
-    PackedValues r;
-    r.m = static_cast<Block *>(raw);
-    return r;
-}
-
-size_t PackedValues::Builder::finishInto(void *to, size_t room)
-{
-    bool wide;
-    const size_t n = blockSize(&wide);
-    if (n > room) return 0;
-    writeBlock(to, wide);
-    return n;
-}
-
-PackedValues PackedValues::copyOf(const void *block, size_t n, RowArena &arena)
-{
-    void *raw = arena.allocate(n);
+    void *raw = arena ? arena->allocate(n) : nullptr;
     const bool inArena = raw != nullptr;
     if (!raw) raw = std::malloc(n);
     if (!raw) throw std::bad_alloc();
-    std::memcpy(raw, block, n);
+    writeBlock(raw, wide);
     PackedValues r;
     r.m = static_cast<Block *>(raw);
     r.m->arena = inArena;
@@ -394,19 +427,18 @@ void RowBuilder::setColumns(const QList<ResultColumn> &columns)
 {
     m_columns = columns;
     m_isDate.clear();
-    for (const ResultColumn &c : columns) m_isDate.append(c.type == ftDateTime || c.type == ftDate);
-    m_lastDateText = QList<QByteArray>(columns.size());
-    m_lastDateIndex = QList<int>(columns.size(), -2);
+    for (const ResultColumn &c : columns) m_isDate.push_back(c.type == ftDateTime || c.type == ftDate);
+    m_lastDates.assign(size_t(columns.size()), LastDate());
     m_texts.assign(size_t(columns.size()), TextColumn());
 }
 
 void RowBuilder::clear()
 {
     m_pool.clear();
-    m_poolBase = 0;
+    m_fetched = 0;
     m_own.clear();
     m_dateIndex.clear();
-    for (int &i : m_lastDateIndex) i = -2;
+    for (LastDate &d : m_lastDates) d.index = -2;
     for (TextColumn &c : m_texts) c = TextColumn();
     m_arena.reset();   // its chunks go with their last rows
 }
@@ -438,7 +470,7 @@ void RowBuilder::pooledText(TextColumn &c, const char *utf8, qsizetype n)
     if (s.hash == h && s.length == n && std::memcmp(s.bytes, utf8, size_t(n)) == 0) {
         ++c.hits;
         if (s.index < 0) {
-            s.index = qint32(poolSize());
+            s.index = qint32(m_pool.size());
             m_pool.append(textVariant(reinterpret_cast<const uchar *>(utf8), n));
         }
         m_row.pooled(quint32(s.index));
@@ -461,11 +493,13 @@ void RowBuilder::pooledText(TextColumn &c, const char *utf8, qsizetype n)
 
 void RowBuilder::dateText(int column, const char *text, qsizetype n)
 {
-    const QByteArrayView key(text, n);
+    // lists repeat the date of the row before more than any other
+    LastDate &last = m_lastDates[size_t(column)];
     int index;
-    if (m_lastDateIndex[column] >= -1 && QByteArrayView(m_lastDateText[column]) == key) {
-        index = m_lastDateIndex[column];
+    if (last.index >= -1 && last.text.size() == n && std::memcmp(last.text.constData(), text, size_t(n)) == 0) {
+        index = last.index;
     } else {
+        const QByteArrayView key(text, n);
         auto it = m_dateIndex.constFind(key.toByteArray());
         if (it != m_dateIndex.cend()) {
             index = *it;
@@ -473,21 +507,21 @@ void RowBuilder::dateText(int column, const char *text, qsizetype n)
             QDateTime dt;
             index = -1;
             if (parseIsoBytes(text, n, &dt)) {
-                index = int(poolSize());
+                index = int(m_pool.size());
                 m_pool.append(dt);
             } else {
                 try {
                     const QVariant v = coerceToFieldType(QString::fromUtf8(text, n), m_columns[column].type,
                                                          m_columns[column].name);
-                    index = int(poolSize());
+                    index = int(m_pool.size());
                     m_pool.append(v);
                 } catch (const core::ConvertError &) {}
             }
             if (m_dateIndex.size() > 20000) m_dateIndex.clear();
             m_dateIndex.insert(key.toByteArray(), index);
         }
-        m_lastDateText[column] = key.toByteArray();
-        m_lastDateIndex[column] = index;
+        last.text = key.toByteArray();
+        last.index = index;
     }
     if (index >= 0) m_row.pooled(quint32(index));
     else m_row.text(text, n);

@@ -50,6 +50,7 @@ public:
 private:
     struct Chunk;
     Chunk *m_chunk = nullptr;   // the chunk being filled
+    int m_chunks = 0;           // chunks mapped so far
 };
 
 class PackedValues {
@@ -75,21 +76,18 @@ public:
     ~PackedValues() { release(); }
     int size() const { return m ? m->count : 0; }
     bool isEmpty() const { return size() == 0; }
-    // A row from the n bytes that Builder::finishInto wrote, in memory of `arena` (allocated
-    // apart when the arena has no room for it).
-    static PackedValues copyOf(const void *block, size_t n, RowArena &arena);
     void clear() { release(); }
 
     // Pooled values are kept in two lists: the values of fetched rows (`pool`, filled in the
-    // order in which the rows were made, possibly on another thread) and those of rows packed
+    // order in which the rows were made) and those of rows packed
     // from an edit (`own`, index marked by OwnPool).
     static constexpr quint32 OwnPool = 0x80000000u;
 
     // The value at `c` (an invalid QVariant outside the row).
     QVariant value(int c, const QList<QVariant> &pool, const QList<QVariant> &own) const;
-    // The same for a reader that wants the variant type `wanted`: true when `out` is final (a
-    // null as an invalid QVariant, or a value of that type); false when it still needs
-    // converting (`out` holds the value as stored).
+    // The same for a reader that wants the variant type `wanted`, made in `out` (an invalid
+    // variant): true when `out` is final (a null as an invalid QVariant, or a value of that
+    // type); false when it still needs converting (`out` holds the value as stored).
     bool valueAs(int c, const QList<QVariant> &pool, const QList<QVariant> &own, int wanted, QVariant *out) const;
 
     // Builds a row value by value (one builder is reused for every row).
@@ -117,10 +115,9 @@ public:
         void pooled(quint32 index) { tag(tPooled); put(index); }
         // Any value; values of other types go to the pool of edited rows.
         void variant(const QVariant &v, QList<QVariant> &own);
-        PackedValues finish();
-        // The row's block written into `room` bytes at `to` instead (for PackedValues::copyOf on
-        // another thread): its size, or 0 when it does not fit.
-        size_t finishInto(void *to, size_t room);
+        // The row's block, in memory of `arena` when given (allocated apart when the arena has
+        // no room for it).
+        PackedValues finish(RowArena *arena = nullptr);
 
     private:
         size_t blockSize(bool *wide) const;
@@ -194,7 +191,7 @@ public:
     // A new result: its columns say which are date-times. The pool is kept (the rows of a
     // reopened result start afresh through clear()).
     void setColumns(const QList<ResultColumn> &columns);
-    void clear();   // forgets every pooled value and the memory of copyRow
+    void clear();   // forgets every pooled value and the memory of the rows fetched
 
     void begin() { m_row.begin(); }
     PackedValues finish() { return m_row.finish(); }
@@ -215,7 +212,7 @@ public:
         }
         pooledText(c, utf8, n);
     }
-    bool isDateColumn(int column) const { return m_isDate.value(column); }
+    bool isDateColumn(int column) const { return size_t(column) < m_isDate.size() && m_isDate[size_t(column)]; }
 
     // The edit buffer, packed and unpacked.
     PackedValues pack(const QList<QVariant> &values);
@@ -226,23 +223,16 @@ public:
         return values.valueAs(c, m_pool, m_own, wanted, out);
     }
 
-    // Rows made on another thread: a builder of their own whose pool indices follow those of
-    // this one (`startPoolAt` with this one's poolSize()), and the values it pooled, handed over
-    // with its rows (takePooled) and added here in the same order (adoptPooled).
-    qsizetype poolSize() const { return m_poolBase + m_pool.size(); }
-    bool hasPooled() const { return !m_pool.isEmpty(); }
-    void startPoolAt(qsizetype index) { m_poolBase = index; }
-    QList<QVariant> takePooled()
+    // The row fetched from a result: the first rows of a result are allocated one by one (a
+    // short result maps no chunk), the rows after them live in the builder's arena.
+    PackedValues finishFetched()
     {
-        m_poolBase += m_pool.size();
-        return std::exchange(m_pool, {});
-    }
-    void adoptPooled(QList<QVariant> &&values) { m_pool.append(std::move(values)); }
-    // A row made on another thread, from the bytes of its block, in memory of this builder.
-    PackedValues copyRow(const void *block, size_t n)
-    {
+        if (m_fetched < ArenaAfter) {
+            ++m_fetched;
+            return m_row.finish();
+        }
         if (!m_arena) m_arena = std::make_unique<RowArena>();
-        return PackedValues::copyOf(block, n, *m_arena);
+        return m_row.finish(m_arena.get());
     }
 
 private:
@@ -266,14 +256,18 @@ private:
     PackedValues::Builder m_row;
     std::vector<TextColumn> m_texts;
     QList<QVariant> m_pool;               // values the fetched rows keep by index
-    qsizetype m_poolBase = 0;             // pool index of m_pool's first value
     QList<QVariant> m_own;                // the same for rows packed from an edit
     QList<ResultColumn> m_columns;
-    QList<bool> m_isDate;
+    std::vector<char> m_isDate;
     QHash<QByteArray, int> m_dateIndex;   // date-time text -> pool index (-1: no date)
-    QList<QByteArray> m_lastDateText;     // per column, the last date-time text and its index
-    QList<int> m_lastDateIndex;
-    std::unique_ptr<RowArena> m_arena;    // for the rows of copyRow
+    struct LastDate {
+        QByteArray text;
+        int index = -2;   // its pool index (-1: no date-time; -2: none yet)
+    };
+    std::vector<LastDate> m_lastDates;    // per column, the last date-time text
+    static constexpr int ArenaAfter = 64;
+    int m_fetched = 0;                    // rows fetched before the arena's
+    std::unique_ptr<RowArena> m_arena;    // for the rows of a long result
 };
 
 } // namespace db

@@ -7,6 +7,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -429,6 +432,62 @@ TEST_P(QueryTest, ValuesReadTheSameInEveryRow)
     ASSERT_TRUE(cached->locate("K", 5));
     EXPECT_EQ(cached->fieldByName("D").asDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)));
     EXPECT_EQ(cached->fieldByName("T").asString(), "同");
+}
+
+// Texts read exactly as Qt decodes the backend's UTF-8 (ASCII runs about eight bytes long,
+// Chinese, two- and four-byte sequences, byte order marks; on SQLite, which keeps any bytes, also
+// malformed ones), and PostgreSQL numbers exactly as the general reader reads the server's text.
+TEST_P(QueryTest, TextsAndNumbersReadExactlyAsTheBackendWroteThem)
+{
+    QList<QByteArray> texts = {
+        "", "1234567", "12345678", "123456789", "1234567890abcdef", "1234567890abcdefg",
+        "档案名称 第12 号", "档案abcdefghijk", "abcdefgh档", "éü Жж", "\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80" "bcdefghij",
+        "\xEF\xBB\xBF" "abc", "ab\xEF\xBB\xBF" "c", "\xEF\xBF\xBF\xEE\x80\x80\xED\x9F\xBF"};
+    if (sqlite())
+        texts += {"\x80", "abc\xE6\xA1", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xFF", "abcdefgh\xE6", "\xE6\xA1" "abc"};
+    QStringList selects;
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString hex = QString::fromLatin1(texts[i].toHex());
+        selects << (sqlite() ? QString("SELECT %1 AS K, CAST(X'%2' AS TEXT) AS T").arg(i).arg(hex)
+                             : QString("SELECT %1 AS K, convert_from(decode('%2', 'hex'), 'UTF8') AS T").arg(i).arg(hex));
+    }
+    auto q = query(selects.join(" UNION ALL ") + " ORDER BY K");
+    q->open();
+    int seen = 0;
+    for (; !q->eof(); q->next(), ++seen) {
+        const QByteArray &bytes = texts.at(q->fieldByName("K").asInteger());
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QVariant v = q->fieldByName("T").value();
+        EXPECT_EQ(v.typeId(), QMetaType::QString);
+        EXPECT_EQ(v.toString(), QString::fromUtf8(bytes));
+    }
+    EXPECT_EQ(seen, texts.size());
+    if (sqlite()) return;   // SQLite hands over numbers as numbers
+
+    const QStringList numbers = {"0", "-0", "0.1", "-12.5", "123456789012345", "1234567890123456", "0.000000000000001",
+                                 "99999999999999.9", "0.3", "12345.6789", "-0.07", "1e-7", "1.5e300", "3.14159265358979", "2.5", "NaN", "Infinity",
+                                 "-Infinity"};
+    QStringList rowsSql;
+    for (int i = 0; i < numbers.size(); ++i) rowsSql << QString("(%1, '%2')").arg(i).arg(numbers[i]);
+    auto n = query("SELECT k, v::float8 AS f, v::float8::text AS ft, v::numeric AS n, v::numeric::text AS nt FROM (VALUES "
+                   + rowsSql.join(", ") + ") s(k, v) ORDER BY k");
+    n->open();
+    auto same = [](double read, const QString &text) {
+        const QByteArray bytes = text.toLatin1();
+        double general = 0;
+        std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), general);
+        return std::isnan(general) ? std::isnan(read) : std::memcmp(&read, &general, sizeof read) == 0;
+    };
+    for (seen = 0; !n->eof(); n->next(), ++seen) {
+        SCOPED_TRACE(numbers.at(n->fieldByName("k").asInteger()).toStdString());
+        for (const char *f : {"f", "n"}) {
+            const QString text = n->fieldByName(QString(f) + "t").asString();
+            const QVariant v = n->fieldByName(f).value();
+            EXPECT_EQ(v.typeId(), QMetaType::Double) << f;
+            EXPECT_TRUE(same(v.toDouble(), text)) << f << " " << text.toStdString() << " read as " << v.toDouble();
+        }
+    }
+    EXPECT_EQ(seen, numbers.size());
 }
 
 TEST_P(QueryTest, RefreshRereadsAndKeepsTheRow)
