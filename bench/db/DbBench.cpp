@@ -4,14 +4,21 @@
 //  1. open a query over 10k / 100k / 1M archive-like rows and reach the first 50 rows, against a
 //     plain forward-only QSqlQuery doing the same;
 //  2. walk all 1M rows reading every field, against the backend's own loop over the same query
-//     (sqlite3_step; libpq in single-row mode), bare and making a QVariant of every value;
+//     (sqlite3_step with the column calls; libpq in single-row mode), bare and making a QVariant
+//     of every value (on SQLite also the leaner loop of the value calls on a connection without
+//     the per-call lock, as the data layer reads); wall and processor time of each, on the machine
+//     as it is and again beside a busy thread on every processor;
 //  3. with a 1M-row list open (50 rows read), a one-row lookup, against the same lookup with no
 //     list open, and the lookup through a db::Query opened and closed; then the list reads on;
-//  4. closing a 1M-row result after 50 rows, against opening it and reading them;
+//  4. closing a 1M-row result after 50 rows, against opening it and reading them, and the next
+//     statement after the close (a one-row lookup through a db::Query) against the same lookup
+//     with nothing closed before it;
 //  5. post 10,000 rows through cached updates in one apply, against one prepared INSERT loop in
 //     one transaction;
-//  6. the memory the walk of (2) keeps, against the size of the data itself.
-// The ratios come last, one per line ("ratio <name> <value>"), so that runs can be compared.
+//  6. the memory the walk of (2) keeps (heap and resident), against the size of the data itself.
+// The machine's load is printed first and last; the ratios come last, one per line
+// ("ratio <name> <value>"), so that runs can be compared. DOSSARO_BENCH_REPEAT sets the walks of
+// (2) per side and round (default 5).
 #include "bench/BenchSupport.h"
 #include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
@@ -36,17 +43,10 @@
 
 namespace {
 
+using bench::cpuMs;
 using bench::heapKb;
 using bench::median;
 using bench::msSince;
-
-// CPU time of this process (not the database server's), in ms.
-double cpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 struct Ratio {
     QByteArray name;
@@ -89,13 +89,17 @@ void fill(db::Database &d, const QString &table, int n)
 }
 
 // The backend's own loop over a query, on a connection of its own: every value touched, or
-// made into the QVariant a program needs to use it. Returns the rows read.
+// made into the QVariant a program needs to use it. On SQLite the lean loop reads each value by
+// the value calls on a connection without the per-call lock (as the data layer does); the others
+// use the column calls on a connection opened as a plain program opens it.
 class RawLoop {
 public:
-    RawLoop(db::Backend backend, const QString &file, const QStringList &pgParams) : m_backend(backend)
+    enum Mode { Bare, Values, Lean };
+    RawLoop(db::Backend backend, const QString &file, const QStringList &pgParams)
     {
         if (backend == db::Backend::SQLite) {
             sqlite3_open_v2(file.toUtf8().constData(), &m_lite, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_open_v2(file.toUtf8().constData(), &m_lean, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         } else {
             const QByteArray info = pgParams.join(QLatin1Char(' ')).toUtf8();
             m_pg = PQconnectdb(info.constData());
@@ -108,12 +112,34 @@ public:
     ~RawLoop()
     {
         if (m_lite) sqlite3_close_v2(m_lite);
+        if (m_lean) sqlite3_close_v2(m_lean);
         if (m_pg) PQfinish(m_pg);
     }
-    long run(const QByteArray &sql, bool values)
+    long run(const QByteArray &sql, Mode mode)
     {
+        const bool values = mode == Values;
         long rows = 0;
-        if (m_lite) {
+        if (m_lite && mode == Lean) {
+            sqlite3_stmt *s = nullptr;
+            sqlite3_prepare_v2(m_lean, sql.constData(), -1, &s, nullptr);
+            const int n = sqlite3_column_count(s);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                ++rows;
+                for (int i = 0; i < n; ++i) {
+                    sqlite3_value *v = sqlite3_column_value(s, i);
+                    switch (sqlite3_value_type(v)) {
+                    case SQLITE_INTEGER: m_sink += sqlite3_value_int64(v); break;
+                    case SQLITE_FLOAT: m_sink += long(sqlite3_value_double(v)); break;
+                    case SQLITE_NULL: break;
+                    default: {
+                        const char *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+                        m_sink += sqlite3_value_bytes(v) + t[0];
+                    }
+                    }
+                }
+            }
+            sqlite3_finalize(s);
+        } else if (m_lite) {
             sqlite3_stmt *s = nullptr;
             sqlite3_prepare_v2(m_lite, sql.constData(), -1, &s, nullptr);
             const int n = sqlite3_column_count(s);
@@ -162,10 +188,26 @@ public:
     }
 
 private:
-    db::Backend m_backend;
     sqlite3 *m_lite = nullptr;
+    sqlite3 *m_lean = nullptr;
     PGconn *m_pg = nullptr;
     long m_sink = 0;
+};
+
+// Wall and processor time of the runs of one side (the busy threads' time left out).
+struct Timings {
+    std::vector<double> wall, cpu;
+    template <typename F> void time(bench::BusyThreads *busy, F f)
+    {
+        const double cpu0 = bench::cpuMsWithout(busy);
+        QElapsedTimer t;
+        t.start();
+        f();
+        wall.push_back(msSince(t));
+        cpu.push_back(bench::cpuMsWithout(busy) - cpu0);
+    }
+    double wallMs() const { return median(wall); }
+    double cpuMsMedian() const { return median(cpu); }
 };
 
 void run(db::Backend backend, const QString &aliasPath, const QString &physical)
@@ -239,64 +281,82 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
     }
     std::printf("\n");
 
-    // 2. walk every row and field, against the backend's own loops
-    const int walks = pg ? 3 : 5;
-    std::vector<double> walkMs, bareMs, valuesMs, walkCpu, bareCpu;
+    // 2. walk every row and field, against the backend's own loops, on the machine as it is and
+    // beside a busy thread on every processor
+    const int walks = qMax(1, qEnvironmentVariableIntValue("DOSSARO_BENCH_REPEAT") ? qEnvironmentVariableIntValue("DOSSARO_BENCH_REPEAT") : 5);
+    enum Side { WalkSide, BareSide, ValuesSide, LeanSide };
+    const int sides = pg ? 3 : 4;
+    const char *sideNames[] = {"query walk", pg ? "libpq single-row loop" : "sqlite3 step loop",
+                               "the same making a QVariant of every value", "sqlite3 lean loop (value calls, no lock)"};
+    Timings timings[2][4];   // [quiet, loaded][side]
     qint64 dataBytes = 0;
-    long keptKb = 0;
+    long keptKb = 0, keptResidentKb = 0;
     int fieldCount = 0;
-    {
+    if (all || walkOnly || walkAndLoops) {
         QStringList pgInfo{QStringLiteral("host=") + host, QStringLiteral("port=") + port, QStringLiteral("user=") + user,
                            QStringLiteral("dbname=") + physical.toLower()};
         RawLoop raw(backend, d.connectedDatabase(), pgInfo);
-        for (int rep = 0; rep < walks && (all || walkOnly || walkAndLoops); ++rep) {
-            for (int turn = 0; turn < 3; ++turn) {
-                const int which = walkOnly ? 2 : (turn + rep) % 3;
-                if (which == 0) {
-                    const double cpu = cpuMs();
-                    t.restart();
-                    raw.run(big.toUtf8(), false);
-                    bareMs.push_back(msSince(t));
-                    bareCpu.push_back(cpuMs() - cpu);
-                } else if (which == 1) {
-                    t.restart();
-                    raw.run(big.toUtf8(), true);
-                    valuesMs.push_back(msSince(t));
-                } else {
-                    const long before = heapKb();
-                    const double cpu = cpuMs();
-                    t.restart();
-                    auto q = openQuery(big);
-                    const QList<db::Field *> fields = q->fieldList();
-                    qint64 sink = 0;
-                    for (; !q->eof(); q->next())
-                        for (db::Field *f : fields) sink += f->value().typeId();
-                    walkMs.push_back(msSince(t));
-                    walkCpu.push_back(cpuMs() - cpu);
-                    keptKb = heapKb() - before;
-                    fieldCount = int(fields.size());
-                    if (dataBytes == 0) {
-                        // the data itself: text as UTF-8, numbers and dates as 8 bytes
-                        for (q->first(); !q->eof(); q->next())
-                            for (db::Field *f : fields) {
-                                const QVariant v = f->value();
-                                if (v.typeId() == QMetaType::QString) dataBytes += v.toString().toUtf8().size();
-                                else if (!v.isNull()) dataBytes += 8;
-                            }
+        for (int round = 0; round < (walkOnly ? 1 : 2); ++round) {
+            std::unique_ptr<bench::BusyThreads> busy;
+            if (round == 1) busy = std::make_unique<bench::BusyThreads>(int(std::thread::hardware_concurrency()));
+            for (int rep = 0; rep < walks; ++rep) {
+                for (int turn = 0; turn < sides; ++turn) {
+                    const int which = walkOnly ? WalkSide : (turn + rep) % sides;
+                    Timings &into = timings[round][which];
+                    switch (which) {
+                    case WalkSide: {
+                        const long before = heapKb(), residentBefore = bench::residentKb();
+                        std::unique_ptr<db::Query> q;
+                        QList<db::Field *> fields;
+                        into.time(busy.get(), [&] {
+                            q = openQuery(big);
+                            fields = q->fieldList();
+                            qint64 sink = 0;
+                            for (; !q->eof(); q->next())
+                                for (db::Field *f : fields) sink += f->value().typeId();
+                            (void)sink;
+                        });
+                        keptKb = heapKb() - before;
+                        keptResidentKb = bench::residentKb() - residentBefore;
+                        fieldCount = int(fields.size());
+                        if (dataBytes == 0) {
+                            // the data itself: text as UTF-8, numbers and dates as 8 bytes
+                            for (q->first(); !q->eof(); q->next())
+                                for (db::Field *f : fields) {
+                                    const QVariant v = f->value();
+                                    if (v.typeId() == QMetaType::QString) dataBytes += v.toString().toUtf8().size();
+                                    else if (!v.isNull()) dataBytes += 8;
+                                }
+                        }
+                        break;
                     }
-                    (void)sink;
+                    case BareSide: into.time(busy.get(), [&] { raw.run(big.toUtf8(), RawLoop::Bare); }); break;
+                    case ValuesSide: into.time(busy.get(), [&] { raw.run(big.toUtf8(), RawLoop::Values); }); break;
+                    default: into.time(busy.get(), [&] { raw.run(big.toUtf8(), RawLoop::Lean); });
+                    }
                 }
             }
         }
     }
-    const char *loop = pg ? "libpq single-row loop" : "sqlite3 step loop";
     if (all || walkAndLoops) {
-        std::printf("2. walk 1M rows x %d fields (median of %d): query %.0f ms, %s %.0f ms, the same making a QVariant "
-                    "of every value %.0f ms\n",
-                    fieldCount, walks, median(walkMs), loop, median(bareMs), median(valuesMs));
-        std::printf("   CPU time of this process: query %.0f ms, %s %.0f ms\n", median(walkCpu), loop, median(bareCpu));
-        ratios.push_back({key + "_walk_vs_bare_loop", median(walkMs) / median(bareMs)});
-        ratios.push_back({key + "_walk_vs_loop_making_values", median(walkMs) / median(valuesMs)});
+        std::printf("2. walk 1M rows x %d fields (median of %d per side, the sides taking turns), wall / processor time "
+                    "of this process:\n", fieldCount, walks);
+        for (int round = 0; round < 2; ++round) {
+            std::printf("   %s\n", round == 0 ? "as the machine is:" : "beside a busy thread on every processor:");
+            for (int side = 0; side < sides; ++side)
+                std::printf("     %-44s %6.0f ms / %6.0f ms\n", sideNames[side], timings[round][side].wallMs(),
+                            timings[round][side].cpuMsMedian());
+            const QByteArray suffix = round == 0 ? "" : "_loaded";
+            const Timings &w = timings[round][WalkSide], &b = timings[round][BareSide], &v = timings[round][ValuesSide];
+            ratios.push_back({key + "_walk_vs_bare_loop" + suffix, w.wallMs() / b.wallMs()});
+            ratios.push_back({key + "_walk_vs_bare_loop_cpu" + suffix, w.cpuMsMedian() / b.cpuMsMedian()});
+            ratios.push_back({key + "_walk_vs_loop_making_values" + suffix, w.wallMs() / v.wallMs()});
+            if (!pg) {
+                const Timings &l = timings[round][LeanSide];
+                ratios.push_back({key + "_walk_vs_lean_loop" + suffix, w.wallMs() / l.wallMs()});
+                ratios.push_back({key + "_walk_vs_lean_loop_cpu" + suffix, w.cpuMsMedian() / l.cpuMsMedian()});
+            }
+        }
     }
 
     // 3. a one-row lookup while a 1M-row list is open, against the same lookup without it
@@ -345,10 +405,24 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
         ratios.push_back({key + "_query_lookup_vs_value_lookup_beside_open_list", median(besideQuery) / median(beside)});
     }
 
-    // 4. closing a 1M-row result after 50 rows, against opening it and reading those rows
+    // 4. closing a 1M-row result after 50 rows, against opening it and reading those rows; then
+    // the next statement, a one-row lookup through a db::Query as windows make it, against the same
+    // lookup once more (nothing closed before it)
     if (all) {
-        std::vector<double> closing, opening;
-        for (int rep = 0; rep < 7; ++rep) {
+        const QString lookup = QStringLiteral("SELECT ARCHIVE_NAME FROM ARCH_1000000 WHERE ARCHIVE_RECORD_ID = :ID");
+        db::Query lookupQuery;
+        lookupQuery.setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
+        lookupQuery.sql().setText(lookup);
+        bool right = true;
+        auto lookUp = [&] {
+            const int which = 1 + int(QRandomGenerator::global()->bounded(1000000));
+            lookupQuery.paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("R%1").arg(which, 10, 10, QLatin1Char('0')));
+            lookupQuery.open();
+            right = right && lookupQuery.fieldByName(QStringLiteral("ARCHIVE_NAME")).asString() == QStringLiteral("档案名称 第%1 号").arg(which);
+            lookupQuery.close();
+        };
+        std::vector<double> closing, opening, next, again;
+        for (int rep = 0; rep < 9; ++rep) {
             t.restart();
             auto q = openQuery(big);
             for (int i = 0; i < 50; ++i) q->next();
@@ -356,14 +430,24 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
             t.restart();
             q->close();
             closing.push_back(msSince(t));
+            t.restart();
+            lookUp();
+            next.push_back(msSince(t));
+            t.restart();
+            lookUp();
+            again.push_back(msSince(t));
         }
         std::printf("4. close a 1M-row result after 50 rows %.2f ms, open it and read them %.2f ms\n", median(closing),
                     median(opening));
+        std::printf("   the next statement after the close (a lookup through a db::Query) %.2f ms, the same lookup "
+                    "again %.2f ms%s\n", median(next), median(again), right ? "" : "   WRONG VALUES");
         ratios.push_back({key + "_close_partly_read", median(closing) / median(opening)});
+        ratios.push_back({key + "_statement_after_early_close_vs_lookup", median(next) / median(again)});
     }
 
     if (walkOnly) {
-        std::printf("walk of the query: %.0f ms (CPU %.0f ms)\n", median(walkMs), median(walkCpu));
+        std::printf("walk of the query: %.0f ms (CPU %.0f ms)\n", timings[0][WalkSide].wallMs(),
+                    timings[0][WalkSide].cpuMsMedian());
         return;
     }
     if (walkAndLoops || lookups) return;
@@ -428,9 +512,10 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
                 median(cachedMs), median(baseMs));
     ratios.push_back({key + "_cached_updates_vs_prepared_inserts", median(cachedMs) / median(baseMs)});
     if (all) {
-        std::printf("6. memory kept by the walked query: %.0f MB for %.0f MB of data\n", keptKb / 1024.0,
-                    dataBytes / 1048576.0);
+        std::printf("6. memory kept by the walked query: heap %.0f MB, resident %.0f MB, for %.0f MB of data\n",
+                    keptKb / 1024.0, keptResidentKb / 1024.0, dataBytes / 1048576.0);
         ratios.push_back({key + "_memory_vs_data", keptKb * 1024.0 / double(dataBytes)});
+        ratios.push_back({key + "_resident_vs_data", keptResidentKb * 1024.0 / double(dataBytes)});
     }
     d.close();
 }
@@ -440,6 +525,7 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    bench::printLoad("at the start");
     QTemporaryDir dir;
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
     bench::CreateBenchDatabase(aliasPath, dir.filePath(QStringLiteral("databases")));
@@ -469,6 +555,7 @@ int main(int argc, char **argv)
         std::printf("\n(PostgreSQL skipped: DOSSARO_TEST_PG_PORT not set, or DOSSARO_BENCH_BACKEND=sqlite)\n");
     }
     std::printf("\n");
+    bench::printLoad("at the end");
     for (const Ratio &r : ratios) std::printf("ratio %s %.2f\n", r.name.constData(), r.value);
     return 0;
 }

@@ -165,8 +165,14 @@ const bool zoneNamed = [] {
 
 quint64 nextRowId()
 {
-    static std::atomic<quint64> id{0};
-    return ++id;
+    // each thread takes the ids in runs of its own: one shared increment per 1,024 rows
+    static std::atomic<quint64> taken{0};
+    thread_local quint64 next = 0, end = 0;
+    if (next == end) {
+        next = taken.fetch_add(1024, std::memory_order_relaxed) + 1;
+        end = next + 1024;
+    }
+    return next++;
 }
 
 // ---------------------------------------------------------------- PackedValues
@@ -194,8 +200,8 @@ QVariant PackedValues::value(int c, const QList<QVariant> &pool, const QList<QVa
     }
 }
 
-bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const QList<QVariant> &own, int wanted,
-                           QVariant *out) const
+bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const char *poolKinds, const QList<QVariant> &own,
+                           int wanted, QVariant *out) const
 {
     if (!m || c < 0 || c >= m->count) {
         *out = QVariant();
@@ -222,14 +228,18 @@ bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const QList<QVari
         break;
     case tPooled: {
         const quint32 i = read<quint32>(p);
+        // the pool of fetched rows holds shared texts and date-times, copied by their own type
+        if (!(i & OwnPool)) {
+            const QVariant &v = pool.at(i);
+            switch (poolKinds[i]) {
+            case PoolText: makeIn(out, *static_cast<const QString *>(v.constData())); return wanted == QMetaType::QString;
+            case PoolDate: makeIn(out, *static_cast<const QDateTime *>(v.constData())); return wanted == QMetaType::QDateTime;
+            default: break;
+            }
+        }
         const QVariant &v = i & OwnPool ? own.at(i & ~OwnPool) : pool.at(i);
-        // the pool holds shared texts and date-times: copied by their own type
-        const int type = v.typeId();
-        // (a pooled text is never a null variant)
-        if (type == QMetaType::QString) makeIn(out, *static_cast<const QString *>(v.constData()));
-        else if (type == QMetaType::QDateTime && !v.isNull()) makeIn(out, *static_cast<const QDateTime *>(v.constData()));
-        else *out = v;
-        return type == wanted;
+        *out = v;
+        return v.typeId() == wanted;
     }
     default: break;
     }
@@ -435,6 +445,7 @@ void RowBuilder::setColumns(const QList<ResultColumn> &columns)
 void RowBuilder::clear()
 {
     m_pool.clear();
+    m_poolKinds.clear();
     m_fetched = 0;
     m_own.clear();
     m_dateIndex.clear();
@@ -461,6 +472,15 @@ quint32 textHash(const char *p, qsizetype n)
 }
 } // namespace
 
+void RowBuilder::addToPool(const QVariant &v)
+{
+    m_pool.append(v);
+    const int type = v.typeId();
+    m_poolKinds.push_back(type == QMetaType::QString                    ? PackedValues::PoolText
+                          : type == QMetaType::QDateTime && !v.isNull() ? PackedValues::PoolDate
+                                                                        : PackedValues::PoolOther);
+}
+
 void RowBuilder::pooledText(TextColumn &c, const char *utf8, qsizetype n)
 {
     if (c.table.empty()) c.table.resize(TextColumn::Size);
@@ -471,7 +491,7 @@ void RowBuilder::pooledText(TextColumn &c, const char *utf8, qsizetype n)
         ++c.hits;
         if (s.index < 0) {
             s.index = qint32(m_pool.size());
-            m_pool.append(textVariant(reinterpret_cast<const uchar *>(utf8), n));
+            addToPool(textVariant(reinterpret_cast<const uchar *>(utf8), n));
         }
         m_row.pooled(quint32(s.index));
     } else {
@@ -508,13 +528,13 @@ void RowBuilder::dateText(int column, const char *text, qsizetype n)
             index = -1;
             if (parseIsoBytes(text, n, &dt)) {
                 index = int(m_pool.size());
-                m_pool.append(dt);
+                addToPool(dt);
             } else {
                 try {
                     const QVariant v = coerceToFieldType(QString::fromUtf8(text, n), m_columns[column].type,
                                                          m_columns[column].name);
                     index = int(m_pool.size());
-                    m_pool.append(v);
+                    addToPool(v);
                 } catch (const core::ConvertError &) {}
             }
             if (m_dateIndex.size() > 20000) m_dateIndex.clear();

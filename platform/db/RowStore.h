@@ -85,10 +85,14 @@ public:
 
     // The value at `c` (an invalid QVariant outside the row).
     QVariant value(int c, const QList<QVariant> &pool, const QList<QVariant> &own) const;
+    // What each value of the pool of fetched rows is (kept beside it, so that a read need not ask
+    // the variant).
+    enum PoolKind : char { PoolOther, PoolText /* a QString */, PoolDate /* a QDateTime, not null */ };
     // The same for a reader that wants the variant type `wanted`, made in `out` (an invalid
     // variant): true when `out` is final (a null as an invalid QVariant, or a value of that
     // type); false when it still needs converting (`out` holds the value as stored).
-    bool valueAs(int c, const QList<QVariant> &pool, const QList<QVariant> &own, int wanted, QVariant *out) const;
+    bool valueAs(int c, const QList<QVariant> &pool, const char *poolKinds, const QList<QVariant> &own, int wanted,
+                 QVariant *out) const;
 
     // Builds a row value by value (one builder is reused for every row).
     class Builder {
@@ -220,7 +224,7 @@ public:
     QVariant value(const PackedValues &values, int c) const { return values.value(c, m_pool, m_own); }
     bool valueAs(const PackedValues &values, int c, int wanted, QVariant *out) const
     {
-        return values.valueAs(c, m_pool, m_own, wanted, out);
+        return values.valueAs(c, m_pool, m_poolKinds.data(), m_own, wanted, out);
     }
 
     // The row fetched from a result: the first rows of a result are allocated one by one (a
@@ -255,7 +259,9 @@ private:
 
     PackedValues::Builder m_row;
     std::vector<TextColumn> m_texts;
+    void addToPool(const QVariant &v);
     QList<QVariant> m_pool;               // values the fetched rows keep by index
+    std::vector<char> m_poolKinds;        // PackedValues::PoolKind of each
     QList<QVariant> m_own;                // the same for rows packed from an edit
     QList<ResultColumn> m_columns;
     std::vector<char> m_isDate;
