@@ -1176,18 +1176,39 @@ void Database::beforeExclusiveStatement(const QString &sqlText)
         if (Query *user = c->user) user->fetchAllRows();
 }
 
+QString Database::positional(const QString &translated, const std::function<QVariant(const QString &)> &value,
+                             bool literal, const QStringList *only, QVariantList *values) const
+{
+    QStringList order;
+    const QString sql = literal ? translated
+                        : only  ? positionalParameters(translated, &order, *only)
+                                : positionalParameters(translated, &order);
+    values->reserve(order.size());
+    for (const QString &name : std::as_const(order)) values->append(bindValue(value(name)));
+    return sql;
+}
+
+std::unique_ptr<ResultStream> Database::openBeside(Query *owner, const QString &translated,
+                                                   const std::function<QVariant(const QString &)> &value,
+                                                   bool literal, const QStringList *only)
+{
+    checkConnected();
+    for (SideConnection *c : std::as_const(m_side)) {
+        if (c->user != owner || !c->lite) continue;
+        QVariantList values;
+        const QString sql = positional(translated, value, literal, only, &values);
+        return openSqliteStream(c->lite, sql, values);
+    }
+    return nullptr;
+}
+
 std::unique_ptr<ResultStream> Database::openResult(Query *owner, const QString &translated,
                                                    const std::function<QVariant(const QString &)> &value,
                                                    bool literal, const QStringList *only)
 {
     checkConnected();
-    QStringList order;
-    const QString sql = literal ? translated
-                        : only  ? positionalParameters(translated, &order, *only)
-                                : positionalParameters(translated, &order);
     QVariantList values;
-    values.reserve(order.size());
-    for (const QString &name : std::as_const(order)) values.append(bindValue(value(name)));
+    const QString sql = positional(translated, value, literal, only, &values);
     auto open = [&](sqlite3 *lite, PGconn *pg) {
         if (m_backend == Backend::SQLite) {
             if (!lite) throw core::DatabaseError(QStringLiteral("The SQLite connection has no handle"));

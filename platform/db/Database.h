@@ -154,6 +154,15 @@ private:
     std::unique_ptr<class ResultStream> openResult(Query *owner, const QString &translated,
                                                    const std::function<QVariant(const QString &)> &value,
                                                    bool literal, const QStringList *only);
+    // The same on the connection of the list that `owner` is still reading, beside the list and
+    // in its snapshot, when that connection can run a second statement meanwhile (SQLite's can;
+    // a PostgreSQL connection serves one statement at a time): nullptr when it cannot.
+    std::unique_ptr<class ResultStream> openBeside(Query *owner, const QString &translated,
+                                                   const std::function<QVariant(const QString &)> &value,
+                                                   bool literal, const QStringList *only);
+    // The statement with '?' for its parameters, and their values in order, ready to bind.
+    QString positional(const QString &translated, const std::function<QVariant(const QString &)> &value, bool literal,
+                       const QStringList *only, QVariantList *values) const;
     // Connections of our own to the same database for the rows of open datasets. A dataset
     // still reading its rows holds one; at most MaxSideConnections are open, and when all are
     // held the dataset that opened first reads its rows to the end and gives its connection up.

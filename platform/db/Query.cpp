@@ -362,24 +362,36 @@ bool Query::Impl::runTotals()
     QString text = QStringLiteral("WITH dossaro_totals(%1) AS (%2) SELECT COUNT(*)").arg(names.join(u','), body);
     for (int c : std::as_const(totals.columns)) text += QStringLiteral(", SUM(c%1)").arg(c);
     text += QStringLiteral(" FROM dossaro_totals");
+    const QStringList hand = params.names();
+    const std::function<QVariant(const QString &)> value = [&](const QString &n) {
+        return paramCheck ? paramValue(params, true, n) : params.paramByName(n).boundValue();
+    };
+    const bool literal = !paramCheck && hand.isEmpty();
+    const QStringList *only = paramCheck ? nullptr : &hand;
+    QVariantList row;
     try {
-        QSqlQuery agg(db->connection());
-        if (!paramCheck) {
-            const QStringList hand = params.names();
-            db->run(agg, text, [&](const QString &n) { return params.paramByName(n).boundValue(); }, true,
-                    hand.isEmpty(), &hand);
+        // SQLite counts on the list's own connection, in the list's snapshot and with the pages
+        // it has cached already; elsewhere the statement runs on the database's connection
+        if (std::unique_ptr<ResultStream> beside = db->openBeside(q, text, value, literal, only)) {
+            RowBuilder b;
+            b.setColumns(beside->columns());
+            PackedValues packed;
+            if (!beside->fetch(b, &packed)) return false;
+            for (int i = 0; i <= totals.columns.size(); ++i) row.append(b.value(packed, i));
         } else {
-            db->run(agg, text, [&](const QString &n) { return paramValue(params, true, n); }, true);
-        }
-        if (!agg.next()) return false;
-        totals.resultCount = agg.value(0).toLongLong();
-        totals.resultSums.clear();
-        for (int i = 0; i < totals.columns.size(); ++i) {
-            const QVariant v = agg.value(i + 1);
-            totals.resultSums.append(v.isNull() ? 0.0 : v.toDouble());
+            QSqlQuery agg(db->connection());
+            db->run(agg, text, value, true, literal, only);
+            if (!agg.next()) return false;
+            for (int i = 0; i <= totals.columns.size(); ++i) row.append(agg.value(i));
         }
     } catch (const core::Error &) {
         return false;   // a statement that cannot be wrapped: the footers read the rows
+    }
+    totals.resultCount = row.at(0).toLongLong();
+    totals.resultSums.clear();
+    for (int i = 0; i < totals.columns.size(); ++i) {
+        const QVariant &v = row.at(i + 1);
+        totals.resultSums.append(v.isNull() ? 0.0 : v.toDouble());
     }
     return true;
 }

@@ -219,11 +219,14 @@ public:
     // the count and the sum of each numeric data field (nulls count 0). A result of up to
     // TotalsReadAhead rows is read whole; of a longer one the rows not fetched yet are counted
     // once per open by one aggregate statement over the same SELECT and values, beside the
-    // open list (a commit of another user in between counts there until the last row is
-    // fetched; from then on the rows alone count). In browse state only; false where the rows
-    // must be read instead: a field that is no numeric data field, a change here before the
-    // first call, inside a transaction, a statement the aggregate cannot wrap.
-    static constexpr int TotalsReadAhead = 10000;
+    // open list: on SQLite on the list's own connection, in its snapshot; on PostgreSQL on the
+    // database's connection (a commit of another user in between counts there until the last
+    // row is fetched; from then on the rows alone count). In browse state only; false where the
+    // rows must be read instead: a field that is no numeric data field, a change here before the
+    // first call, inside a transaction, a statement the aggregate cannot wrap. (A category of a
+    // few thousand records is read whole; the first rows of a long list are few, so that its
+    // footers cost it little memory.)
+    static constexpr int TotalsReadAhead = 3000;
     bool totals(const QList<const Field *> &summed, qint64 *count, QList<double> *sums);
     // Whether totals() would answer from what the dataset holds, without a statement or
     // reading rows.

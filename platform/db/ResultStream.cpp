@@ -4,7 +4,6 @@
 #include "platform/text/Gbk.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <atomic>
@@ -26,10 +25,16 @@ FieldType typeFromDeclared(const QString &declIn, int *size)
 {
     const QString decl = declIn.toUpper();
     *size = 0;
-    static const QRegularExpression len(QStringLiteral("\\((\\d+)"));
     if (decl.contains(QLatin1String("CHAR"))) {
-        const auto m = len.match(decl);
-        if (m.hasMatch()) *size = m.captured(1).toInt();
+        // the length: the digits after the first "(" that digits follow
+        for (qsizetype i = decl.indexOf(u'('); i >= 0; i = decl.indexOf(u'(', i + 1)) {
+            qsizetype end = i + 1;
+            while (end < decl.size() && decl[end] >= u'0' && decl[end] <= u'9') ++end;
+            if (end > i + 1) {
+                *size = QStringView(decl).mid(i + 1, end - i - 1).toInt();
+                break;
+            }
+        }
         return ftString;
     }
     if (decl.startsWith(QLatin1String("TEXT")) || decl.startsWith(QLatin1String("CLOB"))) return ftMemo;

@@ -292,9 +292,9 @@ void *RowArena::allocate(size_t n)
         if (aligned + ChunkBytes < start + 2 * ChunkBytes)
             munmap(reinterpret_cast<void *>(aligned + ChunkBytes), start + 2 * ChunkBytes - aligned - ChunkBytes);
 #ifdef MADV_POPULATE_WRITE
-        // the second and later chunks of a list get their pages in one call instead of a fault
-        // for every page: a list that filled one chunk fills more (older kernels refuse it)
-        if (m_chunks > 0) madvise(reinterpret_cast<void *>(aligned), ChunkBytes, MADV_POPULATE_WRITE);
+        // the third and later chunks of a list get their pages in one call instead of a fault for
+        // every page: a list that filled two chunks is long (older kernels refuse it)
+        if (m_chunks > 1) madvise(reinterpret_cast<void *>(aligned), ChunkBytes, MADV_POPULATE_WRITE);
 #endif
         if (m_chunk) release(m_chunk);   // the arena's hold on the full one
         m_chunk = reinterpret_cast<Chunk *>(aligned);

@@ -172,7 +172,7 @@ struct Row {
     PackedValues original;   // values in the database when a cached change began; empty: none
     quint64 id = 0;
     int position = 0;           // deleted rows: where they stood
-    UpdateStatus status = usUnmodified;
+    UpdateStatus status : 8 = usUnmodified;   // (a byte: a million rows are held)
     bool applied = false;       // the cached change has been written by applyUpdates
 };
 

@@ -199,23 +199,67 @@ Seq trimmed(const Seq &seq)
     return seq.mid(a, b - a);
 }
 
-// A literal that the system writes as a date: 'MM/DD/YYYY' (optionally with a time), or an
-// ISO date-time at midnight. Returns the stored form, or an empty string.
+// Reads from `min` to `max` ASCII digits of `s` at `i` (as many as there are, up to `max`), moving
+// `i` past them; false when fewer than `min` are there.
+bool digitsAt(QStringView s, qsizetype &i, int min, int max, int *value)
+{
+    int n = 0, v = 0;
+    while (n < max && i + n < s.size() && s[i + n] >= u'0' && s[i + n] <= u'9') {
+        v = v * 10 + (s[i + n].unicode() - u'0');
+        ++n;
+    }
+    if (n < min) return false;
+    i += n;
+    *value = v;
+    return true;
+}
+
+bool charAt(QStringView s, qsizetype &i, char16_t c)
+{
+    if (i >= s.size() || s[i] != c) return false;
+    ++i;
+    return true;
+}
+
+// A literal that the system writes as a date: 'MM/DD/YYYY' (optionally with a time "H:MM" or
+// "H:MM:SS"), or an ISO date-time at midnight ("YYYY-MM-DD 00:00", seconds and zero fractions
+// optional). Returns the stored form, or an empty string. Read by hand: every string literal of
+// every statement comes here.
 QString normalizeDateLiteral(const QString &v)
 {
-    static const QRegularExpression mdy(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})(?: (\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    static const QRegularExpression isoMidnight(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[ T]00:00(?::00(?:\\.0+)?)?$"));
-    QRegularExpressionMatch m = mdy.match(v);
-    if (m.hasMatch()) {
-        const QDate d(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
-        if (!d.isValid()) return {};
-        QTime t(0, 0);
-        if (!m.captured(4).isEmpty()) t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        return dateTimeText(QDateTime(d, t));
+    const QStringView s(v);
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    int month, day, year;
+    if (digitsAt(s, i, 1, 2, &month) && charAt(s, i, u'/') && digitsAt(s, i, 1, 2, &day) && charAt(s, i, u'/')
+        && digitsAt(s, i, 4, 4, &year)) {
+        int hour = 0, minute = 0, second = 0;
+        bool timed = false, ok = i == n;
+        if (!ok && charAt(s, i, u' ') && digitsAt(s, i, 1, 2, &hour) && charAt(s, i, u':') && digitsAt(s, i, 2, 2, &minute)) {
+            timed = true;
+            ok = i == n || (charAt(s, i, u':') && digitsAt(s, i, 2, 2, &second) && i == n);
+        }
+        if (ok) {
+            const QDate d(year, month, day);
+            if (!d.isValid()) return {};
+            const QTime t = timed ? QTime(hour, minute, second) : QTime(0, 0);
+            return dateTimeText(QDateTime(d, t));
+        }
     }
-    m = isoMidnight.match(v);
-    if (m.hasMatch()) {
-        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    i = 0;
+    if (digitsAt(s, i, 4, 4, &year) && charAt(s, i, u'-') && digitsAt(s, i, 2, 2, &month) && charAt(s, i, u'-')
+        && digitsAt(s, i, 2, 2, &day) && i < n && (s[i] == u' ' || s[i] == u'T') && s.mid(i + 1, 5) == u"00:00") {
+        i += 6;
+        if (i + 3 <= n && s.mid(i, 3) == u":00") {
+            i += 3;
+            if (i < n && s[i] == u'.') {
+                const qsizetype zeros = ++i;
+                while (i < n && s[i] == u'0') ++i;
+                if (i == zeros) return {};
+            }
+        }
+        if (i != n) return {};
+        const QDate d(year, month, day);
         return d.isValid() ? dateTimeText(QDateTime(d, QTime(0, 0))) : QString();
     }
     return {};

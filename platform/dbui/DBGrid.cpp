@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -255,6 +256,29 @@ public:
     explicit TitleRow(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
     QColor color;
 protected:
+    // Measured in the font the titles are drawn in. Qt measures every title in bold, for
+    // highlighted sections, which this row never shows: loading the bold face of a Chinese font
+    // only for that costs megabytes of resident memory.
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        ensurePolished();
+        const QVariant hint = model()->headerData(logicalIndex, orientation(), Qt::SizeHintRole);
+        if (hint.isValid())
+            return qvariant_cast<QSize>(hint);
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.section = logicalIndex;
+        const QVariant font = model()->headerData(logicalIndex, orientation(), Qt::FontRole);
+        option.fontMetrics = QFontMetrics(font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : this->font());
+        option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const QVariant decoration = model()->headerData(logicalIndex, orientation(), Qt::DecorationRole);
+        option.icon = qvariant_cast<QIcon>(decoration);
+        if (option.icon.isNull())
+            option.icon = qvariant_cast<QPixmap>(decoration);
+        if (isSortIndicatorShown())
+            option.sortIndicator = QStyleOptionHeader::SortDown;
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+    }
     void paintSection(QPainter *p, const QRect &rect, int logicalIndex) const override
     {
         QRect seen = rect.intersected(viewport()->rect());

@@ -97,6 +97,31 @@ TEST_P(OpenListTest, AListOpenedBesideAnotherSeesOtherUsersCommits)
     EXPECT_EQ(second->recordCount(), Rows + 1);
 }
 
+// The footers' count of a long list: on SQLite it is taken in the list's own snapshot, so a row
+// another desktop commits after the open neither counts before the end nor makes the count jump
+// when the last row is read (on PostgreSQL it counts until then); on both backends the count of a
+// list read to its end is its rows.
+TEST_P(OpenListTest, TheCountOfALongListAgreesWithItsRows)
+{
+    auto list = openList();
+    auto other = fixture->connectAgain("OtherDesk");
+    other->execute("INSERT INTO ZQ_LIST (ID, NAME) VALUES (:ID, 'other new')", {{"ID", Rows + 1}});
+    const db::Field &id = list->fieldByName("ID");
+    qint64 count = 0;
+    QList<double> sums;
+    ASSERT_TRUE(list->totals({&id}, &count, &sums));
+    EXPECT_FALSE(list->allRecordsLoaded());   // counted beside the list, not by reading it
+    const double allIds = double(Rows) * (Rows + 1) / 2;
+    if (sqlite()) {
+        EXPECT_EQ(count, Rows);
+        EXPECT_EQ(sums.value(0), allIds);
+    }
+    list->last();
+    ASSERT_TRUE(list->totals({&id}, &count, &sums));
+    EXPECT_EQ(count, list->recordCount());
+    EXPECT_EQ(count, Rows);
+}
+
 TEST_P(OpenListTest, MoreOpenListsThanConnectionsAndSchemaChangesBesideThem)
 {
     std::vector<std::unique_ptr<db::Query>> lists;

@@ -176,6 +176,27 @@ TEST(TranslationText, TokensKeepQuotedTextAndParameters)
     };
     for (const auto &o : orders)
         EXPECT_EQ(db::withoutOrderBy(o.sql), QString(o.without)) << o.sql;
+    // Literals compared with a column are written as dates when they read as the system's dates:
+    // 'M/D/YYYY' with an optional time, or an ISO date at midnight; anything else stays a text.
+    const struct {
+        const char *literal, *written;
+    } dates[] = {
+        {"12/21/2026", "2026-12-21"}, {"1/2/2026", "2026-01-02"}, {"12/21/2026 9:30", "2026-12-21 09:30:00"},
+        {"12/21/2026 09:30:15", "2026-12-21 09:30:15"}, {"12/21/2026 0:00", "2026-12-21"},
+        {"2026-12-21 00:00", "2026-12-21"}, {"2026-12-21T00:00:00", "2026-12-21"}, {"2026-12-21 00:00:00.000", "2026-12-21"},
+        {"13/21/2026", "13/21/2026"}, {"2/30/2026", "2/30/2026"}, {"123/1/2026", "123/1/2026"}, {"12/21/26", "12/21/26"},
+        {"12/21/20266", "12/21/20266"}, {"12/21/2026 ", "12/21/2026"}, {"12/21/2026 9", "12/21/2026 9"},
+        {"12/21/2026 9:3", "12/21/2026 9:3"}, {"12/21/2026 9:30:1", "12/21/2026 9:30:1"}, {"12/21/2026 9:300", "12/21/2026 9:300"},
+        {"2026-12-21 00:01", "2026-12-21 00:01"}, {"2026-12-21 00:00:00.", "2026-12-21 00:00:00."},
+        {"2026-12-21 00:00:00.01", "2026-12-21 00:00:00.01"}, {"2026-12-21 00:00:0", "2026-12-21 00:00:0"},
+        {"2026-1-21 00:00", "2026-1-21 00:00"}, {"2026-12-21", "2026-12-21"}, {"2026-02-30 00:00", "2026-02-30 00:00"},
+        {"１2/21/2026", "１2/21/2026"}, {"a12/21/2026", "a12/21/2026"},
+    };
+    for (const auto &d : dates) {
+        const QString sql = db::translateSql(QString("SELECT ID FROM T WHERE D = '%1'").arg(QString::fromUtf8(d.literal)),
+                                             db::Backend::SQLite);
+        EXPECT_EQ(sql, QString("SELECT ID FROM T WHERE D = '%1'").arg(QString::fromUtf8(d.written))) << d.literal;
+    }
     const db::Translation create = db::translate("create database DossaroDataBase", db::Backend::SQLite);
     EXPECT_EQ(create.kind, db::Translation::CreateDatabase);
     EXPECT_EQ(create.databaseName, QString("DossaroDataBase"));
