@@ -73,6 +73,8 @@ void DocumentService::serveConnection(net::Socket &socket)
     const ConnectionId connection = m_nextConnection++;
     socket.setReadTimeout(m_idleTimeout);
     socket.setMaxLineLength(MaxLineLength);
+    // the lines of one reply ("USE_OK", "BEGIN" and a size) go out together
+    socket.setHoldWrites(true);
     try {
         for (;;) {
             const QByteArray line = upperBytes(socket.readLine());
@@ -194,16 +196,27 @@ DocumentService::Next DocumentService::runUpload(net::Socket &socket, Connection
     }
     QByteArray block(BlockSize, Qt::Uninitialized);
     qint64 stored = 0;
+    socket.writeLine("0");
     while (stored < size) {
-        socket.writeLine(QByteArray::number(stored));
         const qint64 length = qMin<qint64>(size - stored, BlockSize);
         socket.readExact(block.data(), length);
+        // The offset reached goes out before the block is written, so that the client sends the
+        // next block while this one goes to the disk; the last block is answered once the file is
+        // stored whole.
+        const qint64 next = stored + length;
+        if (next < size) {
+            socket.writeLine(QByteArray::number(next));
+            socket.flush();
+        }
         if (file->write(block.constData(), length) != length) {
+            // the client is sending the next block already: it is taken in before the answer
+            if (next < size)
+                socket.readExact(block.data(), qMin<qint64>(size - next, BlockSize));
             socket.writeLine("ERROR");
             m_store.endTransfer(connection);
             return Next::Close;
         }
-        stored += length;
+        stored = next;
     }
     if (!m_store.commitUpload(connection)) {
         m_store.endTransfer(connection);

@@ -196,32 +196,42 @@ TransferStore::Setup TransferStore::beginDownload(ConnectionId connection, const
 
 TransferStore::Setup TransferStore::beginUpload(ConnectionId connection, const QByteArray &id)
 {
-    std::lock_guard lock(m_lock);
-    const QString path = storedPathLocked(id);
-    if (path.isEmpty())
+    QFile *file = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        const QString path = storedPathLocked(id);
+        if (path.isEmpty())
+            return Setup::FileServerBuy;
+        if (transfersHolding(id) > 0)
+            return Setup::FileSaveBuy;
+        releaseFileStream(id);
+        if (slotOf(connection) >= 0)
+            return Setup::FileServerBuy;
+        const int index = freeTransferSlot();
+        if (index < 0)
+            return Setup::FileServerBuy;
+        const int stream = freeStreamSlot();
+        if (stream < 0)
+            return Setup::FileServerBuy;
+        // The bytes go to a file beside the stored one; ids are upper case, so a name with lower
+        // case letters never meets a stored file. Slot and stream are held from here on, so that
+        // no other transfer of the id begins while the file is made outside the lock.
+        const QString temp = path + QStringLiteral(".uploading");
+        m_transfers[index].owner = connection;
+        m_transfers[index].id = id;
+        m_transfers[index].direction = 0;
+        m_transfers[index].tempPath = temp;
+        m_transfers[index].finalPath = path;
+        m_streams[stream].file = std::make_unique<QFile>(temp);
+        m_streams[stream].id = id;
+        file = m_streams[stream].file.get();
+    }
+    // Made outside the lock: creating (or truncating) a file is slow work for the file system,
+    // which other transfers need not wait for.
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        endTransfer(connection);
         return Setup::FileServerBuy;
-    if (transfersHolding(id) > 0)
-        return Setup::FileSaveBuy;
-    releaseFileStream(id);
-    if (slotOf(connection) >= 0)
-        return Setup::FileServerBuy;
-    const int index = freeTransferSlot();
-    if (index < 0)
-        return Setup::FileServerBuy;
-    const int stream = freeStreamSlot();
-    // The bytes go to a file beside the stored one; ids are upper case, so a name with lower
-    // case letters never meets a stored file.
-    const QString temp = path + QStringLiteral(".uploading");
-    auto file = std::make_unique<QFile>(temp);
-    if (stream < 0 || !file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
-        return Setup::FileServerBuy;
-    m_transfers[index].owner = connection;
-    m_transfers[index].id = id;
-    m_transfers[index].direction = 0;
-    m_transfers[index].tempPath = temp;
-    m_transfers[index].finalPath = path;
-    m_streams[stream].file = std::move(file);
-    m_streams[stream].id = id;
+    }
     return Setup::Begun;
 }
 
@@ -243,14 +253,20 @@ qint64 TransferStore::downloadSize(ConnectionId connection) const
 
 bool TransferStore::readBlock(ConnectionId connection, qint64 offset, qint64 length, QByteArray *into)
 {
-    std::lock_guard lock(m_lock);
-    const int index = slotOf(connection);
-    if (index < 0)
-        return false;
-    const int stream = streamOf(m_transfers[index].id);
-    if (stream < 0)
-        return false;
-    QFile *file = m_streams[stream].file.get();
+    QFile *file = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        const int index = slotOf(connection);
+        if (index < 0)
+            return false;
+        const int stream = streamOf(m_transfers[index].id);
+        if (stream < 0)
+            return false;
+        file = m_streams[stream].file.get();
+    }
+    // Read outside the lock (by position, where the system reads so), so that downloads at once do
+    // not wait for each other's disk reads: the stream stays open while this transfer holds it
+    // (it closes when its last transfer ends, and an upload of the same id is refused meanwhile).
     into->resize(length);
     qint64 got = 0;
 #ifdef Q_OS_UNIX
@@ -265,6 +281,7 @@ bool TransferStore::readBlock(ConnectionId connection, qint64 offset, qint64 len
         got += r;
     }
 #else
+    std::lock_guard lock(m_lock);   // the stream's position is shared by the transfers that read it
     if (!file->seek(offset))
         return false;
     while (got < length) {
@@ -289,24 +306,36 @@ QFile *TransferStore::uploadFile(ConnectionId connection)
 
 bool TransferStore::commitUpload(ConnectionId connection)
 {
-    std::lock_guard lock(m_lock);
-    const int index = slotOf(connection);
-    if (index < 0 || m_transfers[index].direction != 0)
-        return false;
-    const int stream = streamOf(m_transfers[index].id);
-    if (stream < 0)
-        return false;
-    QFile *file = m_streams[stream].file.get();
+    QFile *file = nullptr;
+    QString temp, final;
+    {
+        std::lock_guard lock(m_lock);
+        const int index = slotOf(connection);
+        if (index < 0 || m_transfers[index].direction != 0)
+            return false;
+        const int stream = streamOf(m_transfers[index].id);
+        if (stream < 0)
+            return false;
+        file = m_streams[stream].file.get();
+        temp = m_transfers[index].tempPath;
+        final = m_transfers[index].finalPath;
+    }
+    // Closed and put in place outside the lock (the file system's slow work: replacing a file
+    // frees the old one's blocks); no other transfer of the id begins while this one holds it.
     const bool flushed = file->flush();
     file->close();
-    m_streams[stream].file.reset();
-    m_streams[stream].id.clear();
-    if (!flushed)
-        return false;
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(m_transfers[index].tempPath.toStdU16String()),
-                            std::filesystem::path(m_transfers[index].finalPath.toStdU16String()), error);
-    if (error)
+    if (flushed)
+        std::filesystem::rename(std::filesystem::path(temp.toStdU16String()), std::filesystem::path(final.toStdU16String()),
+                                error);
+    std::lock_guard lock(m_lock);
+    const int index = slotOf(connection);
+    const int stream = index < 0 ? -1 : streamOf(m_transfers[index].id);
+    if (stream >= 0) {
+        m_streams[stream].file.reset();
+        m_streams[stream].id.clear();
+    }
+    if (!flushed || error || index < 0)
         return false;
     m_transfers[index].tempPath.clear();
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // What the connections of the file server share: the store folder, the transfer slots and the
 // open files, the cache of accepted user keys and the two-phase deletion queues, all under one
-// lock. Socket work and the writing of an upload's blocks happen outside it.
+// lock. Socket work, the writing of an upload's blocks and the reading of a download's happen
+// outside it.
 
 #include "server/DepotDatabase.h"
 
@@ -48,7 +49,8 @@ public:
     bool hasTransfer(ConnectionId connection) const;
     // Size of the connection's download file; -1 when it is no longer open.
     qint64 downloadSize(ConnectionId connection) const;
-    // Reads up to `length` bytes at `offset` from the shared open file, as one step.
+    // Reads up to `length` bytes at `offset` from the shared open file, as one step (outside the
+    // lock where the system reads by position).
     bool readBlock(ConnectionId connection, qint64 offset, qint64 length, QByteArray *into);
     // The upload's temporary file, written by its connection alone; nullptr when not open.
     QFile *uploadFile(ConnectionId connection);

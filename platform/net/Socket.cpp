@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QThread>
+#include <utility>
 
 namespace net {
 
@@ -15,6 +16,8 @@ namespace {
 constexpr int PumpSlice = 20;
 // Room asked of the system per read of lines: what a peer sent at once is taken at once.
 constexpr qsizetype ReadChunk = 64 * 1024;
+// Held writes: at most this many bytes wait; a longer write sends them and itself at once.
+constexpr qsizetype HoldBytes = 4096;
 
 bool onGuiThread()
 {
@@ -94,6 +97,13 @@ bool Socket::isConnected() const
 
 void Socket::close()
 {
+    if (m_fd != native::Invalid && !m_out.isEmpty() && !m_broken) {
+        try {
+            flush();   // the last reply of a connection goes before it closes
+        } catch (const ConnectionError &) {
+        }
+    }
+    m_out.clear();
     if (m_fd != native::Invalid)
         native::closeHandle(m_fd);
     m_fd = native::Invalid;
@@ -132,6 +142,8 @@ qint64 Socket::receive(char *into, qint64 max, bool all)
         throw ConnectionError(ConnectionError::NotConnected, QStringLiteral("Not connected."));
     if (m_broken)
         lost();
+    if (!m_out.isEmpty())
+        flush();   // the peer answers what it has been sent
     applyTimeouts();
     QElapsedTimer idle;
     idle.start();
@@ -220,6 +232,41 @@ QByteArray Socket::readExact(qint64 n)
 }
 
 void Socket::write(const char *data, qint64 n)
+{
+    if (m_fd == native::Invalid || m_broken)
+        throw ConnectionError(ConnectionError::Lost, QStringLiteral("Connection closed gracefully."));
+    if (m_hold && m_out.size() + n <= HoldBytes) {
+        m_out.append(data, n);
+        return;
+    }
+    if (!m_out.isEmpty()) {
+        if (m_out.size() + n <= 2 * HoldBytes) {
+            // a short write after held ones: one call for all of them
+            m_out.append(data, n);
+            flush();
+            return;
+        }
+        flush();
+    }
+    sendNow(data, n);
+}
+
+void Socket::setHoldWrites(bool on)
+{
+    m_hold = on;
+    if (!on && !m_out.isEmpty())
+        flush();
+}
+
+void Socket::flush()
+{
+    if (m_out.isEmpty())
+        return;
+    const QByteArray out = std::exchange(m_out, QByteArray());
+    sendNow(out.constData(), out.size());
+}
+
+void Socket::sendNow(const char *data, qint64 n)
 {
     if (m_fd == native::Invalid || m_broken)
         throw ConnectionError(ConnectionError::Lost, QStringLiteral("Connection closed gracefully."));

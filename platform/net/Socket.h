@@ -57,10 +57,16 @@ public:
     void readExact(char *into, qint64 n);
     QByteArray readExact(qint64 n);
 
-    // Writes the bytes and waits until the system has taken them.
+    // Writes the bytes and waits until the system has taken them (while writes are held, short
+    // writes wait in the socket instead, see setHoldWrites).
     void write(const char *data, qint64 n);
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
     void writeLine(const QByteArray &line);
+    // While on, short writes wait in the socket until the next read, flush() or close(): the lines
+    // of one reply go out together, in one packet that wakes the peer once. Off by default.
+    void setHoldWrites(bool on);
+    // Sends what the held writes keep.
+    void flush();
 
     QString peerAddress() const;
     QString localAddress() const;
@@ -73,8 +79,12 @@ private:
     void pump();
     [[noreturn]] void lost();
 
+    void sendNow(const char *data, qint64 n);
+
     qintptr m_fd = -1;
     bool m_broken = false;        // a read or write found the connection gone
+    bool m_hold = false;          // short writes wait in m_out
+    QByteArray m_out;
     QByteArray m_in;              // received, not yet read: m_in[m_inPos..]
     qsizetype m_inPos = 0;
     qsizetype m_scanned = 0;      // bytes of m_in already searched for a line end

@@ -3,7 +3,9 @@
 
 #include "platform/text/Gbk.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace depottest;
 
@@ -210,6 +212,45 @@ TEST(DocumentUpload, BrokenOrCancelledUploadKeepsTheOldFile)
     EXPECT_TRUE(depot.idle());
     EXPECT_EQ(depot.contents("KEEP"), "previous contents");
     EXPECT_EQ(QDir(depot.dir.path()).entryList(QDir::Files), QStringList{"KEEP"});
+}
+
+// A block that cannot be written (the disk is full: here the process may write no file beyond
+// 40,000 bytes) ends the upload with "ERROR" after the client's next block, which the server has
+// asked for before writing this one: the old file stays and no temporary file is left.
+TEST(DocumentUpload, ABlockThatCannotBeWrittenEndsInAnErrorAndKeepsTheOldFile)
+{
+    Depot depot;
+    depot.put("FULL", "previous contents");
+    struct FileLimit {
+        FileLimit()
+        {
+            getrlimit(RLIMIT_FSIZE, &saved);
+            previous = std::signal(SIGXFSZ, SIG_IGN);   // the write fails instead
+            rlimit limit = saved;
+            limit.rlim_cur = 40000;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~FileLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        }
+        rlimit saved{};
+        void (*previous)(int) = nullptr;
+    };
+    QList<QByteArray> lines;
+    {
+        FileLimit limit;
+        lines = upload(depot, "full", pattern(100000));
+    }
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"ERROR", "<closed>"}));
+    EXPECT_TRUE(depot.idle());
+    EXPECT_EQ(depot.contents("FULL"), "previous contents");
+    EXPECT_EQ(QDir(depot.dir.path()).entryList(QDir::Files), QStringList{"FULL"});
+    // and the next upload of it is stored whole
+    upload(depot, "full", pattern(100000));
+    EXPECT_EQ(depot.contents("FULL"), pattern(100000));
 }
 
 // The whole file of `id` as a client downloads it ("<refused>" when the server refuses it).

@@ -53,6 +53,34 @@ TEST(Socket, LinesBlocksAndTheirFailures)
     EXPECT_EQ(failure([&] { client.readLine(); }), ConnectionError::NotConnected);
 }
 
+// Held writes go out before the socket waits for its peer and when it closes, in their order,
+// also when a long write follows them.
+TEST(Socket, HeldWritesGoOutBeforeAReadAndAtTheClose)
+{
+    net::TcpServer server([](net::Socket &s) {
+        s.setReadTimeout(5000);
+        s.setHoldWrites(true);
+        s.writeLine("USE_OK");
+        s.writeLine("BEGIN");
+        if (s.readLine() != "size")   // the peer answers only what it has been sent
+            return;
+        s.writeLine("0");
+        s.write(QByteArray(70000, 'x'));
+        s.writeLine("END");
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    net::Socket client;
+    client.setReadTimeout(3000);
+    ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+    EXPECT_EQ(client.readLine(), "USE_OK");
+    EXPECT_EQ(client.readLine(), "BEGIN");
+    client.writeLine("size");
+    EXPECT_EQ(client.readLine(), "0");
+    EXPECT_EQ(client.readExact(70000), QByteArray(70000, 'x'));
+    EXPECT_EQ(client.readLine(), "END");   // held until the handler returned and the socket closed
+    EXPECT_EQ(failure([&] { client.readLine(); }), ConnectionError::Lost);
+}
+
 TEST(Socket, PeerClosingAndOverLongLines)
 {
     net::TcpServer server([](net::Socket &s) {
