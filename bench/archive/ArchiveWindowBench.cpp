@@ -1,11 +1,16 @@
 // Benchmark of the archive window over 1,000,000 archive records in 200 categories on SQLite,
 // against a plain Qt table model (QSqlQueryModel in a QTableView) over the same query in the same
-// run, the two taking turns at going first (medians of the runs):
-//  1. time from creating the window to its first painted list, and the heap kept after it;
-//  2. time of a category change (the list reopened for a second-level category of 5,000 rows)
+// run, the two taking turns at going first (medians of the runs); the plain side's connection
+// gets the sort helper thread the window's connections have:
+//  1. time from creating the window to its first painted list, and the heap kept after it; the
+//     time from the painted list to its painted footers (count and sums);
+//  2. the memory the first paint (with its footers) grows: each side in a fresh process of its
+//     own (this program started again), resident memory and heap, the sides taking turns;
+//  3. time of a category change (the list reopened for a second-level category of 5,000 rows)
 //     until it is painted;
-//  3. time to open the record dialog on the list in edit state, change the name and save it.
-// The ratios come last, one per line ("ratio <name> <value>").
+//  4. time to open the record dialog on the list in edit state, change the name and save it.
+// The machine's load is printed first and last; the ratios come last, one per line
+// ("ratio <name> <value>").
 // The window is opened as the start-up reminder opens it (no find dialog) with one sort column,
 // so nothing modal is asked.
 #include "bench/BenchSupport.h"
@@ -23,8 +28,12 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
 
+#include "platform/db/ResultStream.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -127,7 +136,7 @@ public:
 
 // One side's figures: one first paint and the heap after it per run, several category changes.
 struct Figures {
-    std::vector<double> firstPaint, typeChange;
+    std::vector<double> firstPaint, footers, typeChange;
     std::vector<double> memoryKb;
     double dialogSave = 0;
 };
@@ -150,6 +159,8 @@ public:
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("baseline"));
         c.setDatabaseName(file);
         c.open();
+        // the same helper for a large sort as the window's connections
+        db::allowSqliteSortThreads(db::sqliteHandle(c));
     }
     ~PlainSide()
     {
@@ -202,13 +213,14 @@ public:
         m_window->PresetFilter = true;   // all records, no find dialog
         m_window->show();
         m_window->DBGrid1->grab();
-        f.firstPaint.push_back(msSince(t));
+        const double painted = msSince(t);
+        f.firstPaint.push_back(painted);
         f.memoryKb.push_back(double(heapKb() - before));
         if (report) std::printf("  window: %d rows read for the first paint\n", m_window->Query->loadedRecordCount());
         // the footers' sums and counts follow the first paint
         QCoreApplication::processEvents();
         m_window->DBGrid1->grab();
-        if (report) std::printf("  window: footers painted %.1f ms after the open\n", msSince(t));
+        f.footers.push_back(msSince(t) - painted);
         QTreeWidgetItem *root = m_window->ZQTreeView->RootNode();
         root->setExpanded(true);
         for (int i = 0; i < 2; ++i) {
@@ -255,6 +267,51 @@ private:
     QTreeWidgetItem *m_categories[2] = {nullptr, nullptr};
 };
 
+// The database of the bench in `folder`, opened as the programs open it.
+void openDatabase(db::Database &d, const QString &folder)
+{
+    d.setAliasStorePath(QDir(folder).filePath(QStringLiteral("aliases.conf")));
+    d.setAliasName(QStringLiteral("BenchLink"));
+    d.setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
+    d.setParams({QStringLiteral("DATABASE NAME=BenchDataBase")});
+    d.open();
+}
+
+// The process's first paint, paid by neither side.
+void warmUp()
+{
+    QTableView view;
+    view.resize(200, 100);
+    view.show();
+    view.grab();
+}
+
+// One side's first paint (with the window's footers) in this fresh process: what it grows the
+// resident memory and the heap by, on one line for the program that started this one.
+int measureSide(const QString &side, const QString &folder)
+{
+    db::Database d;
+    openDatabase(d, folder);
+    warmUp();
+    QCoreApplication::processEvents();
+    const long rss = bench::residentKb(), heap = heapKb();
+    Figures f;
+    if (side == QLatin1String("window")) {
+        WindowSide w;
+        w.open(f, false);
+        QCoreApplication::processEvents();
+        std::printf("side window resident_kb %ld heap_kb %ld\n", bench::residentKb() - rss, heapKb() - heap);
+    } else {
+        PlainSide p(d.connectedDatabase());
+        p.open(f);
+        QCoreApplication::processEvents();
+        std::printf("side plain resident_kb %ld heap_kb %ld\n", bench::residentKb() - rss, heapKb() - heap);
+    }
+    std::fflush(stdout);
+    d.close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -269,16 +326,15 @@ int main(int argc, char **argv)
     ComputerId = QStringLiteral("1");
     NoDialogs noDialogs;
     ui::setInteraction(&noDialogs);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--side")) return measureSide(args[2], args[3]);
 
+    bench::printLoad("at the start");
     QTemporaryDir dir;
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
     bench::CreateBenchDatabase(aliasPath, dir.filePath(QStringLiteral("databases")));
     db::Database d;
-    d.setAliasStorePath(aliasPath);
-    d.setAliasName(QStringLiteral("BenchLink"));
-    d.setDatabaseName(QStringLiteral("DossaroSQLDataBase"));
-    d.setParams({QStringLiteral("DATABASE NAME=BenchDataBase")});
-    d.open();
+    openDatabase(d, dir.path());
     if (!CreateSchema(d)) {
         std::fprintf(stderr, "schema not created\n");
         return 1;
@@ -286,13 +342,28 @@ int main(int argc, char **argv)
     std::printf("Archive window over %d records in 200 categories on SQLite\n", kRows);
     fill(d);
 
-    {
-        // The process's first paint is paid here, by neither side.
-        QTableView warmUp;
-        warmUp.resize(200, 100);
-        warmUp.show();
-        warmUp.grab();
+    // Memory: each side in a fresh process, the two taking turns at going first.
+    const int memoryRuns = 5;
+    std::vector<double> resident[2], heapGrown[2];   // [window, plain]
+    for (int run = 0; run < memoryRuns; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const int side = (run + turn) % 2;
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--side"), side == 0 ? QStringLiteral("window") : QStringLiteral("plain"), dir.path()});
+            child.waitForFinished(300000);
+            const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+            if (words.size() != 6 || words[0] != "side") {
+                std::fprintf(stderr, "the side's process said nothing\n");
+                return 1;
+            }
+            resident[side].push_back(words[3].toDouble());
+            heapGrown[side].push_back(words[5].toDouble());
+        }
     }
+
+    warmUp();
     // The two sides take turns at going first, in the first paint and in every category change,
     // so that a slow spell of the machine falls on both.
     const int runs = 3;
@@ -326,12 +397,22 @@ int main(int argc, char **argv)
     const double paint[2] = {median(window.firstPaint), median(plain.firstPaint)},
                  heap[2] = {median(window.memoryKb), median(plain.memoryKb)},
                  change[2] = {median(window.typeChange), median(plain.typeChange)};
+    const double grown[2] = {median(resident[0]), median(resident[1])},
+                 grownHeap[2] = {median(heapGrown[0]), median(heapGrown[1])};
     line("create to first painted list", paint[0], paint[1], "ms");
+    std::printf("  %-36s window %10.1f ms   (goal < 1000 ms)\n", "painted list to painted footers", median(window.footers));
     line("heap kept after the first paint", heap[0], heap[1], "KB");
+    std::printf("  grown by the first paint with its footers, each side in a fresh process (median of %d):\n", memoryRuns);
+    line("  resident memory", grown[0], grown[1], "KB");
+    line("  heap", grownHeap[0], grownHeap[1], "KB");
     line("category change to painted list", change[0], change[1], "ms");
     std::printf("  %-36s window %10.1f ms\n", "record dialog: open, edit and save", window.dialogSave);
+    bench::printLoad("at the end");
     std::printf("ratio archive_first_paint_vs_plain %.2f\n", paint[0] / paint[1]);
+    std::printf("ratio archive_footers_after_rows_ms %.0f\n", median(window.footers));
     std::printf("ratio archive_heap_after_first_paint_vs_plain %.2f\n", heap[0] / heap[1]);
+    std::printf("ratio archive_resident_grown_by_first_paint_vs_plain %.2f\n", grown[0] / grown[1]);
+    std::printf("ratio archive_heap_grown_by_first_paint_vs_plain_fresh %.2f\n", grownHeap[0] / grownHeap[1]);
     std::printf("ratio archive_category_change_vs_plain %.2f\n", change[0] / change[1]);
     ui::setInteraction(nullptr);
     d.close();

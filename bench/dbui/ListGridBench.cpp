@@ -2,23 +2,27 @@
 // (QSqlQueryModel in a QTableView) on the same query:
 //  1. time from opening the query to the first painted screen, the grid with the count and sum
 //     footers of a list window (a long list's sums and counts follow just after);
-//  2. heap memory kept after that first screen (blocks the allocator maps on their own included);
+//  2. heap memory kept after that first screen (blocks the allocator maps on their own included),
+//     and the resident memory it grew by;
 //  3. time to jump to the last row and paint it;
-//  4. heap memory kept after the jump;
-//  5. the sum and count footers over all rows, against a loop summing the same column over the
-//     rows the plain model has already read.
+//  4. heap memory kept after the jump, and the resident memory;
+//  5. a sum and a count over all rows held in memory: the dataset walked under disabled controls
+//     against the plain model's rows, the same column summed (the grid's footers themselves are
+//     kept up to date as rows arrive: reading them after the jump is printed apart).
 // The grid paints a long list's rows first and its footers' sums and counts just after; the time
 // until those are painted too is compared with the plain first paint plus one count-and-sum
 // statement over the same rows (what any footer over unread rows costs at least).
 // Each side runs in a process of its own (the first paint of a process costs more than the
-// next), the two taking turns over the runs; the figures are medians, the ratios come last, one
-// per line ("ratio <name> <value>").
+// next), the two taking turns over the runs; the plain side's connection gets the sort helper
+// thread of the project's. The figures are medians; the machine's load is printed first and
+// last, the ratios come last, one per line ("ratio <name> <value>").
 #include "bench/BenchSupport.h"
 #include "components/ZQNDBGridUnit.h"
 
 #include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/ResultStream.h"
 #include "platform/dbui/DataSource.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
@@ -87,15 +91,16 @@ TFieldsDataArray descriptors(bool footers)
 }
 
 struct Figures {
-    double firstPaint = 0, lastRow = 0, footer = 0, totalsStatement = 0;   // plain: the statement
-                                                                           // grid: footers painted
-    long firstPaintKb = 0, memoryKb = 0;
+    double firstPaint = 0, lastRow = 0, sumLoop = 0, totalsStatement = 0;   // plain: the statement
+                                                                            // grid: footers painted
+    long firstPaintKb = 0, memoryKb = 0, firstPaintResidentKb = 0, residentKb = 0;
+    double footersRead = 0;   // grid: reading its footers over all rows after the jump
 };
 
 Figures benchGrid()
 {
     Figures f;
-    const long before = heapKb();
+    const long before = heapKb(), residentBefore = bench::residentKb();
     auto *form = new ui::Form;
     form->setClientSize(1000, 600);
     auto *query = new db::Query(form);
@@ -118,6 +123,7 @@ Figures benchGrid()
     grid->grab();
     f.firstPaint = msSince(t);
     f.firstPaintKb = heapKb() - before;
+    f.firstPaintResidentKb = bench::residentKb() - residentBefore;
     QCoreApplication::processEvents();   // the footers' count, just after the first paint
     grid->grab();
     f.totalsStatement = msSince(t);
@@ -131,8 +137,9 @@ Figures benchGrid()
     grid->grab();
     f.lastRow = msSince(t);
     f.memoryKb = heapKb() - before;
+    f.residentKb = bench::residentKb() - residentBefore;
 
-    // The footers over all rows (all read by the jump).
+    // The footers over all rows (all read by the jump), kept up to date as the rows came.
     query->first();
     grid->SetFieldsData(descriptors(true));
     grid->LayoutApplied = false;
@@ -140,8 +147,25 @@ Figures benchGrid()
     t.restart();
     const QString count = grid->footerText(grid->columnByField(QStringLiteral("ARCHIVE_ID"))->index());
     const QString sum = grid->footerText(grid->columnByField(QStringLiteral("NUMBER_FIELD1"))->index());
-    f.footer = msSince(t);
+    f.footersRead = msSince(t);
     std::fprintf(stderr, "  grid footers: count %s, sum %s\n", qPrintable(count), qPrintable(sum));
+
+    // The same work as the plain loop: a sum and a count over the rows held, by the dataset.
+    {
+        db::Field &id = query->fieldByName(QStringLiteral("ARCHIVE_ID")),
+                  &number = query->fieldByName(QStringLiteral("NUMBER_FIELD1"));
+        query->disableControls();
+        t.restart();
+        double total = 0;
+        int n = 0;
+        for (query->first(); !query->eof(); query->next()) {
+            total += number.asFloat();
+            if (!id.isNull()) ++n;
+        }
+        f.sumLoop = msSince(t);
+        query->enableControls();
+        std::fprintf(stderr, "  grid loop:    count %d, sum %.2f\n", n, total);
+    }
 
     grid->setDataSource(nullptr);
     ds->setDataSet(nullptr);
@@ -153,11 +177,12 @@ Figures benchGrid()
 Figures benchPlain(const QString &file)
 {
     Figures f;
-    const long before = heapKb();
+    const long before = heapKb(), residentBefore = bench::residentKb();
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("baseline"));
         c.setDatabaseName(file);
         c.open();
+        db::allowSqliteSortThreads(db::sqliteHandle(c));   // as the project's connections
         auto *view = new QTableView;
         view->resize(1000, 600);
         auto *model = new QSqlQueryModel(view);
@@ -169,6 +194,7 @@ Figures benchPlain(const QString &file)
         view->grab();
         f.firstPaint = msSince(t);
         f.firstPaintKb = heapKb() - before;
+        f.firstPaintResidentKb = bench::residentKb() - residentBefore;
         t.restart();
         QSqlQuery totals(c);
         totals.exec(QStringLiteral("SELECT COUNT(*), SUM(NUMBER_FIELD1) FROM BENCH_LIST"));
@@ -183,8 +209,9 @@ Figures benchPlain(const QString &file)
         view->grab();
         f.lastRow = msSince(t);
         f.memoryKb = heapKb() - before;
+        f.residentKb = bench::residentKb() - residentBefore;
 
-        // the same work as the footers: a sum and a count over the rows already read
+        // a sum and a count over the rows already read
         t.restart();
         double sum = 0;
         int n = 0;
@@ -192,7 +219,7 @@ Figures benchPlain(const QString &file)
             sum += model->data(model->index(r, 4)).toDouble();
             if (!model->data(model->index(r, 1)).isNull()) ++n;
         }
-        f.footer = msSince(t);
+        f.sumLoop = msSince(t);
         std::fprintf(stderr, "  plain loop:   count %d, sum %.2f\n", n, sum);
         delete view;
         c.close();
@@ -211,8 +238,8 @@ int runSide(const QString &side, const QString &folder)
     d.setParams({QStringLiteral("DATABASE NAME=BenchDataBase")});
     d.open();
     const Figures f = side == QLatin1String("grid") ? benchGrid() : benchPlain(d.connectedDatabase());
-    std::printf("figures %f %ld %f %ld %f %f\n", f.firstPaint, f.firstPaintKb, f.lastRow, f.memoryKb, f.footer,
-                f.totalsStatement);
+    std::printf("figures %f %ld %ld %f %ld %ld %f %f %f\n", f.firstPaint, f.firstPaintKb, f.firstPaintResidentKb,
+                f.lastRow, f.memoryKb, f.residentKb, f.sumLoop, f.totalsStatement, f.footersRead);
     d.close();
     return 0;
 }
@@ -226,6 +253,7 @@ int main(int argc, char **argv)
     ui::Application app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--side")) return runSide(args[2], args[3]);
+    bench::printLoad("at the start");
 
     QTemporaryDir dir;
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
@@ -241,10 +269,11 @@ int main(int argc, char **argv)
     }
     const int runs = qMax(1, qEnvironmentVariableIntValue("DOSSARO_BENCH_RUNS") ? qEnvironmentVariableIntValue("DOSSARO_BENCH_RUNS") : 5);
     std::printf("List grid over %d rows on SQLite, each side in a process of its own, %d runs\n", kRows, runs);
-    constexpr int kFigures = 5;
+    constexpr int kFigures = 7;
     std::vector<double> sides[2][kFigures];   // [grid, plain][figure]
     std::vector<double> plainWithTotals;      // plain first paint + the count-and-sum statement
     std::vector<double> gridWithTotals;       // grid: open until the footers are painted too
+    std::vector<double> footersRead;          // grid: its footers over all rows, after the jump
     for (int run = 0; run < runs; ++run) {
         for (int k = 0; k < 2; ++k) {
             const int side = run % 2 ? 1 - k : k;   // the two take turns at going first
@@ -254,21 +283,25 @@ int main(int argc, char **argv)
                     {QStringLiteral("--side"), side == 0 ? QStringLiteral("grid") : QStringLiteral("plain"), dir.path()});
             p.waitForFinished(-1);
             const QList<QByteArray> words = p.readAllStandardOutput().trimmed().split(' ');
-            if (words.size() != kFigures + 2 || words[0] != "figures") {
+            if (words.size() != kFigures + 3 || words[0] != "figures") {
                 std::fprintf(stderr, "a side failed\n");
                 return 1;
             }
             for (int i = 0; i < kFigures; ++i) sides[side][i].push_back(words[i + 1].toDouble());
             if (side == 1) plainWithTotals.push_back(words[1].toDouble() + words[kFigures + 1].toDouble());
-            else gridWithTotals.push_back(words[kFigures + 1].toDouble());
+            else {
+                gridWithTotals.push_back(words[kFigures + 1].toDouble());
+                footersRead.push_back(words[kFigures + 2].toDouble());
+            }
         }
     }
     const char *what[kFigures] = {"open to first paint (grid with footers)", "heap kept after the first paint",
-                                  "jump to last row and paint", "heap kept after the jump",
-                                  "footers over all rows (vs sum loop)"};
-    const char *unit[kFigures] = {"ms", "KB", "ms", "KB", "ms"};
-    const char *key[kFigures] = {"grid_first_paint", "grid_first_paint_heap", "grid_jump_to_last_row", "grid_heap_kept",
-                                 "grid_footers"};
+                                  "resident memory grown by the first paint", "jump to last row and paint",
+                                  "heap kept after the jump", "resident memory grown by the jump",
+                                  "sum and count over all rows held"};
+    const char *unit[kFigures] = {"ms", "KB", "KB", "ms", "KB", "KB", "ms"};
+    const char *key[kFigures] = {"grid_first_paint", "grid_first_paint_heap", "grid_first_paint_resident",
+                                 "grid_jump_to_last_row", "grid_heap_kept", "grid_resident_kept", "grid_sum_loop"};
     double ratio[kFigures];
     for (int i = 0; i < kFigures; ++i) {
         const double g = median(sides[0][i]), p = median(sides[1][i]);
@@ -278,7 +311,10 @@ int main(int argc, char **argv)
     const double withTotals = median(plainWithTotals), gridTotals = median(gridWithTotals);
     std::printf("  %-42s grid %10.1f ms   plain + statement  %10.1f ms\n", "open to footers painted too",
                 gridTotals, withTotals);
+    std::printf("  %-42s grid %10.3f ms   (kept up to date as the rows came)\n", "reading the footers after the jump",
+                median(footersRead));
     std::printf("\n");
+    bench::printLoad("at the end");
     for (int i = 0; i < kFigures; ++i) std::printf("ratio %s %.2f\n", key[i], ratio[i]);
     std::printf("ratio grid_footers_painted_vs_plain_with_totals %.2f\n", withTotals > 0 ? gridTotals / withTotals : 0.0);
     return 0;

@@ -2,10 +2,12 @@
 // second-level categories on SQLite, against a plain Qt table model (QSqlQueryModel in a
 // QTableView) over the same statement in the same run:
 //  1. time from creating the window (find on detail columns, "全部数据") to its first painted
-//     list at the root, and the heap kept after it;
+//     list at the root, and the heap kept after it with the resident memory it grew by;
 //  2. time from choosing a second-level category (10,000 details) to its painted list.
 // The list's footers (the number's fixed text, the count of the name column) are part of the
-// window's first paint.
+// window's first paint. The two sides take turns at going first over three runs (medians); the
+// plain side's connection gets the sort helper thread of the project's. The machine's load is
+// printed first and last, the ratios last, one per line ("ratio <name> <value>").
 #include "bench/BenchSupport.h"
 #include "components/SelectItemFormUnit.h"
 #include "components/ZQNDBGridUnit.h"
@@ -17,6 +19,7 @@
 #include "lib/ZQFileUnit.h"
 #include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
+#include "platform/db/ResultStream.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
 
@@ -28,12 +31,14 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <vector>
 #include <QTreeWidgetItem>
 #include <cstdio>
 
 namespace {
 
 using bench::heapKb;
+using bench::median;
 using bench::msSince;
 
 const int kDetails = qEnvironmentVariableIntValue("BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROWS") : 1000000;
@@ -105,21 +110,20 @@ public:
 };
 
 struct Figures {
-    double firstPaint = 0, typeChange = 0;
-    long memoryKb = 0;
+    std::vector<double> firstPaint, typeChange, memoryKb, residentKb;
 };
 
-Figures benchPlain(db::Database &d)
+void benchPlain(db::Database &d, Figures &f)
 {
-    Figures f;
     const QString root = d.translate(DetailQuerySql({}, {}, QStringLiteral(" ORDER BY DETAIL_ARCHIVE_ID")));
     const TDetailTypeCondition level2 = DetailTypeCondition(true, false, QStringLiteral("001001"), 2, true, {});
     const QString type = d.translate(DetailQuerySql({}, level2.Where, QStringLiteral(" ORDER BY DETAIL_ARCHIVE_ID")));
-    const long before = heapKb();
+    const long before = heapKb(), residentBefore = bench::residentKb();
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("baseline"));
         c.setDatabaseName(d.connectedDatabase());
         c.open();
+        db::allowSqliteSortThreads(db::sqliteHandle(c));   // as the project's connections
         auto *view = new QTableView;
         view->resize(1014, 690);
         auto *model = new QSqlQueryModel(view);
@@ -129,8 +133,9 @@ Figures benchPlain(db::Database &d)
         view->setModel(model);
         view->show();
         view->grab();
-        f.firstPaint = msSince(t);
-        f.memoryKb = heapKb() - before;
+        f.firstPaint.push_back(msSince(t));
+        f.memoryKb.push_back(heapKb() - before);
+        f.residentKb.push_back(bench::residentKb() - residentBefore);
         t.restart();
         QSqlQuery q(c);
         q.prepare(type);
@@ -138,13 +143,12 @@ Figures benchPlain(db::Database &d)
         q.exec();
         model->setQuery(std::move(q));
         view->grab();
-        f.typeChange = msSince(t);
+        f.typeChange.push_back(msSince(t));
         std::printf("  plain model: %d rows of the category fetched for the screen\n", model->rowCount());
         delete view;
         c.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("baseline"));
-    return f;
 }
 
 QTreeWidgetItem *nodeOf(TZQTreeView *tree, QTreeWidgetItem *parent, const QString &id)
@@ -155,17 +159,17 @@ QTreeWidgetItem *nodeOf(TZQTreeView *tree, QTreeWidgetItem *parent, const QStrin
     return nullptr;
 }
 
-Figures benchWindow()
+void benchWindow(Figures &f)
 {
-    Figures f;
-    const long before = heapKb();
+    const long before = heapKb(), residentBefore = bench::residentKb();
     QElapsedTimer t;
     t.start();
     auto *window = ui::createForm<TQueryArchiveDetailForm>(nullptr);
     window->show();
     window->DBGrid1->grab();
-    f.firstPaint = msSince(t);
-    f.memoryKb = heapKb() - before;
+    f.firstPaint.push_back(msSince(t));
+    f.memoryKb.push_back(heapKb() - before);
+    f.residentKb.push_back(bench::residentKb() - residentBefore);
     std::printf("  window: %d rows read for the first paint\n", window->Query->loadedRecordCount());
     // the footers' sums and counts follow the first paint
     QCoreApplication::processEvents();
@@ -179,11 +183,10 @@ Figures benchWindow()
     t.restart();
     window->ZQTreeView->setCurrentItem(second);
     window->DBGrid1->grab();
-    f.typeChange = msSince(t);
+    f.typeChange.push_back(msSince(t));
     std::printf("  window: category %s, %d rows read\n", qPrintable(window->CurrentTypeId),
                 window->Query->loadedRecordCount());
     window->free();
-    return f;
 }
 
 } // namespace
@@ -193,6 +196,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ui::Application app(argc, argv);
+    bench::printLoad("at the start");
     InitSessionGlobals();
     IsSystemAdmin = true;
     CurrentUserId = QStringLiteral("001");
@@ -217,15 +221,33 @@ int main(int argc, char **argv)
     Answers answers;
     ui::Interaction *previous = ui::setInteraction(&answers);
 
-    const Figures plain = benchPlain(d);
-    const Figures window = benchWindow();
-    auto line = [](const char *what, double w, double p, const char *unit) {
-        std::printf("  %-34s window %10.1f %s   plain Qt model %10.1f %s   ratio %6.2f\n", what, w, unit, p, unit,
-                    p > 0 ? w / p : 0.0);
+    Figures plain, window;
+    for (int run = 0; run < 3; ++run) {
+        if (run % 2 == 0) {
+            benchPlain(d, plain);
+            benchWindow(window);
+        } else {
+            benchWindow(window);
+            benchPlain(d, plain);
+        }
+    }
+    struct Line { const char *what, *key, *unit; const std::vector<double> &w, &p; };
+    const Line lines[] = {
+        {"open to first paint (root)", "detail_first_paint", "ms", window.firstPaint, plain.firstPaint},
+        {"heap kept after it", "detail_heap_after_first_paint", "KB", window.memoryKb, plain.memoryKb},
+        {"resident memory grown by it", "detail_resident_after_first_paint", "KB", window.residentKb, plain.residentKb},
+        {"second-level category to paint", "detail_category_change", "ms", window.typeChange, plain.typeChange},
     };
-    line("open to first paint (root)", window.firstPaint, plain.firstPaint, "ms");
-    line("heap kept after it", double(window.memoryKb), double(plain.memoryKb), "KB");
-    line("second-level category to paint", window.typeChange, plain.typeChange, "ms");
+    std::printf("  medians of 3 runs, the sides taking turns (the resident memory of the side that goes second\n"
+                "  profits from what the first left: read it with the heap)\n");
+    for (const Line &l : lines) {
+        const double w = median(l.w), p = median(l.p);
+        std::printf("  %-34s window %10.1f %s   plain Qt model %10.1f %s   ratio %6.2f\n", l.what, w, l.unit, p, l.unit,
+                    p > 0 ? w / p : 0.0);
+    }
+    bench::printLoad("at the end");
+    for (const Line &l : lines)
+        std::printf("ratio %s_vs_plain %.2f\n", l.key, median(l.p) > 0 ? median(l.w) / median(l.p) : 0.0);
     ui::setInteraction(previous);
     d.close();
     return 0;

@@ -2,7 +2,10 @@
 // SQLite and a file server on loopback, against the same bytes sent and fetched by the
 // document-protocol client alone in the same run (the baseline: what the list cannot do
 // faster). The list's figures include its rows, ids, orders, the progress window and the grid.
-// Prints the times and the ratios list / client.
+// Three runs, each on an archive record of its own, the list and the client alone taking turns at
+// going first; the figures are medians, with the processor time of this process beside them (the
+// file server runs in it too). The machine's load is printed first and last, the ratios list /
+// client last, one per line ("ratio <name> <value>").
 #include "bench/BenchSupport.h"
 #include "components/ZQQueryUnit.h"
 #include "documents/AttachmentFilesUnit.h"
@@ -27,6 +30,7 @@
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -96,6 +100,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ui::Application app(argc, argv);
+    bench::printLoad("at the start");
     InitSessionGlobals();
     CurrentUserName = QStringLiteral("王建国");
     CurrentUserId = QStringLiteral("001");
@@ -119,8 +124,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "schema not created\n");
         return 1;
     }
-    d.execute(QStringLiteral("INSERT INTO ZQ_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
-                             "ARCHIVE_NAME, STATUS) VALUES ('R1', '001', '2024-001', '基建合同', '未审核')"));
+    const int runs = 3;
+    for (int run = 1; run <= runs; ++run)
+        d.execute(QStringLiteral("INSERT INTO ZQ_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
+                                 "ARCHIVE_NAME, STATUS) VALUES ('R%1', '001', '2024-00%1', '基建合同', '未审核')")
+                      .arg(run));
 
     Users users;
     depot::TransferStore store(&users);
@@ -144,62 +152,92 @@ int main(int argc, char **argv)
                 kFileSize / 1024);
 
     TFileServerClient client;
-    // The baseline: the client routines alone, the same bytes under ids of the same length.
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kFiles; ++i)
-        if (!FileServerSave(client, files.at(i), QStringLiteral("X0%1").arg(i, 14, 10, QLatin1Char('0'))))
-            return 1;
-    const double plainAdd = msSince(t);
-    QDir().mkpath(dir.filePath(QStringLiteral("plain")));
-    t.restart();
-    for (int i = 0; i < kFiles; ++i)
-        if (!FileServerReceive(client, dir.filePath(QStringLiteral("plain/%1.pdf").arg(i)),
-                               QStringLiteral("X0%1").arg(i, 14, 10, QLatin1Char('0'))))
-            return 1;
-    const double plainExport = msSince(t);
-
-    TZQQuery archives;
-    archives.setObjectName(QStringLiteral("Query"));
-    archives.setDatabaseName(DossaroSQLDataBase);
-    archives.sql().setText(QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE"));
-    archives.open();
-    TZQThread progress;
-    TSelectAttachmentListForm *list = CreateAttachmentList(TAttachmentKind::MasterFile);
-    list->OwnerDataSet = &archives;
-    list->Query->QyMaster = &archives;
-    list->Rights[0] = 1;
-    list->FileServerClient = &client;
-    list->ProgressThread = &progress;
-    list->show();
-    QCoreApplication::processEvents();
-
-    answers.option = 1;
-    answers.files = files;
-    t.restart();
-    list->BatchAdd();
-    const double listAdd = msSince(t);
-    const int rows = list->Query->recordCount();
-
-    answers.option = 2;
-    answers.folder = dir.filePath(QStringLiteral("out"));
-    QDir().mkpath(answers.folder);
-    t.restart();
-    list->BatchExport();
-    const double listExport = msSince(t);
-    const int written = int(QDir(answers.folder).entryList(QDir::Files).size());
-    list->free();
-
-    auto line = [](const char *what, double mine, double plain) {
-        std::printf("  %-14s list %9.1f ms   client alone %9.1f ms   ratio %5.2f\n", what, mine, plain,
-                    plain > 0 ? mine / plain : 0.0);
+    struct Timing {
+        std::vector<double> ms, cpu;
+        void add(double wall, double cpu0)
+        {
+            ms.push_back(wall);
+            cpu.push_back(bench::cpuMs() - cpu0);
+        }
     };
+    Timing plainAdd, plainExport, listAdd, listExport;
+    int rows = 0, written = 0;
+    bool ok = true;
+    // The baseline: the client routines alone, the same bytes under ids of the same length.
+    auto clientAlone = [&](int run) {
+        double cpu = bench::cpuMs();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kFiles && ok; ++i)
+            ok = FileServerSave(client, files.at(i), QStringLiteral("X%1%2").arg(run).arg(i, 14, 10, QLatin1Char('0')));
+        plainAdd.add(msSince(t), cpu);
+        const QString into = dir.filePath(QStringLiteral("plain%1").arg(run));
+        QDir().mkpath(into);
+        cpu = bench::cpuMs();
+        t.restart();
+        for (int i = 0; i < kFiles && ok; ++i)
+            ok = FileServerReceive(client, QDir(into).filePath(QStringLiteral("%1.pdf").arg(i)),
+                                   QStringLiteral("X%1%2").arg(run).arg(i, 14, 10, QLatin1Char('0')));
+        plainExport.add(msSince(t), cpu);
+    };
+    // The list of the run's own archive record.
+    auto throughTheList = [&](int run) {
+        TZQQuery archives;
+        archives.setObjectName(QStringLiteral("Query"));
+        archives.setDatabaseName(DossaroSQLDataBase);
+        archives.sql().setText(QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'R%1'").arg(run));
+        archives.open();
+        TZQThread progress;
+        TSelectAttachmentListForm *list = CreateAttachmentList(TAttachmentKind::MasterFile);
+        list->OwnerDataSet = &archives;
+        list->Query->QyMaster = &archives;
+        list->Rights[0] = 1;
+        list->FileServerClient = &client;
+        list->ProgressThread = &progress;
+        list->show();
+        QCoreApplication::processEvents();
+
+        answers.option = 1;
+        answers.files = files;
+        double cpu = bench::cpuMs();
+        QElapsedTimer t;
+        t.start();
+        list->BatchAdd();
+        listAdd.add(msSince(t), cpu);
+        rows = list->Query->recordCount();
+
+        answers.option = 2;
+        answers.folder = dir.filePath(QStringLiteral("out%1").arg(run));
+        QDir().mkpath(answers.folder);
+        cpu = bench::cpuMs();
+        t.restart();
+        list->BatchExport();
+        listExport.add(msSince(t), cpu);
+        written = int(QDir(answers.folder).entryList(QDir::Files).size());
+        list->free();
+        archives.close();
+        ok = ok && rows == kFiles && written == kFiles;
+    };
+    for (int run = 1; run <= runs && ok; ++run) {
+        if (run % 2 == 1) { clientAlone(run); throughTheList(run); }
+        else { throughTheList(run); clientAlone(run); }
+    }
+
+    auto line = [](const char *what, const Timing &mine, const Timing &plain) {
+        const double m = bench::median(mine.ms), p = bench::median(plain.ms);
+        std::printf("  %-14s list %9.1f ms (cpu %.0f ms)   client alone %9.1f ms (cpu %.0f ms)   ratio %5.2f\n", what, m,
+                    bench::median(mine.cpu), p, bench::median(plain.cpu), p > 0 ? m / p : 0.0);
+    };
+    std::printf("  medians of %d runs\n", runs);
     line("batch add", listAdd, plainAdd);
     line("batch export", listExport, plainExport);
-    std::printf("  rows added %d, files exported %d\n", rows, written);
+    std::printf("  rows added %d, files exported %d (last run)%s\n", rows, written, ok ? "" : "   FAILED");
+    bench::printLoad("at the end");
+    std::printf("ratio documents_batch_add_vs_client %.2f\n", bench::median(listAdd.ms) / bench::median(plainAdd.ms));
+    std::printf("ratio documents_batch_export_vs_client %.2f\n",
+                bench::median(listExport.ms) / bench::median(plainExport.ms));
     service.stop();
     ui::setInteraction(nullptr);
-    archives.close();
     d.close();
-    return rows == kFiles && written == kFiles ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // Benchmark of the Excel export: 100,000 rows x 20 columns of an open dataset through TZQExcel,
 // against a plain libxlsxwriter loop (constant-memory mode) writing the same cells from values
-// already in memory, in the same run. Each variant runs in a child process of its own (best of
-// three), which reports its time and its peak resident memory above what it held before the
-// export (the dataset, and for the plain loop the cell values).
+// already in memory, in the same run. Each variant runs in a child process of its own, which
+// reports its time and its peak resident memory above what it held before the export (the
+// dataset, and for the plain loop the cell values); the two take turns at going first over five
+// runs, and the figures are medians. The machine's load is printed first and last, the ratios
+// last, one per line ("ratio <name> <value>").
 #include "bench/BenchSupport.h"
 #include "components/ZQExcelUnit.h"
 #include "lib/ZQFun.h"
@@ -141,25 +143,27 @@ int child(const QString &variant, const QString &folder)
     return 0;
 }
 
-struct Result { double ms = 1e300; long peakKb = 0; qint64 bytes = 0; };
+// The runs of one variant.
+struct Result {
+    std::vector<double> ms, peakKb;
+    qint64 bytes = 0;
+    double medianMs() const { return bench::median(ms); }
+    double medianPeakKb() const { return bench::median(peakKb); }
+};
 
-Result measure(const QString &variant, const QString &folder)
+void measure(const QString &variant, const QString &folder, Result *into)
 {
-    Result best;
-    for (int rep = 0; rep < 3; ++rep) {
-        QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), variant, folder});
-        p.waitForFinished(-1);
-        const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-        if (parts.size() < 3) {
-            std::fprintf(stderr, "child %s failed: %s\n", qPrintable(variant), p.readAllStandardError().constData());
-            std::exit(1);
-        }
-        const double ms = parts[0].toDouble();
-        if (ms < best.ms)
-            best = {ms, parts[1].toLong(), parts[2].toLongLong()};
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), variant, folder});
+    p.waitForFinished(-1);
+    const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
+    if (parts.size() < 3) {
+        std::fprintf(stderr, "child %s failed: %s\n", qPrintable(variant), p.readAllStandardError().constData());
+        std::exit(1);
     }
-    return best;
+    into->ms.push_back(parts[0].toDouble());
+    into->peakKb.push_back(parts[1].toDouble());
+    into->bytes = parts[2].toLongLong();
 }
 
 } // namespace
@@ -172,6 +176,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("--child"))
         return child(args[2], args[3]);
+    bench::printLoad("at the start");
 
     QTemporaryDir dir;
     const QString aliasPath = dir.filePath(QStringLiteral("aliases.conf"));
@@ -185,13 +190,27 @@ int main(int argc, char **argv)
         d.open();
         fill(d);
     }
-    std::printf("Excel export of %d rows x %d columns (best of 3, each in its own process)\n", Rows, Columns);
-    const Result plain = measure(QStringLiteral("plain"), dir.path());
-    const Result ours = measure(QStringLiteral("zqexcel"), dir.path());
-    std::printf("  plain libxlsxwriter loop: %8.1f ms, peak +%6ld KB, file %lld bytes\n", plain.ms, plain.peakKb,
-                plain.bytes);
-    std::printf("  TZQExcel from the dataset: %7.1f ms, peak +%6ld KB, file %lld bytes\n", ours.ms, ours.peakKb,
-                ours.bytes);
-    std::printf("  ratio TZQExcel / plain: %.2f (goal: within 1.5)\n", ours.ms / plain.ms);
+    const int runs = 5;
+    std::printf("Excel export of %d rows x %d columns (median of %d, each in its own process, taking turns)\n", Rows,
+                Columns, runs);
+    Result plain, ours;
+    for (int run = 0; run < runs; ++run) {
+        if (run % 2 == 0) {
+            measure(QStringLiteral("plain"), dir.path(), &plain);
+            measure(QStringLiteral("zqexcel"), dir.path(), &ours);
+        } else {
+            measure(QStringLiteral("zqexcel"), dir.path(), &ours);
+            measure(QStringLiteral("plain"), dir.path(), &plain);
+        }
+    }
+    std::printf("  plain libxlsxwriter loop: %8.1f ms, peak +%6.0f KB, file %lld bytes\n", plain.medianMs(),
+                plain.medianPeakKb(), plain.bytes);
+    std::printf("  TZQExcel from the dataset: %7.1f ms, peak +%6.0f KB, file %lld bytes\n", ours.medianMs(),
+                ours.medianPeakKb(), ours.bytes);
+    std::printf("  ratio TZQExcel / plain: %.2f (goal: within 1.5)\n", ours.medianMs() / plain.medianMs());
+    bench::printLoad("at the end");
+    std::printf("ratio excel_export_vs_plain_loop %.2f\n", ours.medianMs() / plain.medianMs());
+    std::printf("ratio excel_export_peak_vs_plain_loop %.2f\n",
+                plain.medianPeakKb() > 0 ? ours.medianPeakKb() / plain.medianPeakKb() : 0.0);
     return 0;
 }

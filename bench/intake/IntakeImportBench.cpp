@@ -2,10 +2,12 @@
 // columns (archive numbers and names, texts, dates, numbers, as a register has them) imported
 // through the import window on SQLite, against reading the same sheet alone with the same reader
 // (every row read and dropped), in the same run. Each figure comes from a child process of its
-// own (best of three), which reports its time and its peak resident memory above what it held
-// before the run. The import is also measured at a fifth of the rows: its memory should not grow
-// with the sheet. When DOSSARO_TEST_PG_PORT names a PostgreSQL server, the same workbook is
-// imported there too, against the import on SQLite. BENCH_ROWS sets the larger row count.
+// own, which reports its time and its peak resident memory above what it held before the run; the
+// variants take turns over three runs (medians). The import is also measured at a fifth of the
+// rows: its memory should not grow with the sheet. When DOSSARO_TEST_PG_PORT names a PostgreSQL
+// server, the same workbook is imported there too, against the import on SQLite. BENCH_ROWS sets
+// the larger row count. The machine's load is printed first and last, the ratios last, one per
+// line ("ratio <name> <value>").
 #include "bench/BenchSupport.h"
 #include "components/SelectItemFormUnit.h"
 #include "components/ZQEditUnit.h"
@@ -30,6 +32,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace {
@@ -296,31 +300,32 @@ int child(const QString &variant, const QString &folder, const QString &workbook
     return 0;
 }
 
+// The runs of one variant; its figures are their medians.
 struct Result {
-    double ms = 1e300;
+    std::vector<double> runsMs, runsPeakKb;
+    double ms = 0;
     long peakKb = 0;
     long rows = 0;
 };
 
-Result measure(const QString &variant, const QString &folder, const QString &workbook, const QString &postgres = {})
+void measure(Result *into, const QString &variant, const QString &folder, const QString &workbook,
+             const QString &postgres = {})
 {
-    Result best;
-    for (int rep = 0; rep < 3; ++rep) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), variant, folder, workbook, postgres});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            std::fprintf(stderr, "%s run failed\n", qPrintable(variant));
-            std::exit(1);
-        }
-        const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-        if (parts.size() != 3)
-            std::exit(1);
-        const double ms = parts[0].toDouble();
-        if (ms < best.ms)
-            best = {ms, parts[1].toLong(), parts[2].toLong()};
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), variant, folder, workbook, postgres});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s run failed\n", qPrintable(variant));
+        std::exit(1);
     }
-    return best;
+    const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
+    if (parts.size() != 3)
+        std::exit(1);
+    into->runsMs.push_back(parts[0].toDouble());
+    into->runsPeakKb.push_back(parts[1].toDouble());
+    into->rows = parts[2].toLong();
+    into->ms = bench::median(into->runsMs);
+    into->peakKb = long(bench::median(into->runsPeakKb));
 }
 
 } // namespace
@@ -334,6 +339,7 @@ int main(int argc, char **argv)
     if (args.size() == 6 && args[1] == QLatin1String("--child"))
         return child(args[2], args[3], args[4], args[5]);
 
+    bench::printLoad("at the start");
     QTemporaryDir dir;
     const QString large = dir.filePath(QStringLiteral("large.xlsx"));
     const QString small = dir.filePath(QStringLiteral("small.xlsx"));
@@ -341,12 +347,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "set-up failed\n");
         return 1;
     }
+    const QString postgres = postgresServer().isEmpty() ? QString() : postgresDatabase();
+    if (!postgres.isEmpty() && !prepareDatabase(dir.path(), postgres)) {
+        std::fprintf(stderr, "PostgreSQL set-up failed\n");
+        return 1;
+    }
     std::printf("Workbook import into the staging store on SQLite: %d rows x %d columns (%.1f MB .xlsx), "
-                "best of three\n",
+                "median of three, the variants taking turns\n",
                 kRows, kColumnCount, double(QFileInfo(large).size()) / 1e6);
-    const Result read = measure(QStringLiteral("read"), dir.path(), large);
-    const Result import = measure(QStringLiteral("import"), dir.path(), large);
-    const Result importSmall = measure(QStringLiteral("import"), dir.path(), small);
+    Result read, import, importSmall, pg;
+    const std::function<void()> variants[] = {
+        [&] { measure(&read, QStringLiteral("read"), dir.path(), large); },
+        [&] { measure(&import, QStringLiteral("import"), dir.path(), large); },
+        [&] { measure(&importSmall, QStringLiteral("import"), dir.path(), small); },
+        [&] { if (!postgres.isEmpty()) measure(&pg, QStringLiteral("import"), dir.path(), large, postgres); },
+    };
+    for (int run = 0; run < 3; ++run)
+        for (int k = 0; k < 4; ++k) variants[(run + k) % 4]();
     if (import.rows != kRows || importSmall.rows != kSmallRows || read.rows != kRows)
         std::fprintf(stderr, "rows imported: %ld of %d, %ld of %d; rows read: %ld\n", import.rows, kRows,
                      importSmall.rows, kSmallRows, read.rows);
@@ -360,21 +377,21 @@ int main(int argc, char **argv)
     std::printf("  %-48s %6.2f\n", qPrintable(QStringLiteral("ratio of the import's peaks, %1 / %2 rows").arg(kRows).arg(kSmallRows)),
                 importSmall.peakKb > 0 ? double(import.peakKb) / double(importSmall.peakKb) : 0.0);
 
-    if (postgresServer().isEmpty()) {
+    if (postgres.isEmpty()) {
         std::printf("\n(PostgreSQL skipped: DOSSARO_TEST_PG_PORT not set)\n");
-        return 0;
+    } else {
+        dropPostgresDatabase(dir.path(), postgres);
+        if (pg.rows != kRows)
+            std::fprintf(stderr, "rows imported on PostgreSQL: %ld of %d\n", pg.rows, kRows);
+        std::printf("\nThe same workbook imported into the staging store on PostgreSQL, median of three\n");
+        std::printf("  %-40s %10.1f ms %10.0f rows/s  peak +%ld KB\n", "import on PostgreSQL", pg.ms, perSecond(pg), pg.peakKb);
+        std::printf("  %-48s %6.2f\n", "ratio of the times, PostgreSQL / SQLite import", import.ms > 0 ? pg.ms / import.ms : 0.0);
     }
-    const QString postgres = postgresDatabase();
-    if (!prepareDatabase(dir.path(), postgres)) {
-        std::fprintf(stderr, "PostgreSQL set-up failed\n");
-        return 1;
-    }
-    std::printf("\nThe same workbook imported into the staging store on PostgreSQL, best of three\n");
-    const Result pg = measure(QStringLiteral("import"), dir.path(), large, postgres);
-    dropPostgresDatabase(dir.path(), postgres);
-    if (pg.rows != kRows)
-        std::fprintf(stderr, "rows imported on PostgreSQL: %ld of %d\n", pg.rows, kRows);
-    std::printf("  %-40s %10.1f ms %10.0f rows/s  peak +%ld KB\n", "import on PostgreSQL", pg.ms, perSecond(pg), pg.peakKb);
-    std::printf("  %-48s %6.2f\n", "ratio of the times, PostgreSQL / SQLite import", import.ms > 0 ? pg.ms / import.ms : 0.0);
+    bench::printLoad("at the end");
+    std::printf("ratio intake_import_vs_reading %.2f\n", read.ms > 0 ? import.ms / read.ms : 0.0);
+    std::printf("ratio intake_import_peak_large_vs_small %.2f\n",
+                importSmall.peakKb > 0 ? double(import.peakKb) / double(importSmall.peakKb) : 0.0);
+    if (!postgres.isEmpty())
+        std::printf("ratio intake_import_postgresql_vs_sqlite %.2f\n", import.ms > 0 ? pg.ms / import.ms : 0.0);
     return 0;
 }

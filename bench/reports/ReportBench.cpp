@@ -1,14 +1,15 @@
 // Report engine figures: pages per second of a two-band template (head, detail line, page-sum
-// line) paginated and printed to PDF for 10,000 and 100,000 rows, against a plain painter loop
-// that draws the same texts in the same grid on the same printer in the same run; and the
-// template reader on a 1,000-line template.
+// line) paginated and printed to PDF for 10,000 and 100,000 rows, against a plain QPainter loop on
+// a QPrinter of its own (A4, PDF) that draws the same texts in the same grid with Qt's own text
+// drawing (the font of the template's cells, nothing of the project's text layout) in the same run;
+// the two take turns over three runs (medians). Then the template reader on a 1,000-line template.
+// The machine's load is printed first and last, the ratios last, one per line ("ratio <name> <value>").
 
 #include "bench/BenchSupport.h"
 #include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "platform/print/Printer.h"
-#include "platform/print/TextLayout.h"
+#include "platform/print/LogFont.h"
 #include "platform/ui/Interaction.h"
 #include "reports/ReportControl.h"
 #include "reports/ReportRunTimeUnit.h"
@@ -21,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -58,40 +60,42 @@ QByteArray listTemplate()
     return rc.TemplateBytes();
 }
 
-// The same grid and texts drawn directly: 47 rows a page.
+// The same grid and texts drawn by a plain painter loop on a printer of its own: 47 rows a page.
 int plainLoop(db::Query &q, const QString &pdf)
 {
-    QPrinter &printer = print::Printer::instance().qprinter();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
     QPainter p(&printer);
-    const QRectF mm = printer.pageLayout().paintRect(QPageLayout::Millimeter);
-    const double scale = printer.pageLayout().paintRectPixels(printer.resolution()).width() / (mm.width() / 25.4 * 96);
+    const double scale = printer.resolution() / 96.0;   // the template's pixels
     p.scale(scale, scale);
-    const print::LogFont font = print::defaultLogFont();
+    p.setFont(print::toQFont(print::defaultLogFont()));
+    p.setPen(Qt::black);
     const int left = 77, top = 77, widths = 170;
     int pages = 1, row = 0, rowNo = 1;
     double pageSum = 0;
-    auto cell = [&](int c, int line, const QString &text, print::HAlign align) {
+    auto cell = [&](int c, int line, const QString &text, Qt::Alignment align) {
         const QRect r(left + c * widths, top + line * 20, widths, 20);
         p.drawRect(r);
-        print::drawText(p, r.adjusted(6, 2, -6, -2), text, font, Qt::black, align);
+        p.drawText(r.adjusted(6, 2, -6, -2), int(Qt::AlignVCenter | align), text);
     };
     auto head = [&] {
         const char *h[] = {"序号", "档案编号", "档案名称", "金额"};
         for (int c = 0; c < 4; ++c)
-            cell(c, 0, QString::fromUtf8(h[c]), print::HAlign::Left);
+            cell(c, 0, QString::fromUtf8(h[c]), Qt::AlignLeft);
     };
     head();
     for (q.first(); !q.eof(); q.next()) {
-        cell(0, row + 1, QString::number(rowNo++), print::HAlign::Left);
-        cell(1, row + 1, q.fieldByName(QStringLiteral("ARCHIVE_ID")).asString(), print::HAlign::Left);
-        cell(2, row + 1, q.fieldByName(QStringLiteral("ARCHIVE_NAME")).asString(), print::HAlign::Left);
+        cell(0, row + 1, QString::number(rowNo++), Qt::AlignLeft);
+        cell(1, row + 1, q.fieldByName(QStringLiteral("ARCHIVE_ID")).asString(), Qt::AlignLeft);
+        cell(2, row + 1, q.fieldByName(QStringLiteral("ARCHIVE_NAME")).asString(), Qt::AlignLeft);
         const double v = q.fieldByName(QStringLiteral("AMOUNT")).asFloat();
         pageSum += v;
-        cell(3, row + 1, QString::number(v, 'f', 2), print::HAlign::Left);
+        cell(3, row + 1, QString::number(v, 'f', 2), Qt::AlignLeft);
         if (++row == 47) {
-            cell(0, 48, QStringLiteral("本页合计"), print::HAlign::Left);
-            cell(3, 48, QString::number(pageSum, 'f', 2), print::HAlign::Left);
+            cell(0, 48, QStringLiteral("本页合计"), Qt::AlignLeft);
+            cell(3, 48, QString::number(pageSum, 'f', 2), Qt::AlignLeft);
             printer.newPage();
             ++pages;
             row = 0;
@@ -108,6 +112,7 @@ int plainLoop(db::Query &q, const QString &pdf)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    bench::printLoad("at the start");
     QTemporaryDir dir;
     FileAnswer answer(dir.filePath(QStringLiteral("engine.pdf")));
     ui::setInteraction(&answer);
@@ -129,7 +134,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::printf("report engine, pages to PDF (A4, 47 rows a page)\n");
+    std::printf("report engine, pages to PDF (A4, 47 rows a page), median of 3 runs, the sides taking turns\n");
+    QList<QPair<QByteArray, double>> ratios;
     for (int n : sizes) {
         db::Query q;
         q.setDatabase(&d);
@@ -137,22 +143,38 @@ int main(int argc, char **argv)
         q.open();
         q.recordCount();
 
-        QElapsedTimer t;
-        t.start();
-        const int plainPages = plainLoop(q, dir.filePath(QStringLiteral("plain.pdf")));
-        const double plainMs = msSince(t);
-
-        TReportRunTime rt;
-        rt.LoadTemplateStream(listTemplate());
-        rt.AddDataSetAlias(QStringLiteral("M"), &q);
-        t.restart();
-        rt.PrintReport(true);
-        const double engineMs = msSince(t);
-        const int pages = int(rt.PageStreams().size());
-        std::printf("  %6d rows: engine %4d pages %8.0f ms %6.1f pages/s | plain loop %4d pages %8.0f ms %6.1f pages/s | "
-                    "ratio %.2f\n",
-                    n, pages, engineMs, pages / engineMs * 1000, plainPages, plainMs, plainPages / plainMs * 1000,
-                    engineMs / plainMs);
+        std::vector<double> plainMs, engineMs, plainCpu, engineCpu;
+        int plainPages = 0, pages = 0;
+        auto plain = [&] {
+            const double cpu = bench::cpuMs();
+            QElapsedTimer t;
+            t.start();
+            plainPages = plainLoop(q, dir.filePath(QStringLiteral("plain.pdf")));
+            plainMs.push_back(msSince(t));
+            plainCpu.push_back(bench::cpuMs() - cpu);
+        };
+        auto engine = [&] {
+            TReportRunTime rt;
+            rt.LoadTemplateStream(listTemplate());
+            rt.AddDataSetAlias(QStringLiteral("M"), &q);
+            const double cpu = bench::cpuMs();
+            QElapsedTimer t;
+            t.start();
+            rt.PrintReport(true);
+            engineMs.push_back(msSince(t));
+            engineCpu.push_back(bench::cpuMs() - cpu);
+            pages = int(rt.PageStreams().size());
+        };
+        for (int run = 0; run < 3; ++run) {
+            if (run % 2 == 0) { plain(); engine(); }
+            else { engine(); plain(); }
+        }
+        const double e = bench::median(engineMs), pl = bench::median(plainMs);
+        std::printf("  %6d rows: engine %4d pages %8.0f ms %6.1f pages/s (cpu %.0f ms) | plain loop %4d pages %8.0f ms "
+                    "%6.1f pages/s (cpu %.0f ms) | ratio %.2f\n",
+                    n, pages, e, pages / e * 1000, bench::median(engineCpu), plainPages, pl, plainPages / pl * 1000,
+                    bench::median(plainCpu), e / pl);
+        ratios.append({"report_engine_vs_plain_loop_" + QByteArray::number(n / 1000) + "k", e / pl});
     }
 
     // The reader on a 1,000-line template of six cells a line.
@@ -178,6 +200,8 @@ int main(int argc, char **argv)
     std::printf("template reader, 1,000 lines x 6 cells (%lld bytes): read %.2f ms, read and lay out %.2f ms "
                 "(%.1f MB/s read)\n",
                 qint64(bytes.size()), readMs, loadMs, bytes.size() / readMs / 1000);
+    bench::printLoad("at the end");
+    for (const auto &r : ratios) std::printf("ratio %s %.2f\n", r.first.constData(), r.second);
     ui::setInteraction(nullptr);
     return 0;
 }

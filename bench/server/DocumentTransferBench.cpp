@@ -4,9 +4,13 @@
 //    does: one round trip per block);
 //  - a raw stream over plain sockets: the file in one go;
 //  - a stream over the project's own socket layer.
-// Every side reads and writes real files. One 128 MiB file up and down, 2,000 files of 64 KiB
-// up and down (files per second), each figure repeated (minimum, median, maximum), then 32
-// clients at once. The ratios (the median of the ratios run by run) come last, one per line
+// The servers read and write real files. One 128 MiB file up and down, 2,000 files of 64 KiB
+// up and down (files per second), 16 clients at once each moving 16 files of 1 MiB (a plain
+// server serving its 16 lock-step clients at once as well, the clients keeping their files in
+// memory on both sides), each figure repeated with the sides taking turns (minimum, median,
+// maximum). The processor time of this process (servers and clients both run in it) is given
+// beside each rate, the protocol's server having threads of its own. The machine's load is printed
+// first and last; the ratios (the median of the ratios run by run) come last, one per line
 // ("ratio <name> <value>").
 #include "lib/FileServerUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -14,6 +18,7 @@
 #include "platform/net/TcpServer.h"
 #include "server/DocumentService.h"
 #include "server/TransferStore.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,22 +145,25 @@ public:
         socklen_t len = sizeof a;
         getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &len);
         m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] {
-            for (;;) {
-                const int fd = ::accept(m_listener, nullptr, nullptr);
-                if (fd < 0) return;
-                int on = 1;
-                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                serve(fd);
-                ::close(fd);
-            }
-        });
+        // threads that each accept and serve one connection after the other, enough for the
+        // clients at once
+        for (int i = 0; i < 32; ++i)
+            m_threads.emplace_back([this] {
+                for (;;) {
+                    const int fd = ::accept(m_listener, nullptr, nullptr);
+                    if (fd < 0) return;
+                    int on = 1;
+                    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                    serve(fd);
+                    ::close(fd);
+                }
+            });
     }
     ~PlainServer()
     {
         ::shutdown(m_listener, SHUT_RDWR);
         ::close(m_listener);
-        m_thread.join();
+        for (std::thread &t : m_threads) t.join();
     }
     quint16 port() const { return m_port; }
 
@@ -202,7 +210,7 @@ private:
     QString m_folder;
     int m_listener = -1;
     quint16 m_port = 0;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };
 
 // The client sides of the plain exchanges.
@@ -243,6 +251,40 @@ bool plainDown(quint16 port, const QByteArray &name, const QString &local, bool 
     ::close(out);
     ::close(fd);
     return ok && size > 0;
+}
+
+// The lock-step clients with the file in memory (as the protocol's clients at once keep it).
+bool plainUpBytes(quint16 port, const QByteArray &bytes, const QByteArray &name)
+{
+    const int fd = connectLoopback(port);
+    const qint64 size = bytes.size();
+    bool ok = sendLine(fd, "UP " + QByteArray::number(size) + " " + name);
+    for (qint64 at = 0; ok && at < size;) {
+        at = recvLine(fd).toLongLong();
+        const qint64 n = qMin(size - at, Block);
+        ok = n > 0 && sendAll(fd, bytes.constData() + at, n);
+        at += n;
+    }
+    ok = ok && recvLine(fd) == "OK";
+    ::close(fd);
+    return ok;
+}
+
+bool plainDownBytes(quint16 port, const QByteArray &name, const QByteArray &expected)
+{
+    const int fd = connectLoopback(port);
+    bool ok = sendLine(fd, "DOWN " + name);
+    const qint64 size = recvLine(fd).toLongLong();
+    QByteArray got(size, Qt::Uninitialized);
+    for (qint64 at = 0; ok && at < size;) {
+        const qint64 n = qMin(size - at, Block);
+        ok = sendLine(fd, QByteArray::number(at)) && recvAll(fd, got.data() + at, n);
+        at += n;
+    }
+    sendLine(fd, "END");
+    sendLine(fd, "DONE");
+    ::close(fd);
+    return ok && got == expected;
 }
 
 // ---------------------------------------------------------------- the project's socket layer
@@ -320,6 +362,7 @@ struct OwnLayerCopy {
 
 struct Figure {
     std::vector<double> rates;   // MiB/s (or files/s) of each run
+    std::vector<double> cpuMs;   // processor time of this process in each run
     double median() const
     {
         std::vector<double> v = rates;
@@ -328,8 +371,10 @@ struct Figure {
     }
     QByteArray text(const char *unit) const
     {
+        if (rates.empty()) return "-";
         const auto [lo, hi] = std::minmax_element(rates.begin(), rates.end());
-        return QString::asprintf("%7.1f %s (min %.1f, max %.1f)", median(), unit, *lo, *hi).toLatin1();
+        return QString::asprintf("%7.1f %s (min %.1f, max %.1f; cpu %.0f ms)", median(), unit, *lo, *hi,
+                                 bench::median(cpuMs)).toLatin1();
     }
 };
 
@@ -347,12 +392,24 @@ double pairedRatio(const Figure &a, const Figure &b)
     return r.median();
 }
 
-double seconds(const std::function<bool()> &run, bool *ok)
+// Seconds of one run, its processor time added to `f`.
+double seconds(const std::function<bool()> &run, bool *ok, Figure *f = nullptr)
 {
+    const double cpu = bench::cpuMs();
     QElapsedTimer t;
     t.start();
     *ok = run() && *ok;
-    return t.nsecsElapsed() / 1e9;
+    const double secs = t.nsecsElapsed() / 1e9;
+    if (f) f->cpuMs.push_back(bench::cpuMs() - cpu);
+    return secs;
+}
+
+// The processor time of `a` against that of `b`, run by run (median).
+double pairedCpuRatio(const Figure &a, const Figure &b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < a.cpuMs.size() && i < b.cpuMs.size(); ++i) r.push_back(a.cpuMs[i] / b.cpuMs[i]);
+    return bench::median(r);
 }
 
 // One raw client of the protocol, as a thread of its own.
@@ -382,10 +439,12 @@ bool rawDownload(quint16 port, const QByteArray &id, const QByteArray &expected)
     s.writeLine("||bench001||||SEND||" + id);
     if (s.readLine() != "USE_OK" || s.readLine() != "BEGIN") return false;
     const qint64 size = s.readLine().toLongLong();
-    QByteArray got;
-    while (got.size() < size) {
-        s.writeLine(QByteArray::number(got.size()));
-        got += s.readExact(qMin<qint64>(size - got.size(), Block));
+    QByteArray got(size, Qt::Uninitialized);   // the blocks straight into place, as the lock-step client
+    for (qint64 at = 0; at < size;) {
+        const qint64 n = qMin<qint64>(size - at, Block);
+        s.writeLine(QByteArray::number(at));
+        s.readExact(got.data() + at, n);
+        at += n;
     }
     s.writeLine("END");
     return got == expected;
@@ -396,6 +455,7 @@ bool rawDownload(quint16 port, const QByteArray &id, const QByteArray &expected)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    bench::printLoad("at the start");
     QTemporaryDir root;
     const QDir dir(root.path());
     for (const char *sub : {"store", "plain", "own", "local"}) dir.mkpath(QString::fromLatin1(sub));
@@ -419,9 +479,12 @@ int main(int argc, char **argv)
     std::vector<Ratio> ratios;
     bool allOk = true;
 
+    // DOSSARO_BENCH_PART=clients runs the clients at once alone (for profiling), DOSSARO_BENCH_CLIENTS
+    // sets how many (16)
+    const bool clientsOnly = qEnvironmentVariable("DOSSARO_BENCH_PART") == QLatin1String("clients");
     // One large file, each way, the four kinds taking turns.
     const qint64 big = 128 * MiB;
-    const int runs = 9;
+    const int runs = clientsOnly ? 0 : 9;
     writeFile(local(QStringLiteral("big")), big, 1);
     const QString bigFile = local(QStringLiteral("big"));
     struct Kind {
@@ -445,12 +508,12 @@ int main(int argc, char **argv)
             // the protocol and each plain exchange take turns at going first
             Kind &kind = kinds[run % 2 ? kinds.size() - 1 - k : k];
             bool ok = true;
-            kind.upRate.rates.push_back(mb / seconds(kind.up, &ok));
-            kind.downRate.rates.push_back(mb / seconds(kind.down, &ok));
+            kind.upRate.rates.push_back(mb / seconds(kind.up, &ok, &kind.upRate));
+            kind.downRate.rates.push_back(mb / seconds(kind.down, &ok, &kind.downRate));
             allOk = allOk && ok;
         }
     }
-    allOk = allOk && QFile(local(QStringLiteral("big.proto"))).size() == big;
+    allOk = allOk && (clientsOnly || QFile(local(QStringLiteral("big.proto"))).size() == big);
     std::printf("1 x %lld MiB (%d runs each):\n", big / MiB, runs);
     for (const Kind &kind : kinds)
         std::printf("  %-26s upload %s   download %s\n", kind.name, kind.upRate.text("MiB/s").constData(),
@@ -460,66 +523,107 @@ int main(int argc, char **argv)
         ratios.push_back({"upload_vs_" + against, pairedRatio(kinds[0].upRate, kinds[k].upRate)});
         ratios.push_back({"download_vs_" + against, pairedRatio(kinds[0].downRate, kinds[k].downRate)});
     }
+    ratios.push_back({"upload_cpu_vs_raw_lock_step", pairedCpuRatio(kinds[0].upRate, kinds[1].upRate)});
+    ratios.push_back({"download_cpu_vs_raw_lock_step", pairedCpuRatio(kinds[0].downRate, kinds[1].downRate)});
     for (const char *n : {"big", "big.proto", "big.step", "big.stream", "big.own"}) QFile::remove(local(QString::fromLatin1(n)));
 
-    // Many small files: the protocol against the raw lock-step exchange.
+    // Many small files: the protocol against the raw lock-step exchange, taking turns.
     const int count = 2000;
     const qint64 small = 64 * 1024;
     for (int i = 0; i < count; ++i) writeFile(local(QStringLiteral("s%1").arg(i)), small, i);
     Figure protoUp, protoDown, stepUp, stepDown;
-    for (int run = 0; run < 3; ++run) {
+    const int smallRuns = clientsOnly ? 0 : 5;
+    for (int run = 0; run < smallRuns; ++run) {
         bool ok = true;
-        auto files = [&](const std::function<bool(int)> &one) {
-            return count / seconds([&] {
+        auto files = [&](Figure &f, const std::function<bool(int)> &one) {
+            f.rates.push_back(count / seconds([&] {
                 for (int i = 0; i < count; ++i)
                     if (!one(i)) return false;
                 return true;
-            }, &ok);
+            }, &ok, &f));
         };
-        protoUp.rates.push_back(files([&](int i) {
-            return FileServerSave(client, local(QStringLiteral("s%1").arg(i)), QStringLiteral("S%1").arg(i));
-        }));
-        stepUp.rates.push_back(files([&](int i) {
-            return plainUp(plain.port(), local(QStringLiteral("s%1").arg(i)), "S" + QByteArray::number(i), true);
-        }));
-        protoDown.rates.push_back(files([&](int i) {
-            return FileServerReceive(client, local(QStringLiteral("d%1").arg(i)), QStringLiteral("S%1").arg(i));
-        }));
-        stepDown.rates.push_back(files([&](int i) {
-            return plainDown(plain.port(), "S" + QByteArray::number(i), local(QStringLiteral("p%1").arg(i)), true);
-        }));
+        auto protocolSide = [&] {
+            files(protoUp, [&](int i) {
+                return FileServerSave(client, local(QStringLiteral("s%1").arg(i)), QStringLiteral("S%1").arg(i));
+            });
+            files(protoDown, [&](int i) {
+                return FileServerReceive(client, local(QStringLiteral("d%1").arg(i)), QStringLiteral("S%1").arg(i));
+            });
+        };
+        auto stepSide = [&] {
+            files(stepUp, [&](int i) {
+                return plainUp(plain.port(), local(QStringLiteral("s%1").arg(i)), "S" + QByteArray::number(i), true);
+            });
+            files(stepDown, [&](int i) {
+                return plainDown(plain.port(), "S" + QByteArray::number(i), local(QStringLiteral("p%1").arg(i)), true);
+            });
+        };
+        if (run % 2 == 0) { protocolSide(); stepSide(); }
+        else { stepSide(); protocolSide(); }
         allOk = allOk && ok;
     }
-    std::printf("%d x 64 KiB (3 runs each):\n", count);
+    std::printf("%d x 64 KiB (%d runs each):\n", count, smallRuns);
     std::printf("  %-26s upload %s   download %s\n", "protocol", protoUp.text("files/s").constData(), protoDown.text("files/s").constData());
     std::printf("  %-26s upload %s   download %s\n", "raw lock-step", stepUp.text("files/s").constData(), stepDown.text("files/s").constData());
     ratios.push_back({"small_files_upload_vs_raw_lock_step", pairedRatio(protoUp, stepUp)});
     ratios.push_back({"small_files_download_vs_raw_lock_step", pairedRatio(protoDown, stepDown)});
+    ratios.push_back({"small_files_upload_cpu_vs_raw_lock_step", pairedCpuRatio(protoUp, stepUp)});
+    ratios.push_back({"small_files_download_cpu_vs_raw_lock_step", pairedCpuRatio(protoDown, stepDown)});
 
-    // 32 clients at once, each uploading and downloading 40 files of 256 KiB.
-    const int clients = 32, perClient = 40;
-    const QByteArray payload = QByteArray(256 * 1024, 'z');
+    // 16 clients at once, each uploading 16 files of 1 MiB and then downloading them, against 16
+    // lock-step clients of the plain server doing the same; the sides take turns.
+    const int clients = qEnvironmentVariableIntValue("DOSSARO_BENCH_CLIENTS") > 0 ? qEnvironmentVariableIntValue("DOSSARO_BENCH_CLIENTS") : 16,
+              perClient = 16;
+    const QByteArray payload = [] {
+        QByteArray b(MiB, Qt::Uninitialized);
+        quint32 x = 7;
+        for (char &c : b) { x = x * 1103515245u + 12345u; c = char(x >> 24); }
+        return b;
+    }();
     std::atomic<int> errors{0};
-    QElapsedTimer t;
-    t.start();
-    std::vector<std::thread> threads;
-    for (int c = 0; c < clients; ++c) {
-        threads.emplace_back([&, c] {
-            for (int i = 0; i < perClient; ++i) {
-                const QByteArray id = "C" + QByteArray::number(c) + "F" + QByteArray::number(i);
-                if (!rawUpload(service.port(), id, payload)) ++errors;
-                if (!rawDownload(service.port(), id, payload)) ++errors;
-            }
-        });
+    auto atOnce = [&](Figure &f, const std::function<bool(int, int)> &one) {
+        bool ok = true;
+        const double secs = seconds([&] {
+            std::vector<std::thread> threads;
+            for (int c = 0; c < clients; ++c)
+                threads.emplace_back([&, c] {
+                    for (int i = 0; i < perClient; ++i)
+                        if (!one(c, i)) ++errors;
+                });
+            for (std::thread &th : threads) th.join();
+            return true;
+        }, &ok, &f);
+        f.rates.push_back(double(clients) * perClient * payload.size() / MiB / secs);
+    };
+    auto name = [](int c, int i) { return "C" + QByteArray::number(c) + "F" + QByteArray::number(i); };
+    Figure manyUp, manyDown, manyStepUp, manyStepDown;
+    const int manyRuns = 5;
+    for (int run = 0; run < manyRuns; ++run) {
+        auto protocolSide = [&] {
+            atOnce(manyUp, [&](int c, int i) { return rawUpload(service.port(), name(c, i), payload); });
+            atOnce(manyDown, [&](int c, int i) { return rawDownload(service.port(), name(c, i), payload); });
+        };
+        auto stepSide = [&] {
+            atOnce(manyStepUp, [&](int c, int i) { return plainUpBytes(plain.port(), payload, name(c, i)); });
+            atOnce(manyStepDown, [&](int c, int i) { return plainDownBytes(plain.port(), name(c, i), payload); });
+        };
+        if (run % 2 == 0) { protocolSide(); stepSide(); }
+        else { stepSide(); protocolSide(); }
     }
-    for (std::thread &th : threads) th.join();
-    const double secs = t.nsecsElapsed() / 1e9;
-    const double moved = double(clients) * perClient * payload.size() * 2 / MiB;
-    std::printf("32 clients at once (256 KiB files): %.1f MiB/s, %.0f transfers/s, errors %d\n", moved / secs,
-                clients * perClient * 2 / secs, errors.load());
+    std::printf("%d clients at once, %d x 1 MiB each (%d runs each), errors %d:\n", clients, perClient, manyRuns,
+                errors.load());
+    std::printf("  %-26s upload %s   download %s\n", "protocol", manyUp.text("MiB/s").constData(), manyDown.text("MiB/s").constData());
+    std::printf("  %-26s upload %s   download %s\n", "raw lock-step", manyStepUp.text("MiB/s").constData(),
+                manyStepDown.text("MiB/s").constData());
+    const QByteArray many = "clients" + QByteArray::number(clients);
+    ratios.push_back({many + "_upload_vs_raw_lock_step", pairedRatio(manyUp, manyStepUp)});
+    ratios.push_back({many + "_download_vs_raw_lock_step", pairedRatio(manyDown, manyStepDown)});
+    ratios.push_back({many + "_upload_cpu_vs_raw_lock_step", pairedCpuRatio(manyUp, manyStepUp)});
+    ratios.push_back({many + "_download_cpu_vs_raw_lock_step", pairedCpuRatio(manyDown, manyStepDown)});
     service.stop();
     if (!allOk) std::printf("ERRORS in the timed transfers\n");
     std::printf("\n");
+    bench::printLoad("at the end");
     for (const Ratio &r : ratios) std::printf("ratio %s %.2f\n", r.name.constData(), r.value);
     return errors.load() == 0 && allOk ? 0 : 1;
 }
