@@ -20,6 +20,8 @@
 #include <mutex>
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -201,6 +203,28 @@ inline QByteArray pattern(qint64 size, int seed = 7)
     }
     return bytes;
 }
+
+// While it lives, no file of this process may grow beyond `bytes` (a full disk, as the writer
+// sees it): a write past the limit fails instead of raising the signal.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
 
 inline int threadsOfThisProcess()
 {

@@ -3,9 +3,7 @@
 
 #include "platform/text/Gbk.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using namespace depottest;
 
@@ -221,26 +219,9 @@ TEST(DocumentUpload, ABlockThatCannotBeWrittenEndsInAnErrorAndKeepsTheOldFile)
 {
     Depot depot;
     depot.put("FULL", "previous contents");
-    struct FileLimit {
-        FileLimit()
-        {
-            getrlimit(RLIMIT_FSIZE, &saved);
-            previous = std::signal(SIGXFSZ, SIG_IGN);   // the write fails instead
-            rlimit limit = saved;
-            limit.rlim_cur = 40000;
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        ~FileLimit()
-        {
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, previous);
-        }
-        rlimit saved{};
-        void (*previous)(int) = nullptr;
-    };
     QList<QByteArray> lines;
     {
-        FileLimit limit;
+        FileSizeLimit limit(40000);
         lines = upload(depot, "full", pattern(100000));
     }
     ASSERT_GE(lines.size(), 4);
@@ -251,6 +232,55 @@ TEST(DocumentUpload, ABlockThatCannotBeWrittenEndsInAnErrorAndKeepsTheOldFile)
     // and the next upload of it is stored whole
     upload(depot, "full", pattern(100000));
     EXPECT_EQ(depot.contents("FULL"), pattern(100000));
+}
+
+// The server answers each block before writing it, and the lines of a reply wait in its socket
+// until it reads again: a client that sends its whole file without waiting for the offsets, and
+// one that sends each block in small pieces with pauses (and reads each reply late), hear the same
+// lines in the same order as a lock-step client, and the file is stored whole.
+TEST(DocumentUpload, ClientsThatSendAheadOrTrickleHearTheSameLines)
+{
+    Depot depot;
+    const QByteArray bytes = pattern(200000, 3);
+    const QList<QByteArray> expected = {"USE_OK", "BEGIN", "0", "32768", "65536", "98304", "131072", "163840",
+                                        "196608", "END", "<closed>"};
+    enum Pace { Ahead, Trickle };
+    for (Pace pace : {Ahead, Trickle}) {
+        SCOPED_TRACE(pace == Ahead ? "ahead" : "trickle");
+        depot.put("PACE", "previous contents");
+        Client client(depot.service.port());
+        client.send(command("SAVE", "pace"));
+        QList<QByteArray> lines{client.next(), client.next()};
+        ASSERT_EQ(lines.last(), "BEGIN");
+        client.send(QByteArray::number(bytes.size()));
+        if (pace == Ahead) {
+            client.sendRaw(bytes);
+            for (;;) {
+                lines.append(client.next());
+                if (lines.last().startsWith('<'))
+                    break;
+            }
+        } else {
+            for (;;) {
+                QThread::msleep(20);   // the reply waits for the client
+                lines.append(client.next());
+                bool isNumber = false;
+                const qint64 offset = lines.last().toLongLong(&isNumber);
+                if (!isNumber)
+                    break;
+                const QByteArray block = bytes.mid(offset, 32768);
+                for (qsizetype at = 0; at < block.size(); at += 5000) {
+                    client.sendRaw(block.mid(at, 5000));
+                    QThread::msleep(2);
+                }
+            }
+            lines.append(client.next());
+        }
+        EXPECT_EQ(lines, expected);
+        EXPECT_TRUE(depot.idle());
+        EXPECT_EQ(depot.contents("PACE"), bytes);
+        EXPECT_EQ(QDir(depot.dir.path()).entryList(QDir::Files).filter("PACE"), QStringList{"PACE"});
+    }
 }
 
 // The whole file of `id` as a client downloads it ("<refused>" when the server refuses it).

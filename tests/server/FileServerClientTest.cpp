@@ -245,19 +245,26 @@ TEST(FileServerClient, HostOfTheDatabaseServerText)
 
 // The test file server that other tests start: the real service on the test's own database,
 // reached by the client routines through the endpoint row it publishes, on both backends.
-class TestFileServer : public testing::TestWithParam<db::Backend> {};
+class TestFileServer : public testing::TestWithParam<db::Backend> {
+protected:
+    // The schema with the user "tester" "001" on the backend of the case.
+    void SetUp() override
+    {
+        if (GetParam() == db::Backend::PostgreSQL)
+            REQUIRE_POSTGRES();
+        database = testsupport::TestDatabase::create(GetParam());
+        {
+            Responder quiet;
+            ASSERT_TRUE(CreateSchema(database->database()));
+        }
+        database->exec("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD, SYS_USER, STOP_RIGHT) "
+                       "VALUES ('001', 'tester', 'x', '否', '有效')");
+    }
+    std::unique_ptr<testsupport::TestDatabase> database;
+};
 
 TEST_P(TestFileServer, ServesTheUsersOfTheTestDatabaseAtThePublishedEndpoint)
 {
-    if (GetParam() == db::Backend::PostgreSQL)
-        REQUIRE_POSTGRES();
-    auto database = testsupport::TestDatabase::create(GetParam());
-    {
-        Responder quiet;
-        ASSERT_TRUE(CreateSchema(database->database()));
-    }
-    database->exec("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD, SYS_USER, STOP_RIGHT) "
-                   "VALUES ('001', 'tester', 'x', '否', '有效')");
     testsupport::FileServer server;
     server.publish();
     FileServerPort.clear();
@@ -284,6 +291,60 @@ TEST_P(TestFileServer, ServesTheUsersOfTheTestDatabaseAtThePublishedEndpoint)
     responder.message(ui::mrOk, QStringLiteral("连接文件服务器的用户名称或用户口令错误"));
     EXPECT_FALSE(FileServerDeleteFile(s.client, QStringLiteral("X")));
     EXPECT_TRUE(responder.allAnswered());
+}
+
+// The server answers a block before it writes it; the upload is still done only when the file is
+// stored whole and in place: when the save returns, the stored file is the new one (longer or
+// shorter than the old), no temporary file is left, and another client downloads the new bytes.
+TEST_P(TestFileServer, ASavedFileIsStoredWholeAndInPlaceWhenTheSaveReturns)
+{
+    testsupport::FileServer server;
+    ClientSession s(server.port());
+    ClientSession other(server.port());
+    const QString id = QStringLiteral("M0003");
+    QFile(server.path(id)).remove();
+    writeFile(server.path(id), pattern(100000, 1));
+    for (qint64 size : {1, 32767, 32768, 32769, 98304, 1000000, 3000001, 70000}) {
+        SCOPED_TRACE(size);
+        const QByteArray bytes = pattern(size, int(size));
+        s.write("up.bin", bytes);
+        ASSERT_TRUE(FileServerSave(s.client, s.local("up.bin"), id));
+        EXPECT_EQ(readFile(server.path(id)), bytes);
+        EXPECT_EQ(QDir(server.storeDir()).entryList(QDir::Files), QStringList{id});
+        EXPECT_EQ(server.store().transfersInUse(), 0);
+        ASSERT_TRUE(FileServerReceive(other.client, other.local("down.bin"), id));
+        EXPECT_EQ(other.read("down.bin"), bytes);
+    }
+}
+
+// A block the server cannot write (the disk is full: no file of the process may grow past the
+// limit) is answered with the protocol's "ERROR" whether it is the first, a middle or the last
+// block: the save says so and fails, the old stored file stays whole, no temporary file is left,
+// and the next save of the file, with room again, stores it.
+TEST_P(TestFileServer, ABlockThatCannotBeWrittenFailsTheSaveAndKeepsTheOldFile)
+{
+    testsupport::FileServer server;
+    ClientSession s(server.port());
+    const QString id = QStringLiteral("M0004");
+    const QByteArray old = pattern(150000, 2);
+    const QByteArray bytes = pattern(100000, 5);
+    s.write("up.bin", bytes);
+    for (rlim_t limit : {rlim_t(10000), rlim_t(40000), rlim_t(70000), rlim_t(99999)}) {
+        SCOPED_TRACE(limit);
+        writeFile(server.path(id), old);
+        Responder responder;
+        responder.message(ui::mrOk, QStringLiteral("文件服务器接收错误"));
+        {
+            FileSizeLimit full(limit);
+            EXPECT_FALSE(FileServerSave(s.client, s.local("up.bin"), id));
+        }
+        EXPECT_TRUE(responder.allAnswered());
+        EXPECT_TRUE(waitUntil([&] { return server.store().transfersInUse() == 0; }));
+        EXPECT_EQ(readFile(server.path(id)), old);
+        EXPECT_EQ(QDir(server.storeDir()).entryList(QDir::Files), QStringList{id});
+    }
+    ASSERT_TRUE(FileServerSave(s.client, s.local("up.bin"), id));
+    EXPECT_EQ(readFile(server.path(id)), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TestFileServer, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

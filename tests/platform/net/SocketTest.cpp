@@ -81,6 +81,45 @@ TEST(Socket, HeldWritesGoOutBeforeAReadAndAtTheClose)
     EXPECT_EQ(failure([&] { client.readLine(); }), ConnectionError::Lost);
 }
 
+// Held lines and a write far larger than the system's buffers reach a peer that reads slowly, in
+// their order: the long write waits for the peer (each pause is shorter than the time-out) and
+// the held line before it is not overtaken.
+TEST(Socket, HeldWritesReachASlowReaderInOrder)
+{
+    const QByteArray big = [] {
+        QByteArray b(8 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < b.size(); ++i)
+            b[i] = char(i * 7 + i / 4096);
+        return b;
+    }();
+    net::TcpServer server([&big](net::Socket &s) {
+        s.setReadTimeout(2000);
+        s.setHoldWrites(true);
+        s.writeLine("BEGIN");
+        s.write(big);
+        s.writeLine("1");
+        s.writeLine("2");
+        if (s.readLine() == "more")
+            s.writeLine("END");
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    net::Socket client;
+    client.setReadTimeout(3000);
+    ASSERT_TRUE(client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 2000));
+    QThread::msleep(100);
+    EXPECT_EQ(client.readLine(), "BEGIN");
+    QByteArray got;
+    while (got.size() < big.size()) {
+        got += client.readExact(qMin<qsizetype>(big.size() - got.size(), 512 * 1024));
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(got == big);
+    EXPECT_EQ(client.readLine(), "1");
+    EXPECT_EQ(client.readLine(), "2");
+    client.writeLine("more");
+    EXPECT_EQ(client.readLine(), "END");
+}
+
 TEST(Socket, PeerClosingAndOverLongLines)
 {
     net::TcpServer server([](net::Socket &s) {
