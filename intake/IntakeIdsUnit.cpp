@@ -30,3 +30,9 @@ QString NextIntakeId(TBatchIdSequence &ids, const QString &serverTime)
     // The sequence reads the time from the end of a single-add id, which begins with the letter.
     return ids.Next(ids.Letter() + serverTime);
 }
+
+QStringList StagingNumberScopes()
+{
+    return {QStringLiteral("ZQ_TARCHIVE_MASTER_TABLE|ARCHIVE_ID|"),
+            QStringLiteral("ZQ_TARCHIVE_MASTER_TABLE|ARCHIVE_RECORD_ID||T|S")};
+}

@@ -16,3 +16,10 @@ TBatchIdSequence DocumentIdSequence(const QString &computerId);
 // The next id of the sequence for a row whose insert rule drew the server time serverTime
 // (twelve digits "yymmddhhnnss"); empty for another value.
 QString NextIntakeId(TBatchIdSequence &ids, const QString &serverTime);
+
+// The numbering scopes of the staging store (lib/NumberingLockUnit), in the form of a save's: the
+// archive numbers an import counts on over the whole store, and the staged record ids. An import
+// run holds them for its transaction, so that the runs of two desktops neither count from the
+// same largest number nor read the same free ids, and the later run replaces the earlier one's
+// rows.
+QStringList StagingNumberScopes();

@@ -11,6 +11,7 @@
 #include "intake/IntakeIdsUnit.h"
 #include "intake/SheetTableUnit.h"
 #include "lib/CategoryConditionUnit.h"
+#include "lib/NumberingLockUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
@@ -257,8 +258,6 @@ void TExcelIntoForm::runImport()
     if (!database)
         throw core::Abort();
     const bool own = !database->inTransaction();
-    if (own)
-        database->startTransaction();
     auto rollback = [&] {
         CancelPendingRow(targetQuery());
         if (own && database->inTransaction()) {
@@ -268,6 +267,21 @@ void TExcelIntoForm::runImport()
             }
         }
     };
+    try {
+        if (own)
+            database->startTransaction();
+        // A run of another desktop into the same store ends before this one counts or deletes
+        // anything; one that holds it longer than a save would wait refuses this run.
+        LockNumberingScopes(*database, numberingScopes());
+    } catch (const core::Abort &) {
+        rollback();
+        throw;
+    } catch (const std::exception &e) {
+        rollback();
+        MessageWarn(failedRunText() + QStringLiteral("\r\n") + QString::fromUtf8(e.what()));
+        setModalResult(ui::mrOk);
+        return;
+    }
     bool prepared = false;
     try {
         prepared = prepareTarget();

@@ -9,11 +9,13 @@
 // opened by the detail list's "导入Excel") adds detail records of one archive through the detail
 // list's own query.
 //
-// A run is one transaction: rows that fail (a cell that is no date or number, a check of the
-// target query, a value the column cannot hold) are skipped and listed with the column and the
-// reason, the others are written together; when the run itself fails (the workbook cannot be
-// read to its end, the database fails) nothing of it stays and the staging store or the archive
-// is as it was. The master import writes its rows in batches (TBatchImportRows), the detail
+// A run is one transaction, which holds the numbering locks of its target (numberingScopes: the
+// master import those of the staging store, so that the runs of several desktops follow each
+// other; a run that cannot get them in time is refused). Rows that fail (a cell that is no date
+// or number, a check of the target query, a value the column cannot hold) are skipped and listed
+// with the column and the reason, the others are written together; when the run itself fails
+// (the workbook cannot be read to its end, the database fails) nothing of it stays and the
+// staging store or the archive is as it was. The master import writes its rows in batches (TBatchImportRows), the detail
 // import through the list's query (TQueryImportRows).
 
 #include "components/ZQQueryUnit.h"
@@ -98,6 +100,9 @@ protected:
     virtual void fillKeys(TZQQuery &target) = 0;
     // What writes the rows of a run (after prepareTarget): through the target query by default.
     virtual std::unique_ptr<TImportRows> createRows(const QList<TImportColumn> &columns);
+    // The numbering scopes the run holds for its transaction, taken before anything is counted
+    // or deleted (lib/NumberingLockUnit): none by default (the target query's saves lock theirs).
+    virtual QStringList numberingScopes() const { return {}; }
     virtual QString errorHead() const = 0;       // "档案记录:" ...
     virtual QString errorText() const = 0;       // "该档案资料导入过程发生错误，没能导入到临时库中" ...
     virtual QString failedRunText() const = 0;   // the run failed as a whole
@@ -142,6 +147,7 @@ protected:
     TZQQuery *targetQuery() override { return QyInto; }
     void fillKeys(TZQQuery &target) override;
     std::unique_ptr<TImportRows> createRows(const QList<TImportColumn> &columns) override;
+    QStringList numberingScopes() const override { return StagingNumberScopes(); }
     QString errorHead() const override;
     QString errorText() const override;
     QString failedRunText() const override;

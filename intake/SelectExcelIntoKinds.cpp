@@ -200,7 +200,8 @@ std::unique_ptr<TImportRows> TSelectExcelIntoForm::createRows(const QList<TImpor
         throw core::Abort();
     // The insert rules of the staging store, each worked out once for the run: the server's time
     // read once and carried on by the clock (it only chooses the minute of the record ids), the
-    // generated number counted on from the largest in use.
+    // generated number counted on from the largest in use. Both are read under the staging
+    // store's locks that the run holds: no other desktop's run is writing meanwhile.
     const QDateTime serverStart = QDateTime::fromString(QStringLiteral("20") + ServerTimeDigits(),
                                                         QStringLiteral("yyyyMMddHHmmss"));
     auto clock = std::make_shared<QElapsedTimer>();
