@@ -10,6 +10,7 @@
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/db/UpdateSql.h"
+#include "platform/ui/Form.h"
 
 #include <QScopeGuard>
 #include <cmath>
@@ -169,4 +170,72 @@ void OpenFieldConfig(TZQQuery &q, const QString &table, bool (*seed)(TZQQuery &)
             q.CancelData();
         throw;
     }
+}
+
+TDetailTypeCondition DetailTypeCondition(bool hasNode, bool isRoot, const QString &typeId, int level,
+                                         bool seesAllRegions, const QString &userId)
+{
+    if (!hasNode)
+        return {QStringLiteral("B.ARCHIVE_TYPE_ID = 'A'"), {}};
+    if (!isRoot && level > 0)
+        return {QStringLiteral(" SUBSTRING(B.ARCHIVE_TYPE_ID ,1,  %1) = :TYPE_ID").arg(3 * level),
+                {{QStringLiteral("TYPE_ID"), typeId}}};
+    if (seesAllRegions)
+        return {};
+    return {QStringLiteral("SUBSTRING(B.ARCHIVE_TYPE_ID ,1,  3) IN (SELECT ARCHIVE_TYPE_ID FROM "
+                           "SYS_USER_REGION_RIGHT_TABLE WHERE USE_ID = :USER_ID)"),
+            {{QStringLiteral("USER_ID"), userId}}};
+}
+
+void UpdateCategoryCondition(TZQTreeView &tree, const QString &currentTypeId, QString &lastTypeId,
+                             bool seesAllRegions, QString &where, QVariantMap &params)
+{
+    QTreeWidgetItem *node = tree.selected();
+    if (!node) {
+        where = QStringLiteral("B.ARCHIVE_TYPE_ID = 'A'");
+        params.clear();
+    } else if (currentTypeId != lastTypeId) {
+        const TDetailTypeCondition c = DetailTypeCondition(true, node == tree.topLevelItem(0), currentTypeId,
+                                                           ui::TreeView::level(node), seesAllRegions, CurrentUserId);
+        where = c.Where;
+        params = c.Params;
+    }
+    lastTypeId = currentTypeId;
+}
+
+bool FollowCategoryNode(TZQTreeView &tree, QTreeWidgetItem *node, TZQQuery &list, QString &currentTypeId)
+{
+    if (!node) {
+        list.CloseData();
+        currentTypeId = QStringLiteral("G001");
+        return false;
+    }
+    currentTypeId = tree.GetNodeId(node);
+    return true;
+}
+
+void FitToMainClientArea(ui::Form *form)
+{
+    const int h = MainClientHeight > 100 ? MainClientHeight - 35 : 690;
+    const int w = MainClientWidth > 100 ? MainClientWidth - 10 : 1014;
+    form->setClientSize(w, h);
+    form->setFixedSize(w, h);
+}
+
+TPrintRequest QueryListPrintRequest(TZQQuery &list, const QString &printIndex, const QString &templateTable,
+                                    const TPrintFieldsArray &fields, const QString &excelName,
+                                    const TExcelFieldArray &excelColumns)
+{
+    TPrintRequest request;
+    request.PrintIndex = printIndex;
+    request.PrintKind = 1;
+    request.SingleTableFields = fields;
+    request.TemplateTable = templateTable;
+    request.ListQuery = &list;
+    request.ExcelRowNumbers = true;
+    request.ExcelEnabled = true;
+    request.ExcelDataSet = &list;
+    request.ExcelReportName = excelName;
+    request.ExcelColumns = excelColumns;
+    return request;
 }

@@ -10,6 +10,7 @@
 #include "display/DetailListSupport.h"
 #include "display/DisplayHooks.h"
 #include "frame/PrintEntryUnit.h"
+#include "frame/ZQFormStepsUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/FileServerUnit.h"
 #include "lib/FindFormUnit.h"
@@ -28,21 +29,6 @@ const QString MasterFieldTable = QStringLiteral("SYS_ARCHIVE_FIELD_TABLE");
 
 } // namespace
 
-TDetailTypeCondition DetailTypeCondition(bool hasNode, bool isRoot, const QString &typeId, int level,
-                                         bool seesAllRegions, const QString &userId)
-{
-    if (!hasNode)
-        return {QStringLiteral("B.ARCHIVE_TYPE_ID = 'A'"), {}};
-    if (!isRoot && level > 0)
-        return {QStringLiteral(" SUBSTRING(B.ARCHIVE_TYPE_ID ,1,  %1) = :TYPE_ID").arg(3 * level),
-                {{QStringLiteral("TYPE_ID"), typeId}}};
-    if (seesAllRegions)
-        return {};
-    return {QStringLiteral("SUBSTRING(B.ARCHIVE_TYPE_ID ,1,  3) IN (SELECT ARCHIVE_TYPE_ID FROM "
-                           "SYS_USER_REGION_RIGHT_TABLE WHERE USE_ID = :USER_ID)"),
-            {{QStringLiteral("USER_ID"), userId}}};
-}
-
 QString DetailQuerySql(const QString &findWhere, const QString &typeWhere, const QString &sortClause)
 {
     QString sql = QStringLiteral("SELECT A.*, B.ARCHIVE_TYPE_ID FROM ZQ_ARCHIVE_DETAIL_TABLE A, ZQ_ARCHIVE_MASTER_TABLE B "
@@ -54,7 +40,7 @@ QString DetailQuerySql(const QString &findWhere, const QString &typeWhere, const
     return sql + sortClause;
 }
 
-TQueryArchiveDetailForm::TQueryArchiveDetailForm(QWidget *owner) : TZQDForm(owner)
+TQueryArchiveDetailForm::TQueryArchiveDetailForm(QWidget *owner) : TCategoryQueryForm(owner)
 {
     setObjectName(QStringLiteral("QueryArchiveDetailForm"));
     for (ui::ToolButton *b : {button_add, button_edit, button_delete, button_save, button_cancel, Button_Other,
@@ -63,19 +49,7 @@ TQueryArchiveDetailForm::TQueryArchiveDetailForm(QWidget *owner) : TZQDForm(owne
     button_find->OnClick = [this](QObject *s) { button_findClick(s); };
     button_print->OnClick = [this](QObject *s) { button_printClick(s); };
 
-    Panes = MakeCategoryQueryPanes(Panel1, {QStringLiteral("档案资料"), QStringLiteral("电子文档资料"),
-                                            QStringLiteral("图片资料")});
-    ZQTreeView = Panes.Tree;
-    PanelRight = Panes.Right;
-    Panel4 = Panes.Top;
-    ZQ3DLabel1 = Panes.Line;
-    Panel3 = Panes.Bottom;
-    Panel5 = Panes.Buttons;
-    SpeedButton1 = Panes.ButtonList[0];
-    SpeedButton2 = Panes.ButtonList[1];
-    SpeedButton3 = Panes.ButtonList[2];
-    ZQTreeView->OnExpanding = [this](QObject *s, QTreeWidgetItem *n, bool &a) { ZQTreeViewExpanding(s, n, a); };
-    ZQTreeView->OnChangeNode = [this](QObject *s, QTreeWidgetItem *n) { ZQTreeViewChange(s, n); };
+    makeQueryPanes(this, Panel1, {QStringLiteral("档案资料"), QStringLiteral("电子文档资料"), QStringLiteral("图片资料")});
     connect(ZQTreeView, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *n) { ZQTreeViewCollapsing(n); });
     DBGrid1 = new TZQNDBGrid(PanelRight);
     ui::setName(DBGrid1, QStringLiteral("DBGrid1"));
@@ -83,14 +57,9 @@ TQueryArchiveDetailForm::TQueryArchiveDetailForm(QWidget *owner) : TZQDForm(owne
     DBGrid1->OnMouseDown = [this](dbui::DBGrid *, Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
         DBGrid1MouseDown(b);
     };
-    SpeedButton1->OnClick = [this](QObject *s) { SpeedButton1Click(s); };
-    SpeedButton2->OnClick = [this](QObject *s) { SpeedButton2Click(s); };
-    SpeedButton3->OnClick = [this](QObject *s) { SpeedButton3Click(s); };
+    QueryLists = {DBGrid1};
 
-    FindFormDialog = new TFindFormDialog(this);
-    FindFormDialog->setObjectName(QStringLiteral("FindFormDialog"));
-    FindFormDialog->Caption = QStringLiteral("档案明细");
-    FindFormDialog->PopupWindow = [this](QString &v, QString &id, QString &f) { FindFormDialogPopupWindow(v, id, f); };
+    makeFindAndMasterFields(this, QStringLiteral("档案明细"));
 
     AddDetailFields(*Query, {QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("DETAIL_RECORD_ID"),
                              QStringLiteral("DETAIL_ARCHIVE_ID")});
@@ -99,8 +68,6 @@ TQueryArchiveDetailForm::TQueryArchiveDetailForm(QWidget *owner) : TZQDForm(owne
     Query->ZQDS = DS;
     QyFieldName = MakeFieldConfigQuery(this, QStringLiteral("QyFieldName"), QStringLiteral("UPFieldName"),
                                        DetailFieldTable, UPFieldName);
-    QyFieldNameMaster = MakeFieldConfigQuery(this, QStringLiteral("QyFieldNameMaster"),
-                                             QStringLiteral("UPFieldNameMaster"), MasterFieldTable, UPFieldNameMaster);
 
     DS->ActiveColor = true;
     setClientSize(1014, 690);
@@ -108,55 +75,19 @@ TQueryArchiveDetailForm::TQueryArchiveDetailForm(QWidget *owner) : TZQDForm(owne
 
 TQueryArchiveDetailForm::~TQueryArchiveDetailForm() = default;
 
-void TQueryArchiveDetailForm::resizeEvent(QResizeEvent *e)
-{
-    TZQDForm::resizeEvent(e);
-    LayoutCategoryQueryPanes(Panes, Panel1, {DBGrid1});
-    showFindCaption();
-}
-
-void TQueryArchiveDetailForm::Panel3Resize()
-{
-    LayoutCategoryQueryPanes(Panes, Panel1, {DBGrid1});
-}
-
-bool TQueryArchiveDetailForm::SeesAllRegions() const
-{
-    return IsSystemAdmin || Rights[1] == 1;
-}
-
 void TQueryArchiveDetailForm::FormCreate(QObject *sender)
 {
-    // The window fills the main window's client area and keeps that size.
-    const int h = MainClientHeight > 100 ? MainClientHeight - 35 : 690;
-    const int w = MainClientWidth > 100 ? MainClientWidth - 10 : 1014;
-    setClientSize(w, h);
-    setFixedSize(w, h);
-    TZQDForm::FormCreate(sender);
-    DBGrid1->SetRowFill(true);
-    DBGrid1->KeepColumnOrder = true;
-    DBGrid1->LayoutFormName = QStringLiteral("QueryArchiveDetailForm");
-    DBGrid1->LayoutTableName = QStringLiteral("SYS_QUERY_ARCHIVE_DETAIL_TABLE");
-    DBGrid1->LayoutDatabaseName = DossaroSQLDataBase;
-    DBGrid1->LayoutUserId = CurrentUserId;
+    TCategoryQueryForm::FormCreate(sender);
+    SetupListGrid(DBGrid1, true, QStringLiteral("QueryArchiveDetailForm"), QStringLiteral("SYS_QUERY_ARCHIVE_DETAIL_TABLE"));
     SortCaptions.clear();
     SortFields.clear();
-    ReadFileServerSettings();
-    ComposeName = QStringLiteral("档案管理");
     ProgramName = DetailQueryProgramName;
     setCaption(DetailTitleName + QStringLiteral("查询窗口"));
     FindFormDialog->Caption = DetailTitleName;
-    FindFormDialog->AllDataSql = QStringLiteral("SELECT  *  FROM  ZQ_ARCHIVE_DETAIL_TABLE ");
-    FindFormDialog->ColorOnFocus = ui::Color(DefaultColorOnFocus);
-    FindFormDialog->ColorNotOnFocus = ui::Color(DefaultEditColor);
-    FindFormDialog->Color = ui::Color(DefaultEditColor);
-    FindFormDialog->SetFieldsData(FieldsData);
     SeedDefaultFields();
     ReloadMasterFieldArrays();
-    ZQTreeView->HookTreeEvents();
-    FindCaption = QStringLiteral("查找条件：");
+    startCategoryQuery(QStringLiteral("SELECT  *  FROM  ZQ_ARCHIVE_DETAIL_TABLE "), FieldsData);
     InFormShow = true;
-    CurrentTypeId = QStringLiteral("G001");
 }
 
 void TQueryArchiveDetailForm::FormShow(QObject *sender)
@@ -167,9 +98,7 @@ void TQueryArchiveDetailForm::FormShow(QObject *sender)
         Query->CloseData();
         ApplyDetailFieldOrder(*Query, *QyFieldName, true);
         ReloadDetailFieldArrays();
-        ZQTreeView->BuildTree();
-        if (QTreeWidgetItem *root = ZQTreeView->topLevelItem(0))
-            ZQTreeView->setSelected(root);
+        buildCategoryTree();
         if (ZQTreeView->topLevelItemCount() == 0) {
             FindWhere = DetailNoRowsWhere;
             FindCaption = QStringLiteral("查找条件：不显示资料");
@@ -206,11 +135,6 @@ bool TQueryArchiveDetailForm::runFind()
     return RunFindDialog(*FindFormDialog, FindWhere, FindCaption);
 }
 
-void TQueryArchiveDetailForm::showFindCaption()
-{
-    ShowConditionLine(Panes, FindCaption);
-}
-
 void TQueryArchiveDetailForm::button_findClick(QObject *)
 {
     const int choice = ChooseQueryOption2(QStringLiteral("按") + DetailTitleName + QStringLiteral("查找"),
@@ -222,7 +146,7 @@ void TQueryArchiveDetailForm::button_findClick(QObject *)
     FindMode = choice;
     if (!runFind())
         return;
-    QueriedTypeId.clear();
+    LastTypeId.clear();
     SortClause.clear();
     showFindCaption();
     QueryCurrent = false;
@@ -235,24 +159,14 @@ void TQueryArchiveDetailForm::RunDetailQuery()
         DBGrid1->raise();
         showFindCaption();
     };
-    if (Query->GetActive() && QueriedTypeId == CurrentTypeId && QueryCurrent) {
+    if (Query->GetActive() && LastTypeId == CurrentTypeId && QueryCurrent) {
         finish();
         return;
     }
-    QTreeWidgetItem *node = ZQTreeView->selected();
-    if (!node) {
-        TypeWhere = QStringLiteral("B.ARCHIVE_TYPE_ID = 'A'");
-        TypeParams.clear();
-    } else if (CurrentTypeId != QueriedTypeId) {
-        const TDetailTypeCondition c = DetailTypeCondition(true, node == ZQTreeView->topLevelItem(0), CurrentTypeId,
-                                                           ui::TreeView::level(node), SeesAllRegions(), CurrentUserId);
-        TypeWhere = c.Where;
-        TypeParams = c.Params;
-    }
-    QueriedTypeId = CurrentTypeId;
+    buildTypeCondition();
     ChooseSortClause(SortClause, SortCaptions, SortFields);
     try {
-        ReopenList(*Query, *DBGrid1, DetailQuerySql(FindWhere, TypeWhere, SortClause), TypeParams);
+        ReopenList(*Query, *DBGrid1, DetailQuerySql(FindWhere, TypeCondition, SortClause), TypeParams);
         QueryCurrent = true;
     } catch (...) {
         finish();
@@ -291,11 +205,6 @@ void TQueryArchiveDetailForm::ReloadMasterFieldArrays()
 
 // ---- the category tree
 
-void TQueryArchiveDetailForm::ZQTreeViewExpanding(QObject *, QTreeWidgetItem *node, bool &)
-{
-    SetCategoryLevelSql(*ZQTreeView, node, SeesAllRegions(), CurrentUserId);
-}
-
 void TQueryArchiveDetailForm::ZQTreeViewCollapsing(QTreeWidgetItem *node)
 {
     ZQTreeView->SetNodeImages(node, 0, 0);
@@ -303,13 +212,7 @@ void TQueryArchiveDetailForm::ZQTreeViewCollapsing(QTreeWidgetItem *node)
 
 void TQueryArchiveDetailForm::ZQTreeViewChange(QObject *, QTreeWidgetItem *node)
 {
-    if (!node) {
-        Query->CloseData();
-        CurrentTypeId = QStringLiteral("G001");
-        return;
-    }
-    CurrentTypeId = ZQTreeView->GetNodeId(node);
-    if (!InFormShow)
+    if (followCategoryNode(node) && !InFormShow)
         RunDetailQuery();
 }
 
@@ -328,10 +231,8 @@ void TQueryArchiveDetailForm::DBGrid1MouseDown(Qt::MouseButton button)
 
 void TQueryArchiveDetailForm::SpeedButton1Click(QObject *)
 {
-    if (!Query->GetActive() || Query->isEmpty()) {
-        MessageWarn(QStringLiteral("没有") + DetailTitleName + QStringLiteral(",不能显示档案资料"));
+    if (!RequireCurrentRow(Query, QStringLiteral("没有") + DetailTitleName + QStringLiteral(",不能显示档案资料")))
         return;
-    }
     SeedDefaultFields();
     ShowArchiveOfRow(*Query, *QyFieldNameMaster, Rights[6], FileServerClient, SpeedButton1);
 }
@@ -351,18 +252,6 @@ void TQueryArchiveDetailForm::SpeedButton3Click(QObject *) { openAttachmentList(
 
 void TQueryArchiveDetailForm::button_printClick(QObject *)
 {
-    if (!PrintEntryAvailable())
-        return;
-    TPrintRequest request;
-    request.PrintIndex = QStringLiteral("QueryArchiveDetailForm");
-    request.PrintKind = 1;
-    request.SingleTableFields = DetailPrintFields;
-    request.TemplateTable = QStringLiteral("SYS_PRINT_QUERY_ARCHIVE_DETAIL_TABLE");
-    request.ListQuery = Query;
-    request.ExcelRowNumbers = true;
-    request.ExcelEnabled = true;
-    request.ExcelDataSet = Query;
-    request.ExcelReportName = DetailTitleName + QStringLiteral("查询");
-    request.ExcelColumns = ExcelColumnsOf(DetailPrintFields);
-    OpenPrintEntryFor(*Query, request);
+    printQueryList(QStringLiteral("QueryArchiveDetailForm"), QStringLiteral("SYS_PRINT_QUERY_ARCHIVE_DETAIL_TABLE"),
+                   DetailPrintFields, DetailTitleName + QStringLiteral("查询"), ExcelColumnsOf(DetailPrintFields));
 }

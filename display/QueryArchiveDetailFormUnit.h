@@ -7,29 +7,13 @@
 // and the detail record's document and picture lists for viewing; it prints and exports the
 // list. Nothing is changed here.
 
-#include "display/CategoryQueryUnit.h"
+#include "display/CategoryQueryFormUnit.h"
 #include "frame/ZQDFormUnit.h"
 #include "lib/OtherFunUnit.h"
 
 #include <QStringList>
 #include <QVariantMap>
 
-class TZQ3DLabel;
-class TZQNDBGrid;
-class TZQTreeView;
-class TFindFormDialog;
-class QTreeWidgetItem;
-
-// The category condition of the list and the values it names.
-struct TDetailTypeCondition {
-    QString Where;
-    QVariantMap Params;
-};
-// No node: nothing matches. The root: every category for a user who sees every region, else the
-// user's regions (by the first-level category). A node below the root: its category and every
-// category below it.
-TDetailTypeCondition DetailTypeCondition(bool hasNode, bool isRoot, const QString &typeId, int level,
-                                         bool seesAllRegions, const QString &userId);
 // The list's statement: the detail rows with their archive's category, the find condition (the
 // condition builder's text), the category condition, then the sort clause.
 QString DetailQuerySql(const QString &findWhere, const QString &typeWhere, const QString &sortClause);
@@ -37,32 +21,22 @@ QString DetailQuerySql(const QString &findWhere, const QString &typeWhere, const
 // The find condition that matches no row (a find cancelled on show, a tree without nodes).
 inline const QString DetailNoRowsWhere = QStringLiteral("A.DETAIL_RECORD_ID = 'DETAIL_RECORD_ID'");
 
-class TQueryArchiveDetailForm : public TZQDForm {
+class TQueryArchiveDetailForm : public TCategoryQueryForm<TZQDForm> {
     Q_OBJECT
 public:
     explicit TQueryArchiveDetailForm(QWidget *owner = nullptr);
     ~TQueryArchiveDetailForm() override;
 
-    TCategoryQueryPanes Panes;
-    TZQTreeView *ZQTreeView;
     ui::Panel *PanelRight, *Panel4, *Panel3, *Panel5;
-    TZQ3DLabel *ZQ3DLabel1;
     TZQNDBGrid *DBGrid1;
-    ui::SpeedButton *SpeedButton1, *SpeedButton2, *SpeedButton3;
-    TFindFormDialog *FindFormDialog;
-    TZQQuery *QyFieldName, *QyFieldNameMaster;
-    db::UpdateSql *UPFieldName, *UPFieldNameMaster;
+    TZQQuery *QyFieldName;
+    db::UpdateSql *UPFieldName;
 
     TFieldsDataArray FieldsData, MasterFieldsData;
     TPrintFieldsArray DetailPrintFields;
     QStringList SortCaptions, SortFields;
     int FindMode = 0;                 // 1: detail columns, 2: archive columns
     QString FindWhere;
-    QString FindCaption;
-    QString CurrentTypeId;
-    QString QueriedTypeId;
-    QString TypeWhere;
-    QVariantMap TypeParams;
     QString SortClause;
     bool QueryCurrent = false;
     bool InFormShow = true;
@@ -73,14 +47,12 @@ public:
     void button_findClick(QObject *sender);
     void button_printClick(QObject *sender);
     void ZQTreeViewChange(QObject *sender, QTreeWidgetItem *node);
-    void ZQTreeViewExpanding(QObject *sender, QTreeWidgetItem *node, bool &allow);
     void ZQTreeViewCollapsing(QTreeWidgetItem *node);
     void FindFormDialogPopupWindow(QString &value, QString &id, QString &fieldName);
     void DBGrid1MouseDown(Qt::MouseButton button);
     void SpeedButton1Click(QObject *sender);
     void SpeedButton2Click(QObject *sender);
     void SpeedButton3Click(QObject *sender);
-    void Panel3Resize();
 
     // Builds and opens the list when the category, the find or the sort changed.
     void RunDetailQuery();
@@ -90,15 +62,8 @@ public:
     void SeedDefaultFields();
     void ReloadMasterFieldArrays();
 
-    // The user may see every region: a system administrator or the "管理" right.
-    bool SeesAllRegions() const;
-
-protected:
-    void resizeEvent(QResizeEvent *e) override;
-
 private:
     // The find dialog's outcome into the condition and its line; false when it was cancelled.
     bool runFind();
-    void showFindCaption();
     void openAttachmentList(bool pictures);
 };

@@ -11,6 +11,7 @@
 #include "display/ShowArchivesDetailFormUnit.h"
 #include "documents/AttachmentFilesUnit.h"
 #include "documents/AttachmentKindUnit.h"
+#include "frame/ZQFormStepsUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/DirOpenFormUnit.h"
 #include "lib/FindFormUnit.h"
@@ -98,7 +99,7 @@ TFieldsDataArray FileQueryColumns(bool pictures)
     return out;
 }
 
-TArchiveFileQueryForm::TArchiveFileQueryForm(bool detail, QWidget *owner) : TZQAnalyzeForm(owner), Detail(detail)
+TArchiveFileQueryForm::TArchiveFileQueryForm(bool detail, QWidget *owner) : TCategoryQueryForm(owner), Detail(detail)
 {
     setObjectName(detail ? QStringLiteral("ArchiveDetailFileQueryForm") : QStringLiteral("ArchiveMasterFileQueryForm"));
     // Neither an analysis nor a printout belongs to these windows: F5 and F11 find nothing to do.
@@ -111,18 +112,8 @@ TArchiveFileQueryForm::TArchiveFileQueryForm(bool detail, QWidget *owner) : TZQA
     Panel1 = new ui::Panel(this);
     ui::setName(Panel1, QStringLiteral("Panel1"));
     Panel1->setBevelOuter(ui::Bevel::None);
-    Panes = MakeCategoryQueryPanes(Panel1, {detail ? QStringLiteral("档案明细资料") : QStringLiteral("档案资料"),
-                                            QStringLiteral("浏览文件"), QStringLiteral("批量导出")});
-    ZQTreeView = Panes.Tree;
-    ZQ3DLabel1 = Panes.Line;
-    SpeedButton1 = Panes.ButtonList[0];
-    SpeedButton2 = Panes.ButtonList[1];
-    SpeedButton3 = Panes.ButtonList[2];
-    ZQTreeView->OnExpanding = [this](QObject *s, QTreeWidgetItem *n, bool &a) { ZQTreeViewExpanding(s, n, a); };
-    ZQTreeView->OnChangeNode = [this](QObject *s, QTreeWidgetItem *n) { ZQTreeViewChange(s, n); };
-    SpeedButton1->OnClick = [this](QObject *s) { SpeedButton1Click(s); };
-    SpeedButton2->OnClick = [this](QObject *s) { SpeedButton2Click(s); };
-    SpeedButton3->OnClick = [this](QObject *s) { SpeedButton3Click(s); };
+    makeQueryPanes(this, Panel1, {detail ? QStringLiteral("档案明细资料") : QStringLiteral("档案资料"),
+                                  QStringLiteral("浏览文件"), QStringLiteral("批量导出")});
 
     PanelRadio = new ui::Panel(Panes.Right);
     ui::setName(PanelRadio, QStringLiteral("Panel4Radio"));
@@ -161,14 +152,9 @@ TArchiveFileQueryForm::TArchiveFileQueryForm(bool detail, QWidget *owner) : TZQA
             [this] { ui::guarded(this, [this] { OpenStoredFileOfView(false); }); });
     connect(DBGrid2, &QAbstractItemView::doubleClicked, this,
             [this] { ui::guarded(this, [this] { OpenStoredFileOfView(true); }); });
+    QueryLists = {DBGrid1, DBGrid2};
 
-    FindFormDialog = new TFindFormDialog(this);
-    FindFormDialog->setObjectName(QStringLiteral("FindFormDialog"));
-    FindFormDialog->Caption = QStringLiteral("档案电子文档");
-    FindFormDialog->PopupWindow = [this](QString &v, QString &id, QString &f) { FindFormDialogPopupWindow(v, id, f); };
-
-    QyFieldNameMaster = MakeFieldConfigQuery(this, QStringLiteral("QyFieldNameMaster"),
-                                             QStringLiteral("UPFieldNameMaster"), MasterFieldTable, UPFieldNameMaster);
+    makeFindAndMasterFields(this, QStringLiteral("档案电子文档"));
     if (detail)
         QyFieldNameDetail = MakeFieldConfigQuery(this, QStringLiteral("QyFieldNameDetail"),
                                                  QStringLiteral("UPFieldNameDetail"), DetailFieldTable,
@@ -178,14 +164,12 @@ TArchiveFileQueryForm::TArchiveFileQueryForm(bool detail, QWidget *owner) : TZQA
 
 TArchiveFileQueryForm::~TArchiveFileQueryForm() = default;
 
-void TArchiveFileQueryForm::resizeEvent(QResizeEvent *e)
+void TArchiveFileQueryForm::layoutQueryPanes()
 {
-    TZQAnalyzeForm::resizeEvent(e);
     const int top = CoolBar1->isHidden() ? 0 : CoolBar1->height();
     Panel1->setGeometry(0, top, width(), qMax(0, height() - top));
-    LayoutCategoryQueryPanes(Panes, Panel1, {DBGrid1, DBGrid2});
+    TCategoryQueryForm::layoutQueryPanes();
     layoutRadioRow();
-    showFindCaption();
 }
 
 void TArchiveFileQueryForm::layoutRadioRow()
@@ -199,11 +183,6 @@ void TArchiveFileQueryForm::layoutRadioRow()
     const int left = int(std::nearbyint((PanelRadio->width() - (2 * w + gap)) / 2.0));
     RadioButton1->setGeometry(left, 2, w, 20);
     RadioButton2->setGeometry(left + w + gap, 2, w, 20);
-}
-
-bool TArchiveFileQueryForm::SeesAllRegions() const
-{
-    return IsSystemAdmin || Rights[1] == 1;
 }
 
 bool TArchiveFileQueryForm::PictureView() const
@@ -236,12 +215,7 @@ TZQThread &TArchiveFileQueryForm::Progress()
 
 void TArchiveFileQueryForm::FormCreate(QObject *sender)
 {
-    // The window fills the main window's client area and keeps that size.
-    const int h = MainClientHeight > 100 ? MainClientHeight - 35 : 690;
-    const int w = MainClientWidth > 100 ? MainClientWidth - 10 : 1014;
-    setClientSize(w, h);
-    setFixedSize(w, h);
-    TZQAnalyzeForm::FormCreate(sender);
+    TCategoryQueryForm::FormCreate(sender);
     DocumentFields = FileQueryColumns(false);
     PictureFields = FileQueryColumns(true);
     Query->SetFieldsData(DocumentFields);
@@ -249,15 +223,8 @@ void TArchiveFileQueryForm::FormCreate(QObject *sender)
     QyPicture->SetFieldsData(PictureFields);
     DBGrid2->SetFieldsData(PictureFields);
     const QString layoutKey = Detail ? QStringLiteral("ArchiveDetailFileQuery") : QStringLiteral("ArchiveMasterFileQueryForm");
-    for (TZQNDBGrid *g : {DBGrid1, DBGrid2}) {
-        g->LayoutFormName = layoutKey;
-        g->LayoutDatabaseName = DossaroSQLDataBase;
-        g->LayoutUserId = CurrentUserId;
-        g->KeepColumnOrder = true;
-        g->SetRowFill(true);
-    }
-    DBGrid1->LayoutTableName = QStringLiteral("SYS_SELECT_ARCHIVE_MASTER_FILE_TABLE");
-    DBGrid2->LayoutTableName = QStringLiteral("SYS_SELECT_ARCHIVE_PICTURE_TABLE");
+    SetupListGrid(DBGrid1, true, layoutKey, QStringLiteral("SYS_SELECT_ARCHIVE_MASTER_FILE_TABLE"));
+    SetupListGrid(DBGrid2, true, layoutKey, QStringLiteral("SYS_SELECT_ARCHIVE_PICTURE_TABLE"));
     if (Detail) {
         setCaption(DetailTitleName + QStringLiteral("电子文档查询管理窗口"));
         SpeedButton1->setCaption(DetailTitleName);
@@ -265,8 +232,6 @@ void TArchiveFileQueryForm::FormCreate(QObject *sender)
     } else {
         setCaption(QStringLiteral("档案电子文档查询管理窗口"));
     }
-    ReadFileServerSettings();
-    ComposeName = QStringLiteral("档案管理");
     ProgramName = Detail ? DetailFileProgramName : QStringLiteral("档案电子文档查询管理");
     Loading = true;
     SeedDefaultFields();
@@ -275,14 +240,7 @@ void TArchiveFileQueryForm::FormCreate(QObject *sender)
         EnsureDetailFieldSettings();
         ReloadDetailFieldArrays();
     }
-    FindFormDialog->ColorOnFocus = ui::Color(DefaultColorOnFocus);
-    FindFormDialog->ColorNotOnFocus = ui::Color(DefaultEditColor);
-    FindFormDialog->Color = ui::Color(DefaultEditColor);
-    FindFormDialog->AllDataSql = QStringLiteral("SELECT  *  FROM  ") + kindOf(Detail, false).Table;
-    FindFormDialog->SetFieldsData(DocumentFields);
-    ZQTreeView->HookTreeEvents();
-    FindCaption = QStringLiteral("查找条件：");
-    CurrentTypeId = QStringLiteral("G001");
+    startCategoryQuery(QStringLiteral("SELECT  *  FROM  ") + kindOf(Detail, false).Table, DocumentFields);
 }
 
 void TArchiveFileQueryForm::FormShow(QObject *sender)
@@ -294,9 +252,7 @@ void TArchiveFileQueryForm::FormShow(QObject *sender)
     button_analyze->setEnabled(false);
     button_print->setEnabled(false);
     auto done = qScopeGuard([this] { Loading = false; });
-    ZQTreeView->BuildTree();
-    if (QTreeWidgetItem *root = ZQTreeView->topLevelItem(0))
-        ZQTreeView->setSelected(root);
+    buildCategoryTree();
     const QString byDetail = QStringLiteral("按") + DetailTitleName + QStringLiteral("查找");
     const int answer = Detail ? ChooseOption3(1, QStringLiteral("按电子文档查找"), QStringLiteral("按档案资料查找"),
                                               byDetail, QStringLiteral("操作选择"))
@@ -320,11 +276,6 @@ const TFieldsDataArray &TArchiveFileQueryForm::findSet(int mode) const
     if (mode == 3 && Detail)
         return DetailFindFields;
     return MasterFindFields;
-}
-
-void TArchiveFileQueryForm::showFindCaption()
-{
-    ShowConditionLine(Panes, FindCaption);
 }
 
 void TArchiveFileQueryForm::button_findClick(QObject *)
@@ -353,21 +304,6 @@ void TArchiveFileQueryForm::button_findClick(QObject *)
         OpenDocumentQuery();
         QyPicture->CloseData();
     }
-}
-
-void TArchiveFileQueryForm::buildTypeCondition()
-{
-    QTreeWidgetItem *node = ZQTreeView->selected();
-    if (!node) {
-        TypeCondition = QStringLiteral("B.ARCHIVE_TYPE_ID = 'A'");
-        TypeParams.clear();
-    } else if (CurrentTypeId != LastTypeId) {
-        const TDetailTypeCondition c = DetailTypeCondition(true, node == ZQTreeView->topLevelItem(0), CurrentTypeId,
-                                                           ui::TreeView::level(node), SeesAllRegions(), CurrentUserId);
-        TypeCondition = c.Where;
-        TypeParams = c.Params;
-    }
-    LastTypeId = CurrentTypeId;
 }
 
 void TArchiveFileQueryForm::openList(bool pictures)
@@ -423,20 +359,9 @@ void TArchiveFileQueryForm::ReloadDetailFieldArrays()
 
 // ---- the category tree and the views
 
-void TArchiveFileQueryForm::ZQTreeViewExpanding(QObject *, QTreeWidgetItem *node, bool &)
-{
-    SetCategoryLevelSql(*ZQTreeView, node, SeesAllRegions(), CurrentUserId);
-}
-
 void TArchiveFileQueryForm::ZQTreeViewChange(QObject *, QTreeWidgetItem *node)
 {
-    if (!node) {
-        Query->CloseData();
-        CurrentTypeId = QStringLiteral("G001");
-        return;
-    }
-    CurrentTypeId = ZQTreeView->GetNodeId(node);
-    if (Loading)
+    if (!followCategoryNode(node) || Loading)
         return;
     (PictureView() ? Query : QyPicture)->CloseData();
     OpenDocumentQuery();

@@ -11,7 +11,7 @@
 // display, views or exports one stored file, or exports every listed file into a folder. Nothing
 // is changed here.
 
-#include "display/CategoryQueryUnit.h"
+#include "display/CategoryQueryFormUnit.h"
 #include "frame/ZQAnalyzeFormUnit.h"
 #include "lib/FileServerUnit.h"
 #include "lib/ZQFun.h"
@@ -19,15 +19,9 @@
 #include <QVariantMap>
 #include <memory>
 
-class TZQ3DLabel;
-class TZQNDBGrid;
 class TZQDataSource;
 class TZQThread;
-class TZQTreeView;
-class TFindFormDialog;
-class QTreeWidgetItem;
-namespace db { class UpdateSql; }
-namespace ui { class RadioButton; class SpeedButton; }
+namespace ui { class RadioButton; }
 
 // The list statement of a window (detail or not) and view (pictures or not): the head, the find
 // condition (with the document title read as the picture title in the picture view), the
@@ -41,7 +35,7 @@ TFieldsDataArray FileQueryColumns(bool pictures);
 // The find condition that matches no row (a find cancelled on show), in both views.
 inline const QString FileNoRowsWhere = QStringLiteral("(1 = 0)");
 
-class TArchiveFileQueryForm : public TZQAnalyzeForm {
+class TArchiveFileQueryForm : public TCategoryQueryForm<TZQAnalyzeForm> {
     Q_OBJECT
 public:
     TArchiveFileQueryForm(bool detail, QWidget *owner = nullptr);
@@ -50,26 +44,16 @@ public:
     const bool Detail;
 
     ui::Panel *Panel1;              // the client area below the tool bar
-    TCategoryQueryPanes Panes;
-    TZQTreeView *ZQTreeView;
-    TZQ3DLabel *ZQ3DLabel1;
     ui::Panel *PanelRadio;          // the centred row of the two radio buttons
     ui::RadioButton *RadioButton1, *RadioButton2;
-    ui::SpeedButton *SpeedButton1, *SpeedButton2, *SpeedButton3;
     TZQNDBGrid *DBGrid1, *DBGrid2;
     TZQQuery *QyPicture;
     TZQDataSource *DSPicture;
-    TZQQuery *QyFieldNameMaster, *QyFieldNameDetail = nullptr;
-    db::UpdateSql *UPFieldNameMaster, *UPFieldNameDetail = nullptr;
-    TFindFormDialog *FindFormDialog;
+    TZQQuery *QyFieldNameDetail = nullptr;
+    db::UpdateSql *UPFieldNameDetail = nullptr;
 
     // ---- kept by the window
-    QString CurrentTypeId;
-    QString LastTypeId;
-    QString TypeCondition;
-    QVariantMap TypeParams;
     QString FindCondition;
-    QString FindCaption;
     int FindMode = 0;               // 1 document columns, 2 archive columns, 3 detail columns
     bool Loading = true;
     TFieldsDataArray DocumentFields, PictureFields, MasterFindFields, DetailFindFields;
@@ -78,7 +62,6 @@ public:
     void FormShow(QObject *sender) override;
     void button_findClick(QObject *sender);
     void ZQTreeViewChange(QObject *sender, QTreeWidgetItem *node);
-    void ZQTreeViewExpanding(QObject *sender, QTreeWidgetItem *node, bool &allow);
     void RadioButton1Click(QObject *sender);
     void RadioButton2Click(QObject *sender);
     void SpeedButton1Click(QObject *sender);   // the owner record
@@ -100,23 +83,19 @@ public:
     bool PictureView() const;
     // The query and grid of the view shown.
     TZQQuery *ViewQuery() const;
-    // The user may see every region: a system administrator or the "管理" right.
-    bool SeesAllRegions() const;
     TFileServerClient &FileServer();
     // The progress window of the batch export (one of the window's own unless a test set one).
     TZQThread &Progress();
     TZQThread *ProgressThread = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent *e) override;
+    // The panel below the tool bar, the panes and the radio row between the lists and the buttons.
+    void layoutQueryPanes() override;
 
 private:
     void openList(bool pictures);
-    // The category condition for the node selected now, unless it was built for it already.
-    void buildTypeCondition();
     // The field set of a chooser answer: 1 documents, 2 archive columns, 3 detail columns.
     const TFieldsDataArray &findSet(int mode) const;
-    void showFindCaption();
     void layoutRadioRow();
 
     std::unique_ptr<TFileServerClient> m_ownClient;

@@ -53,16 +53,6 @@ void FollowOwnerMoves(TZQDataSource *dataSource, const std::array<ui::Button *, 
     dataSource->Button_Last = moves[3];
 }
 
-void SetupOwnerListGrid(TZQNDBGrid *grid, bool keepColumnOrder, const QString &formKey, const QString &layoutTable)
-{
-    grid->SetRowFill(true);
-    grid->KeepColumnOrder = keepColumnOrder;
-    grid->LayoutFormName = formKey;
-    grid->LayoutTableName = layoutTable;
-    grid->LayoutDatabaseName = DossaroSQLDataBase;
-    grid->LayoutUserId = CurrentUserId;
-}
-
 void AppendCreateStamps(TInsertDataArray &rules)
 {
     rules.append(TInsertData{QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), {}, 0, CurrentUserName, nullptr,
@@ -98,12 +88,4 @@ void PlaceOwnerList(TZQAppPopForm *list, QWidget *ownerLine)
     list->Panel1000->setGeometry(0, 30, w, h - band - 30);
     list->DBGrid->setGeometry(0, 0, w, h - band - 30);
     ownerLine->setGeometry(0, 4, w, 22);
-}
-
-bool RequireRowToEdit(db::Query *query, const QString &emptyMessage)
-{
-    if (query->active() && !query->isEmpty())
-        return true;
-    MessageWarn(emptyMessage);
-    return false;
 }

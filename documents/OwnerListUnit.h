@@ -34,10 +34,6 @@ void SetupOwnerListQuery(TZQAppPopForm *list, const QString &table, const QStrin
 // The four buttons that move the owner are the data source's navigation buttons.
 void FollowOwnerMoves(TZQDataSource *dataSource, const std::array<ui::Button *, 4> &moves);
 
-// Whole-row fill, the column order kept or not, the user's layout stored under the form key in
-// the layout table.
-void SetupOwnerListGrid(TZQNDBGrid *grid, bool keepColumnOrder, const QString &formKey, const QString &layoutTable);
-
 // A new row gets CREATE_NAME and CREATE_DATE, an edited row EDIT_NAME and EDIT_DATE: the
 // session's user and date.
 void AppendCreateStamps(TInsertDataArray &rules);
@@ -50,9 +46,6 @@ void ShowOwnerRows(TZQAppPopForm *list, TZQ3DLabel *ownerLine, const QString &li
 
 // The band of buttons below (two rows), the owner line above the grid.
 void PlaceOwnerList(TZQAppPopForm *list, QWidget *ownerLine);
-
-// The edit button needs a row; without one it says emptyMessage.
-bool RequireRowToEdit(db::Query *query, const QString &emptyMessage);
 
 // Runs the list's record dialog on the list's query, adding a row or editing the current one,
 // and frees it; setup hands the dialog what else it needs.

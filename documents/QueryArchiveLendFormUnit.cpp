@@ -12,6 +12,7 @@
 #include "display/SelectArchivesDetailFormUnit.h"
 #include "documents/LendStateUnit.h"
 #include "frame/PrintEntryUnit.h"
+#include "frame/ZQFormStepsUnit.h"
 #include "lib/CategoryConditionUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/FieldConfigUnit.h"
@@ -117,7 +118,7 @@ TPrintFieldsArray LendQueryPrintFields()
     return out;
 }
 
-TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TZQDForm(owner)
+TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TCategoryQueryForm(owner)
 {
     setObjectName(QStringLiteral("QueryArchiveLendForm"));
     // A query window changes no row. The base window's review button stays, captioned "导出Excel"
@@ -128,17 +129,7 @@ TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TZQDForm(owner)
     button_find->OnClick = [this](QObject *s) { button_findClick(s); };
     button_print->OnClick = [this](QObject *s) { button_printClick(s); };
 
-    Panes = MakeCategoryQueryPanes(Panel1, {QStringLiteral("档案资料"), QStringLiteral("档案明细资料")});
-    ZQTreeView = Panes.Tree;
-    PanelRight = Panes.Right;
-    Panel4 = Panes.Top;
-    ZQ3DLabel1 = Panes.Line;
-    Panel3 = Panes.Bottom;
-    Panel5 = Panes.Buttons;
-    SpeedButton1 = Panes.ButtonList[0];
-    SpeedButton2 = Panes.ButtonList[1];
-    ZQTreeView->OnExpanding = [this](QObject *s, QTreeWidgetItem *n, bool &a) { ZQTreeViewExpanding(s, n, a); };
-    ZQTreeView->OnChangeNode = [this](QObject *s, QTreeWidgetItem *n) { ZQTreeViewChange(s, n); };
+    makeQueryPanes(this, Panel1, {QStringLiteral("档案资料"), QStringLiteral("档案明细资料")});
     DBGrid1 = new TZQNDBGrid(PanelRight);
     ui::setName(DBGrid1, QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DS);
@@ -147,49 +138,21 @@ TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget *owner) : TZQDForm(owner)
         DBGrid1MouseDown(b);
     };
     DBGrid1->OnApplyCellAttr = [this](dbui::DBGrid *g, dbui::CellPaint &c) { DBGrid1ApplyCellAttr(g, c); };
-    SpeedButton1->OnClick = [this](QObject *s) { SpeedButton1Click(s); };
-    SpeedButton2->OnClick = [this](QObject *s) { SpeedButton2Click(s); };
+    QueryLists = {DBGrid1};
 
-    FindFormDialog = new TFindFormDialog(this);
-    FindFormDialog->setObjectName(QStringLiteral("FindFormDialog"));
-    FindFormDialog->Caption = QStringLiteral("档案借阅");
-    FindFormDialog->PopupWindow = [this](QString &v, QString &id, QString &f) { FindFormDialogPopupWindow(v, id, f); };
+    makeFindAndMasterFields(this, QStringLiteral("档案借阅"));
 
     Query->DBNGride = DBGrid1;
     Query->ZQDS = DS;
-    QyFieldNameMaster = MakeFieldConfigQuery(this, QStringLiteral("QyFieldNameMaster"),
-                                             QStringLiteral("UPFieldNameMaster"), MasterFieldTable, UPFieldNameMaster);
 
     setClientSize(1014, 690);
 }
 
 TQueryArchiveLendForm::~TQueryArchiveLendForm() = default;
 
-void TQueryArchiveLendForm::resizeEvent(QResizeEvent *e)
-{
-    TZQDForm::resizeEvent(e);
-    LayoutCategoryQueryPanes(Panes, Panel1, {DBGrid1});
-    showFindCaption();
-}
-
-void TQueryArchiveLendForm::Panel5Resize()
-{
-    LayoutCategoryQueryPanes(Panes, Panel1, {DBGrid1});
-}
-
-bool TQueryArchiveLendForm::SeesAllRegions() const
-{
-    return IsSystemAdmin || Rights[1] == 1;
-}
-
 void TQueryArchiveLendForm::FormCreate(QObject *sender)
 {
-    // The window fills the main window's client area and keeps that size.
-    const int h = MainClientHeight > 100 ? MainClientHeight - 35 : 690;
-    const int w = MainClientWidth > 100 ? MainClientWidth - 10 : 1014;
-    setClientSize(w, h);
-    setFixedSize(w, h);
-    TZQDForm::FormCreate(sender);
+    TCategoryQueryForm::FormCreate(sender);
     setCaption(QStringLiteral("档案借阅记录查询管理窗口"));
     // The archive number and name columns carry their configured captions.
     SeedDefaultFields();
@@ -198,24 +161,10 @@ void TQueryArchiveLendForm::FormCreate(QObject *sender)
     PrintFields = LendQueryPrintFields();
     Query->SetFieldsData(FieldsData);
     DBGrid1->SetFieldsData(FieldsData);
-    DBGrid1->SetRowFill(true);
-    DBGrid1->KeepColumnOrder = true;
-    DBGrid1->LayoutFormName = QStringLiteral("QueryArchiveLendForm");
-    DBGrid1->LayoutTableName = QStringLiteral("SYS_QUERY_ARCHIVE_LEND_TABLE");
-    DBGrid1->LayoutDatabaseName = DossaroSQLDataBase;
-    DBGrid1->LayoutUserId = CurrentUserId;
-    ReadFileServerSettings();
-    ComposeName = QStringLiteral("档案管理");
+    SetupListGrid(DBGrid1, true, QStringLiteral("QueryArchiveLendForm"), QStringLiteral("SYS_QUERY_ARCHIVE_LEND_TABLE"));
     ProgramName = QStringLiteral("档案借阅记录查询管理");
-    FindFormDialog->AllDataSql = QStringLiteral("SELECT  *  FROM  ZQ_ARCHIVE_LEND_TABLE ");
-    FindFormDialog->ColorOnFocus = ui::Color(DefaultColorOnFocus);
-    FindFormDialog->ColorNotOnFocus = ui::Color(DefaultEditColor);
-    FindFormDialog->Color = ui::Color(DefaultEditColor);
-    FindFormDialog->SetFieldsData(FieldsData);
-    ZQTreeView->HookTreeEvents();
-    FindCaption = QStringLiteral("查找条件：");
+    startCategoryQuery(QStringLiteral("SELECT  *  FROM  ZQ_ARCHIVE_LEND_TABLE "), FieldsData);
     Loading = true;
-    CurrentTypeId = QStringLiteral("G001");
 }
 
 void TQueryArchiveLendForm::FormShow(QObject *sender)
@@ -223,9 +172,7 @@ void TQueryArchiveLendForm::FormShow(QObject *sender)
     TZQDForm::FormShow(sender);
     auto done = qScopeGuard([this] { Loading = false; });
     SpeedButton2->setCaption(DetailTitleName);
-    ZQTreeView->BuildTree();
-    if (QTreeWidgetItem *root = ZQTreeView->topLevelItem(0))
-        ZQTreeView->setSelected(root);
+    buildCategoryTree();
     LoadFieldCaptions();
     if (!PresetCondition.isEmpty()) {
         FindCondition = PresetCondition;
@@ -261,11 +208,6 @@ void TQueryArchiveLendForm::chooseOrder()
         OrderBy = LendOrderClauses().at(choice - 1);
 }
 
-void TQueryArchiveLendForm::showFindCaption()
-{
-    ShowConditionLine(Panes, FindCaption);
-}
-
 void TQueryArchiveLendForm::button_findClick(QObject *)
 {
     if (!runFind())
@@ -282,17 +224,7 @@ void TQueryArchiveLendForm::OpenLendQuery()
         showFindCaption();
         return;
     }
-    QTreeWidgetItem *node = ZQTreeView->selected();
-    if (!node) {
-        TypeCondition = QStringLiteral("B.ARCHIVE_TYPE_ID = 'A'");
-        TypeParams.clear();
-    } else if (CurrentTypeId != LastTypeId) {
-        const TDetailTypeCondition c = DetailTypeCondition(true, node == ZQTreeView->topLevelItem(0), CurrentTypeId,
-                                                           ui::TreeView::level(node), SeesAllRegions(), CurrentUserId);
-        TypeCondition = c.Where;
-        TypeParams = c.Params;
-    }
-    LastTypeId = CurrentTypeId;
+    buildTypeCondition();
     QVariantMap params = TypeParams;
     for (auto it = FindParams.cbegin(); it != FindParams.cend(); ++it)
         params.insert(it.key(), it.value());
@@ -321,20 +253,9 @@ void TQueryArchiveLendForm::LoadFieldCaptions()
 
 // ---- the category tree
 
-void TQueryArchiveLendForm::ZQTreeViewExpanding(QObject *, QTreeWidgetItem *node, bool &)
-{
-    SetCategoryLevelSql(*ZQTreeView, node, SeesAllRegions(), CurrentUserId);
-}
-
 void TQueryArchiveLendForm::ZQTreeViewChange(QObject *, QTreeWidgetItem *node)
 {
-    if (!node) {
-        Query->CloseData();
-        CurrentTypeId = QStringLiteral("G001");
-        return;
-    }
-    CurrentTypeId = ZQTreeView->GetNodeId(node);
-    if (!Loading)
+    if (followCategoryNode(node) && !Loading)
         OpenLendQuery();
 }
 
@@ -361,20 +282,16 @@ void TQueryArchiveLendForm::DBGrid1ApplyCellAttr(dbui::DBGrid *, dbui::CellPaint
 
 void TQueryArchiveLendForm::SpeedButton1Click(QObject *)
 {
-    if (!Query->GetActive() || Query->isEmpty()) {
-        MessageWarn(QStringLiteral("没有档案借阅记录,不能显示档案资料"));
+    if (!RequireCurrentRow(Query, QStringLiteral("没有档案借阅记录,不能显示档案资料")))
         return;
-    }
     SeedDefaultFields();
     ShowArchiveOfRow(*Query, *QyFieldNameMaster, Rights[6], FileServerClient, SpeedButton1);
 }
 
 void TQueryArchiveLendForm::SpeedButton2Click(QObject *)
 {
-    if (!Query->GetActive() || Query->isEmpty()) {
-        MessageWarn(QStringLiteral("没有档案记录不能有档案的") + DetailTitleName);
+    if (!RequireCurrentRow(Query, QStringLiteral("没有档案记录不能有档案的") + DetailTitleName))
         return;
-    }
     SpeedButton2->setEnabled(false);
     auto enable = qScopeGuard([this] { SpeedButton2->setEnabled(true); });
     auto *list = ui::createForm<TSelectArchivesDetailForm>(nullptr);
@@ -391,20 +308,10 @@ void TQueryArchiveLendForm::SpeedButton2Click(QObject *)
 
 void TQueryArchiveLendForm::button_printClick(QObject *)
 {
-    if (!PrintEntryAvailable())
-        return;
-    TPrintRequest request;
-    request.SingleTableFields = PrintFields;
-    request.TemplateTable = QStringLiteral("SYS_PRINT_QUERY_ARCHIVE_LEND_TABLE");
-    request.PrintIndex = QStringLiteral("QueryArchiveLendForm");
-    request.PrintKind = 1;
-    request.ListQuery = Query;
-    request.ExcelRowNumbers = true;
-    request.ExcelEnabled = true;
-    request.ExcelDataSet = Query;
-    request.ExcelReportName = QStringLiteral("档案借阅资料");
+    TExcelFieldArray excelColumns;
     for (const TPrintFields &f : PrintFields)
         if (!f.FieldName.isEmpty())
-            request.ExcelColumns.append(TExcelFieldName{f.FieldName, f.DisplayName});
-    OpenPrintEntryFor(*Query, request);
+            excelColumns.append(TExcelFieldName{f.FieldName, f.DisplayName});
+    printQueryList(QStringLiteral("QueryArchiveLendForm"), QStringLiteral("SYS_PRINT_QUERY_ARCHIVE_LEND_TABLE"),
+                   PrintFields, QStringLiteral("档案借阅资料"), excelColumns);
 }

@@ -9,19 +9,13 @@
 // The start-up reminder opens it with a preset condition (the overdue lendings) that stands for
 // the first find.
 
-#include "display/CategoryQueryUnit.h"
+#include "display/CategoryQueryFormUnit.h"
 #include "frame/ZQDFormUnit.h"
 #include "lib/OtherFunUnit.h"
 
 #include <QVariantMap>
 
-class TZQ3DLabel;
-class TZQNDBGrid;
-class TZQTreeView;
-class TFindFormDialog;
-class QTreeWidgetItem;
 namespace dbui { class DBGrid; struct CellPaint; }
-namespace ui { class SpeedButton; }
 
 // The list's statement: every lending with its archive's number, name, category and review
 // status, then the find condition, the category condition and the order.
@@ -38,21 +32,14 @@ TPrintFieldsArray LendQueryPrintFields();
 // The find condition that matches no row (a find cancelled on show, a tree without nodes).
 inline const QString LendNoRowsWhere = QStringLiteral("A.LEND_ID = 'LEND_ID'");
 
-class TQueryArchiveLendForm : public TZQDForm {
+class TQueryArchiveLendForm : public TCategoryQueryForm<TZQDForm> {
     Q_OBJECT
 public:
     explicit TQueryArchiveLendForm(QWidget *owner = nullptr);
     ~TQueryArchiveLendForm() override;
 
-    TCategoryQueryPanes Panes;
-    TZQTreeView *ZQTreeView;
     ui::Panel *PanelRight, *Panel4, *Panel3, *Panel5;
-    TZQ3DLabel *ZQ3DLabel1;
     TZQNDBGrid *DBGrid1;
-    ui::SpeedButton *SpeedButton1, *SpeedButton2;
-    TFindFormDialog *FindFormDialog;
-    TZQQuery *QyFieldNameMaster;
-    db::UpdateSql *UPFieldNameMaster;
 
     // ---- set by the opener
     QString PresetCondition;          // the start-up reminder's condition; replaces the first find
@@ -63,11 +50,6 @@ public:
     TPrintFieldsArray PrintFields;
     QString FindCondition;
     QVariantMap FindParams;
-    QString FindCaption;
-    QString CurrentTypeId;
-    QString LastTypeId;
-    QString TypeCondition;
-    QVariantMap TypeParams;
     bool Loading = true;
     bool Opened = false;
 
@@ -76,13 +58,11 @@ public:
     void button_findClick(QObject *sender);
     void button_printClick(QObject *sender);
     void ZQTreeViewChange(QObject *sender, QTreeWidgetItem *node);
-    void ZQTreeViewExpanding(QObject *sender, QTreeWidgetItem *node, bool &allow);
     void FindFormDialogPopupWindow(QString &value, QString &id, QString &fieldName);
     void DBGrid1MouseDown(Qt::MouseButton button);
     void DBGrid1ApplyCellAttr(dbui::DBGrid *grid, dbui::CellPaint &cell);
     void SpeedButton1Click(QObject *sender);
     void SpeedButton2Click(QObject *sender);
-    void Panel5Resize();
 
     // Builds and opens the list when the category or the find changed.
     void OpenLendQuery();
@@ -91,16 +71,9 @@ public:
     // The archive configuration's default rows when it has none.
     void SeedDefaultFields();
 
-    // The user may see every region: a system administrator or the "管理" right.
-    bool SeesAllRegions() const;
-
-protected:
-    void resizeEvent(QResizeEvent *e) override;
-
 private:
     // The find dialog's outcome into the condition and its line; false when it was cancelled.
     bool runFind();
     // The order choice; a closed chooser keeps the order before.
     void chooseOrder();
-    void showFindCaption();
 };

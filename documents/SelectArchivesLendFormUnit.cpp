@@ -136,7 +136,7 @@ void TSelectArchivesLendForm::FormCreate(QObject *sender)
     CheckRules.clear();
     CheckRules.append(UniqueValueRule(QStringLiteral("LEND_ID"), LendTable, QStringLiteral("借阅编号重复")));
     Query->SetCheckData(CheckRules);
-    SetupOwnerListGrid(DBGrid, true, QStringLiteral("SelectArchivesLendForm"), QStringLiteral("SYS_ARCHIVE_LEND_TABLE"));
+    SetupListGrid(DBGrid, true, QStringLiteral("SelectArchivesLendForm"), QStringLiteral("SYS_ARCHIVE_LEND_TABLE"));
     ComposeName = QStringLiteral("档案管理");
     ProgramName = QStringLiteral("档案借阅管理");
 }
@@ -208,7 +208,7 @@ void TSelectArchivesLendForm::button_addClick(QObject *)
 
 void TSelectArchivesLendForm::button_editClick(QObject *)
 {
-    if (RequireRowToEdit(Query, QStringLiteral("没有档案资料")))
+    if (RequireCurrentRow(Query, QStringLiteral("没有档案资料")))
         openDialog(false);
 }
 

@@ -152,7 +152,7 @@ void TSelectAttachmentListForm::FormCreate(QObject *sender)
     CheckRules.append(UniqueValueRule(Info.IdColumn, Info.Table, QStringLiteral("纪录编号重复")));
     Query->SetCheckData(CheckRules);
 
-    SetupOwnerListGrid(DBGrid, Info.KeepColumnOrder, Info.LayoutFormKey, Info.LayoutTable);
+    SetupListGrid(DBGrid, Info.KeepColumnOrder, Info.LayoutFormKey, Info.LayoutTable);
 }
 
 void TSelectAttachmentListForm::FormShow(QObject *sender)
@@ -245,7 +245,7 @@ void TSelectAttachmentListForm::button_addClick(QObject *)
 
 void TSelectAttachmentListForm::button_editClick(QObject *)
 {
-    if (RequireRowToEdit(Query, Words.EmptyListEdit))
+    if (RequireCurrentRow(Query, Words.EmptyListEdit))
         openEditDialog(false);
 }
 

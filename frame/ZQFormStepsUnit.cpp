@@ -1,7 +1,9 @@
 #include "frame/ZQFormStepsUnit.h"
 
 #include "components/ZQDataSourceUnit.h"
+#include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "lib/FindFormUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/db/UpdateSql.h"
@@ -155,12 +157,39 @@ bool IsEditing(const db::Query *query)
     return query && (query->state() == db::dsInsert || query->state() == db::dsEdit);
 }
 
-bool RequireCurrentRow(db::Query *query)
+bool RequireCurrentRow(db::Query *query, const QString &noRowMessage)
 {
     if (query && query->active() && !query->isEmpty())
         return true;
-    MessageWarn(QStringLiteral("必须选择一个记录"));
+    MessageWarn(noRowMessage);
     return false;
+}
+
+void SetupListGrid(TZQNDBGrid *grid, bool keepColumnOrder, const QString &formKey, const QString &layoutTable)
+{
+    grid->SetRowFill(true);
+    grid->KeepColumnOrder = keepColumnOrder;
+    grid->LayoutFormName = formKey;
+    grid->LayoutTableName = layoutTable;
+    grid->LayoutDatabaseName = DossaroSQLDataBase;
+    grid->LayoutUserId = CurrentUserId;
+}
+
+TFindFormDialog *NewFindFormDialog(ui::Form *form, const QString &caption,
+                                   std::function<void(QString &value, QString &id, QString &fieldName)> popupWindow)
+{
+    auto *dialog = new TFindFormDialog(form);
+    dialog->setObjectName(QStringLiteral("FindFormDialog"));
+    dialog->Caption = caption;
+    dialog->PopupWindow = std::move(popupWindow);
+    return dialog;
+}
+
+void ColourFindFormDialog(TFindFormDialog *dialog)
+{
+    dialog->ColorOnFocus = ui::Color(DefaultColorOnFocus);
+    dialog->ColorNotOnFocus = ui::Color(DefaultEditColor);
+    dialog->Color = ui::Color(DefaultEditColor);
 }
 
 void AcceptCurrentRow(ui::Form *form, db::Query *query)

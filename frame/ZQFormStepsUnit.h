@@ -10,6 +10,8 @@
 #include <functional>
 
 class TZQQuery;
+class TZQNDBGrid;
+class TFindFormDialog;
 class TZQDataSource;
 class QWidget;
 namespace db { class Query; class UpdateSql; }
@@ -84,8 +86,19 @@ TCheckData UniqueValueRule(const QString &column, const QString &table, const QS
 // True while the query holds an inserted or edited row.
 bool IsEditing(const db::Query *query);
 
-// True when the query has a current row; otherwise says "必须选择一个记录".
-bool RequireCurrentRow(db::Query *query);
+// True when the query has a current row; otherwise says so (by default "必须选择一个记录").
+bool RequireCurrentRow(db::Query *query, const QString &noRowMessage = QStringLiteral("必须选择一个记录"));
+
+// A list's grid: whole-row fill, the column order kept or not, the user's layout stored under
+// the form key in the layout table.
+void SetupListGrid(TZQNDBGrid *grid, bool keepColumnOrder, const QString &formKey, const QString &layoutTable);
+
+// The find dialog of a window (component name "FindFormDialog") with its caption and the
+// window's picker for the columns' values.
+TFindFormDialog *NewFindFormDialog(ui::Form *form, const QString &caption,
+                                   std::function<void(QString &value, QString &id, QString &fieldName)> popupWindow);
+// The session's edit and focus colours on the find dialog.
+void ColourFindFormDialog(TFindFormDialog *dialog);
 
 // The OK button of a pop-up: with a current row the form's modal run ends with OK (a form shown
 // without one closes).
