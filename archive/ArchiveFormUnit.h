@@ -11,63 +11,27 @@
 // opener sets FileServerClient, the main tool bar and menu and, for the start-up reminder,
 // FindWhere, FindCaption and PresetFilter, before the window is shown.
 
-#include "archive/ArchiveFieldsUnit.h"
-#include "frame/ZQDFormUnit.h"
+#include "archive/CategoryListFormUnit.h"
 
 #include <QPointer>
-#include <QVariantMap>
 
-class QTreeWidgetItem;
-class TFindFormDialog;
-class TSelectArchivesTypeForm;
-class TZQ3DLabel;
-class TZQNDBGrid;
-class TZQThread;
-class TZQTreeView;
-namespace db { class Query; class UpdateSql; }
 namespace dbui { struct CellPaint; class DBGrid; }
 
-class TArchiveForm : public TZQDForm {
+class TArchiveForm : public TCategoryListForm {
     Q_OBJECT
 public:
     explicit TArchiveForm(QWidget *owner = nullptr);
     ~TArchiveForm() override;
 
-    // ---- components (besides the base's tool bar, Query, UpdateSQL1 and DS)
-    ui::ToolButton *Button_Move;    // "关闭F12"
-    db::Query *QyArchiveType;       // the type names the list looks up
-    TZQQuery *QyFieldName;          // the field configuration rows
-    db::UpdateSql *UPFieldName;
-    ui::Panel *PanelTree;
-    TZQTreeView *ZQTreeView;
-    ui::Panel *PanelList;
-    ui::Panel *Panel4;              // the condition line
-    TZQ3DLabel *ZQ3DLabel1;
+    // ---- components (besides the base's)
     ui::Panel *PanelShow;           // "正在处理数据......" behind the grid
-    TZQNDBGrid *DBGrid1;
-    ui::Panel *Panel3, *Panel5;     // the record buttons under the list
+    ui::Panel *Panel5;              // the record buttons under the list
     ui::SpeedButton *SpeedButton1, *SpeedButton3, *SpeedButton4, *SpeedButton2;
-    TFindFormDialog *FindFormDialog;
-    TZQThread *ZQThread;
 
-    // ---- set by the opener before the window is shown
+    // ---- set by the opener before the window is shown (with FindWhere and FindCaption)
     bool PresetFilter = false;
-    QString FindWhere;
-    QString FindCaption;
 
     // ---- the window's state
-    bool AutoNumbered = false;
-    bool TreeLoading = true;
-    QString TypeId;
-    QString TypeName;
-    QTreeWidgetItem *SelectedNode = nullptr;
-    QString OpenedTypeId;
-    QString TypeCondition;          // with its values bound (TypeParams)
-    QVariantMap TypeParams;
-    bool QueryCurrent = false;
-    QString SortOrder;
-    TSelectArchivesTypeForm *TypeChooser = nullptr;
-    TArchiveFieldArrays Fields;     // descriptors, print fields, sort lists
     TCheckDataArray &DuplicateRules = CheckRules;
 
     // The list's statement without its sort order, and its values.
@@ -77,21 +41,15 @@ public:
     // ---- creation, showing, closing
     void FormCreate(QObject *sender) override;
     void FormShow(QObject *sender) override;
-    void FormDestroy(QObject *sender) override;
-    void FormKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift) override;
 
     // ---- the list
     void OpenMasterQuery();
     void FirstFind();
-    void ZQTreeViewExpanding(QObject *sender, QTreeWidgetItem *node, bool &allow);
-    void ZQTreeViewCollapsing(QTreeWidgetItem *node);
-    void ZQTreeViewChange(QObject *sender, QTreeWidgetItem *node);
-    void button_findClick(QObject *sender);
-    void FindFormDialogPopupWindow(QString &value, QString &id, QString &fieldName);
-    void button_printClick(QObject *sender);
+    void ZQTreeViewExpanding(QObject *sender, QTreeWidgetItem *node, bool &allow) override;
+    void button_printClick(QObject *sender) override;
     void DBGrid1ApplyCellAttr(dbui::DBGrid *grid, dbui::CellPaint &cell);
-    void DSStateChange(QObject *sender);
-    void Panel3Resize();
+    void DSStateChange(QObject *sender) override;
+    void Panel3Resize() override;
     void QueryAfterInsert(db::Query &query);
 
     // ---- the configuration
@@ -99,14 +57,14 @@ public:
     void ApplyFieldOrder();
     void ReloadFieldArrays();
     void BuildCheckArray();
-    void Button_OtherClick(QObject *sender);
+    void Button_OtherClick(QObject *sender) override;
     void SetFieldLayout();
     void SetReminderField();
 
     // ---- record commands
     void button_addClick(QObject *sender) override;
     void button_editClick(QObject *sender) override;
-    void DBGrid1DblClick(QObject *sender);
+    void DBGrid1DblClick(QObject *sender) override;
     void SpeedButton1Click(QObject *sender);
     void SpeedButton2Click(QObject *sender);
     void SpeedButton3Click(QObject *sender);
@@ -116,17 +74,16 @@ public:
     void QueryBeforeDelete(db::Query &query);
     void button_saveClick(QObject *sender) override;
     void button_cancelClick(QObject *sender) override;
-    void Button_MoveClick(QObject *sender);
+    void Button_MoveClick(QObject *sender) override;
     void BatchReview();
     void BatchMove();
     void BatchDelete();
 
 protected:
-    void resizeEvent(QResizeEvent *e) override;
+    void openCategoryList() override;
 
 private:
     void buildComponents();
-    void showConditionLine();
     int nodeLevel(QTreeWidgetItem *node) const;
     bool seesEveryType() const;
     void openRecordDialog(bool add, bool edit);

@@ -10,23 +10,13 @@
 // A child window of the main window, registered as "IntoArchiveForm" (RegisterIntakeWindows);
 // the open one is IntakeWindow, through which the staging record dialog verifies.
 
-#include "archive/ArchiveFieldsUnit.h"
-#include "frame/ZQDFormUnit.h"
+#include "archive/CategoryListFormUnit.h"
 #include "intake/IntakeFieldsUnit.h"
 
 #include <QPointer>
-#include <QVariantMap>
 #include <memory>
 
-class QTreeWidgetItem;
-class TFindFormDialog;
-class TSelectArchivesTypeForm;
 class TStagedVerifier;
-class TZQ3DLabel;
-class TZQNDBGrid;
-class TZQThread;
-class TZQTreeView;
-namespace db { class Query; class UpdateSql; }
 
 // What a verification works on: the staged record is the current row of Staged.
 struct TVerifyBindings {
@@ -37,46 +27,19 @@ struct TVerifyBindings {
     TZQThread *Progress = nullptr;
 };
 
-class TIntoArchiveForm : public TZQDForm {
+class TIntoArchiveForm : public TCategoryListForm {
     Q_OBJECT
 public:
     explicit TIntoArchiveForm(QWidget *owner = nullptr);
     ~TIntoArchiveForm() override;
 
-    // ---- components (besides the base's tool bar, Query, UpdateSQL1 and DS)
-    ui::ToolButton *Button_Move;    // "关闭F12" (button_close moves)
-    db::Query *QyArchiveType;
-    TZQQuery *QyFieldName;
-    db::UpdateSql *UPFieldName;
+    // ---- components (besides the base's; button_close moves)
     TZQQuery *QyInto;               // verified records are appended here
     TZQQuery *QyPicture, *QyFile;   // their pictures and documents
-    ui::Panel *PanelTree;
-    TZQTreeView *ZQTreeView;
-    ui::Panel *PanelList;
-    ui::Panel *Panel4;
-    TZQ3DLabel *ZQ3DLabel1;
     TZQNDBGrid *DBGridShow;         // in front while the list is opened again
-    TZQNDBGrid *DBGrid1;
-    ui::Panel *Panel3;
     ui::Label *Label1;
-    TFindFormDialog *FindFormDialog;
-    TZQThread *ZQThread;
 
     // ---- the window's state
-    bool AutoNumbered = false;
-    bool TreeLoading = true;
-    QString TypeId;
-    QString TypeName;
-    QTreeWidgetItem *SelectedNode = nullptr;
-    QString OpenedTypeId;
-    QString TypeCondition;          // with its values bound (TypeParams)
-    QVariantMap TypeParams;
-    QString FindWhere;
-    QString FindCaption;
-    QString SortOrder;
-    bool QueryCurrent = false;
-    TSelectArchivesTypeForm *TypeChooser = nullptr;
-    TArchiveFieldArrays Fields;
     TIntakeCaptions Captions;
     // The folder the files named by staged records are taken from (asked when a verification
     // starts; the folder of the last imported workbook at first).
@@ -88,19 +51,14 @@ public:
     // ---- creation, showing, closing
     void FormCreate(QObject *sender) override;
     void FormShow(QObject *sender) override;
-    void FormDestroy(QObject *sender) override;
-    void FormKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift) override;
 
     // ---- the list
     void OpenStagingQuery();
     void FirstFind();
-    void ZQTreeViewExpanding(QObject *sender, QTreeWidgetItem *node, bool &allow);
-    void ZQTreeViewChange(QObject *sender, QTreeWidgetItem *node);
-    void button_findClick(QObject *sender);
-    void FindFormDialogPopupWindow(QString &value, QString &id, QString &fieldName);
-    void button_printClick(QObject *sender);
-    void DSStateChange(QObject *sender);
-    void Panel3Resize();
+    void ZQTreeViewExpanding(QObject *sender, QTreeWidgetItem *node, bool &allow) override;
+    void button_printClick(QObject *sender) override;
+    void DSStateChange(QObject *sender) override;
+    void Panel3Resize() override;
 
     // ---- the configuration
     void SeedDefaultFields();
@@ -111,13 +69,13 @@ public:
     // ---- record commands
     void button_addClick(QObject *sender) override;
     void button_editClick(QObject *sender) override;
-    void DBGrid1DblClick(QObject *sender);
+    void DBGrid1DblClick(QObject *sender) override;
     void button_closeClick(QObject *sender) override;   // "移动"
-    void Button_MoveClick(QObject *sender);             // "关闭F12"
+    void Button_MoveClick(QObject *sender) override;    // "关闭F12"
 
     // ---- verification
     void button_checkClick(QObject *sender) override;
-    void Button_OtherClick(QObject *sender);
+    void Button_OtherClick(QObject *sender) override;
     // Verifies the current row of the bindings' staged dataset into the archive with its
     // pictures and documents; true when the record was verified (its staged row deleted).
     // The files are taken from inside BaseFolder (askFolder: ask for it first when the record
@@ -130,11 +88,10 @@ public:
     TStagedVerifier &Verifier();
 
 protected:
-    void resizeEvent(QResizeEvent *e) override;
+    void openCategoryList() override;
 
 private:
     void buildComponents();
-    void showConditionLine();
     TSelectArchivesTypeForm *typeChooser();
     void openRecordDialog(bool startInEdit);
     bool treeIsEmpty() const;
