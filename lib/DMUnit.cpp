@@ -153,10 +153,20 @@ void ConnectionRoadFailed()
     DatabaseFailed = true;
 }
 
-TDM::TDM(QObject *owner) : QObject(owner)
+TDataModuleBase::TDataModuleBase(QObject *owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("DM"));
     MainDatabase = CreateMainDatabase(this);
+}
+
+void TDataModuleBase::DataModuleDestroy()
+{
+    if (MainDatabase)
+        MainDatabase->close();
+}
+
+TDM::TDM(QObject *owner) : TDataModuleBase(owner)
+{
     DM = this;
     DataModuleCreate();
 }
@@ -166,12 +176,6 @@ TDM::~TDM()
     DataModuleDestroy();
     if (DM == this)
         DM = nullptr;
-}
-
-void TDM::DataModuleDestroy()
-{
-    if (MainDatabase)
-        MainDatabase->close();
 }
 
 void SplitServerName(const QString &serverName, QString &host, QString &suffix)
@@ -211,41 +215,55 @@ bool ConnectToServer(db::Database &database)
     return !ServerAddress.isEmpty() && tryConnect(database, ServerBlock(ServerAddress));
 }
 
-void TDM::DataModuleCreate()
+TArchiveRoad OpenArchiveDatabase(db::Database &database, int archiveAttempts)
 {
-    db::Database &database = *MainDatabase;
-
     // The alias: left alone when it exists, else created with the embedded default.
     if (!EnsureDatabaseAlias(database)) {
         DatabaseFailed = true;
-        return;
+        return TArchiveRoad::GaveUp;
     }
 
     // First connect by the stored name, else by the address its host part resolves to.
     if (!ConnectToServer(database)) {
         ConnectionRoadFailed();
-        return;
+        return TArchiveRoad::GaveUp;
     }
 
     // The archive database.
     database.setKeepConnection(true);
-    if (!tryConnect(database, ArchiveBlock())) {
-        // Missing: create it (no date comparison on this path).
-        if (CreateDatabaseIfMissing(database)) {
+    for (int attempt = 0; attempt < archiveAttempts; ++attempt) {
+        if (tryConnect(database, ArchiveBlock())) {
             ReadServerDate();
-        } else {
-            ConnectionRoadFailed();
+            return TArchiveRoad::Opened;
         }
-        return;
     }
+    // Missing: create it.
+    if (CreateDatabaseIfMissing(database)) {
+        ReadServerDate();
+        return TArchiveRoad::Created;
+    }
+    return TArchiveRoad::Missing;
+}
 
-    // Connected: the server's date rules.
-    ReadServerDate();
-    const QString local = localDate();
-    if (local != CurrentDate)
-        MessageWarn(QStringLiteral("服务器系统日期是：") + CurrentDate + QStringLiteral("\r\n")
-                    + QStringLiteral("本机系统日期是：") + local + QStringLiteral("\r\n")
-                    + QStringLiteral("服务器系统日期与本机系统日期不同，本软件中保存数据的日期以服务器系统日期为依据"));
+void TDM::DataModuleCreate()
+{
+    switch (OpenArchiveDatabase(*MainDatabase, 1)) {
+    case TArchiveRoad::Opened: {
+        // The server's date rules (no comparison for a database just created).
+        const QString local = localDate();
+        if (local != CurrentDate)
+            MessageWarn(QStringLiteral("服务器系统日期是：") + CurrentDate + QStringLiteral("\r\n")
+                        + QStringLiteral("本机系统日期是：") + local + QStringLiteral("\r\n")
+                        + QStringLiteral("服务器系统日期与本机系统日期不同，本软件中保存数据的日期以服务器系统日期为依据"));
+        break;
+    }
+    case TArchiveRoad::Missing:
+        ConnectionRoadFailed();
+        break;
+    case TArchiveRoad::Created:
+    case TArchiveRoad::GaveUp:
+        break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,8 +12,9 @@
 //    creates its file.
 //
 // EnsureDatabaseAlias, ReadConnectionSettings, EditConnectionSettings, CreateDatabaseIfMissing,
-// CreateDatabase and ReadServerDate belong to the common routines; the file server's own data module runs its
-// variant of the road with them.
+// CreateDatabase and ReadServerDate belong to the common routines; both programs' data modules
+// (TDataModuleBase) take the road through OpenArchiveDatabase and differ only in what they do
+// at its end.
 
 #include <QObject>
 #include <QString>
@@ -29,7 +30,20 @@ inline const QString DossaroAliasName = QStringLiteral("DossaroSQLLink");
 QString ArchiveDatabaseName();
 void SetArchiveDatabaseNameForTesting(const QString &name);   // empty restores the real name
 
-class TDM : public QObject {
+// What both programs' data modules are: the object "DM" owning MainDatabase (made by
+// CreateMainDatabase), which DataModuleDestroy closes.
+class TDataModuleBase : public QObject {
+    Q_OBJECT
+public:
+    db::Database *MainDatabase = nullptr;
+
+    void DataModuleDestroy();
+
+protected:
+    explicit TDataModuleBase(QObject *owner);
+};
+
+class TDM : public TDataModuleBase {
     Q_OBJECT
 public:
     // Creates MainDatabase and runs the connection road (DataModuleCreate): afterwards
@@ -37,17 +51,13 @@ public:
     explicit TDM(QObject *owner = nullptr);
     ~TDM() override;
 
-    db::Database *MainDatabase = nullptr;
-
     void DataModuleCreate();
-    void DataModuleDestroy();
 };
 
 // The data module of the running program (set while a TDM exists).
 extern TDM *DM;
 
-// The steps that both programs' data modules share (the file server's runs its variant of the
-// road with the routines below):
+// The steps that both programs' data modules share:
 // MainDatabase as a data module makes it: alias "DossaroSQLLink", database name
 // "DossaroSQLDataBase", no login prompt, owned by the data module.
 db::Database *CreateMainDatabase(QObject *owner);
@@ -81,6 +91,20 @@ QString ResolveServerAddress(const QString &serverName);
 // Connects the database with these parameters under the wait cursor; false (nothing shown)
 // when it fails.
 bool ConnectWith(db::Database &database, const QStringList &params);
+
+// How the connection road ended (OpenArchiveDatabase).
+enum class TArchiveRoad {
+    Opened,     // the archive database is open
+    Created,    // it was missing and is created with its schema, and open
+    Missing,    // it could be neither opened nor created: the caller gives up (ConnectionRoadFailed)
+    GaveUp,     // the alias or the database server failed: said, and DatabaseFailed is set
+};
+// The connection road both programs take: the alias (EnsureDatabaseAlias), the database server
+// by its stored name or the address it resolves to (ConnectToServer, ConnectionRoadFailed when
+// neither connects), then the archive database, kept connected, in archiveAttempts tries, and
+// created when missing (CreateDatabaseIfMissing). Opened and Created have read the server's date
+// (ReadServerDate).
+TArchiveRoad OpenArchiveDatabase(db::Database &database, int archiveAttempts);
 // The first connect of the connection road: by the stored ServerName, else by the address its
 // host part resolves to. ServerAddress keeps the text that connected; false (nothing shown)
 // when neither connects.

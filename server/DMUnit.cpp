@@ -18,10 +18,8 @@ namespace depot {
 
 TDM *DM = nullptr;
 
-TDM::TDM(QObject *owner) : QObject(owner)
+TDM::TDM(QObject *owner) : TDataModuleBase(owner)
 {
-    setObjectName(QStringLiteral("DM"));
-    MainDatabase = CreateMainDatabase(this);
     DM = this;
     DataModuleCreate();
 }
@@ -33,48 +31,27 @@ TDM::~TDM()
         DM = nullptr;
 }
 
-void TDM::DataModuleDestroy()
-{
-    if (MainDatabase)
-        MainDatabase->close();
-}
-
-bool TDM::connectArchive()
-{
-    db::Database &database = *MainDatabase;
-    database.setKeepConnection(true);
-    if (ConnectWith(database, ArchiveBlock()))
-        return true;
-    return ConnectWith(database, ArchiveBlock());   // a second attempt
-}
-
 void TDM::DataModuleCreate()
 {
-    db::Database &database = *MainDatabase;
-    if (!EnsureDatabaseAlias(database)) {
-        DatabaseFailed = true;
-        return;
-    }
-    if (!ConnectToServer(database)) {
-        ConnectionRoadFailed();
-        return;
-    }
-    // The server's date sets the program's date settings too; it is not compared here.
-    if (connectArchive()) {
-        ReadServerDate();
+    // The archive database gets a second attempt; the server's date sets the program's date
+    // settings too, it is not compared here.
+    switch (OpenArchiveDatabase(*MainDatabase, 2)) {
+    case TArchiveRoad::Opened:
         CheckFileServerSettings();
-        return;
-    }
-    if (CreateDatabaseIfMissing(database)) {
-        ReadServerDate();
+        break;
+    case TArchiveRoad::Created:
         if (!CheckFileServerSettings()) {
-            database.close();
+            MainDatabase->close();
             DatabaseFailed = true;
         }
-        return;
+        break;
+    case TArchiveRoad::Missing:
+        MainDatabase->close();
+        ConnectionRoadFailed();
+        break;
+    case TArchiveRoad::GaveUp:
+        break;
     }
-    database.close();
-    ConnectionRoadFailed();
 }
 
 QString TDM::LocalIp()

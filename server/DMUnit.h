@@ -3,32 +3,26 @@
 // followed by the check of the file server's settings, which makes sure that a storage folder
 // is set and writes the endpoint row that the clients read (ZQ_ARCHIVE_SERVER_TABLE).
 
+#include "lib/DMUnit.h"
+
 #include <QObject>
 #include <QString>
 
-namespace db { class Database; }
-
 namespace depot {
 
-class TDM : public QObject {
+class TDM : public TDataModuleBase {
     Q_OBJECT
 public:
     // Creates MainDatabase and runs DataModuleCreate.
     explicit TDM(QObject *owner = nullptr);
     ~TDM() override;
 
-    db::Database *MainDatabase = nullptr;
-
     void DataModuleCreate();
-    void DataModuleDestroy();
     bool CheckFileServerSettings();
     // The dotted address of ServerName's host, trimmed (empty when it does not resolve).
     QString GetDatabaseHostIp();
     // The machine's first local IPv4 address.
     QString LocalIp();
-
-private:
-    bool connectArchive();
 };
 
 // The data module of the running file server.
