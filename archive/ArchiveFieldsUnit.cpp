@@ -247,24 +247,9 @@ void SeedDefaultFields(TZQQuery &fieldQuery)
     fieldQuery.OpenData();
     if (!fieldQuery.isEmpty())
         return;
-    for (const TDefaultFieldRow &row : DefaultFieldRows(TFieldKind::Master)) {
-        try {
-            fieldQuery.AppendData();
-            fieldQuery.fieldByName(QStringLiteral("FIELD_NAME")).setAsString(row.Name);
-            fieldQuery.fieldByName(QStringLiteral("FIELD_DISPLAY_NAME")).setAsString(row.DisplayName);
-            fieldQuery.fieldByName(QStringLiteral("FIELD_TYPE")).setAsString(row.FieldType);
-            fieldQuery.fieldByName(QStringLiteral("FIELD_FIND_TYPE")).setAsString(row.FindType);
-            fieldQuery.fieldByName(QStringLiteral("FIELD_WIDTH")).setAsInteger(row.Width);
-            fieldQuery.fieldByName(QStringLiteral("FIELD_DISPLAY_WIDTH")).setAsInteger(row.DisplayWidth);
-            fieldQuery.fieldByName(QStringLiteral("FIELD_ORDER")).setAsInteger(row.Order);
-            fieldQuery.fieldByName(QStringLiteral("FIELD_ORDER_TYPE")).setAsString(row.OrderType);
-            fieldQuery.SaveData();
-        } catch (...) {
-            if (fieldQuery.state() == db::dsInsert || fieldQuery.state() == db::dsEdit)
-                fieldQuery.CancelData();
-            throw;
-        }
-    }
+    SeedDefaultFieldRows(*fieldQuery.database(), TFieldKind::Master);
+    fieldQuery.CloseData();
+    fieldQuery.OpenData();
 }
 
 void ApplyFieldOrder(TZQQuery &query, db::Query &rows)

@@ -52,7 +52,8 @@ void BuildArchiveCheckRules(TCheckDataArray &rules, int numberingMode,
 void BuildArchiveInsertRules(TInsertDataArray &rules, bool autoNumbered);
 void BuildArchiveEditRules(TEditDataArray &rules);
 
-// Opens the configuration query and writes the default rows when the table is empty.
+// Opens the configuration query; on an empty table writes the default rows (once, whichever
+// desktops open at the same time) and reads them.
 void SeedDefaultFields(TZQQuery &fieldQuery);
 
 // Closes the list query and orders and shows its fields by the configuration rows (or by the

@@ -84,26 +84,10 @@ bool seedRows(TZQQuery &q, TFieldKind kind)
 {
     if (!q.isEmpty())
         return false;
-    try {
-        for (const TDefaultFieldRow &r : DefaultFieldRows(kind)) {
-            q.AppendData();
-            q.fieldByName(QStringLiteral("FIELD_NAME")).setAsString(r.Name);
-            q.fieldByName(QStringLiteral("FIELD_DISPLAY_NAME")).setAsString(r.DisplayName);
-            q.fieldByName(QStringLiteral("FIELD_TYPE")).setAsString(r.FieldType);
-            q.fieldByName(QStringLiteral("FIELD_FIND_TYPE")).setAsString(r.FindType);
-            q.fieldByName(QStringLiteral("FIELD_WIDTH")).setAsString(QString::number(r.Width));
-            q.fieldByName(QStringLiteral("FIELD_DISPLAY_WIDTH")).setAsString(QString::number(r.DisplayWidth));
-            q.fieldByName(QStringLiteral("FIELD_ORDER")).setAsString(QString::number(r.Order));
-            if (!r.OrderType.isEmpty())
-                q.fieldByName(QStringLiteral("FIELD_ORDER_TYPE")).setAsString(r.OrderType);
-            q.SaveData();
-        }
-    } catch (...) {
-        if (q.state() == db::dsInsert || q.state() == db::dsEdit)
-            q.CancelData();
-        throw;
-    }
-    return true;
+    const bool written = SeedDefaultFieldRows(*q.database(), kind);
+    q.CloseData();
+    q.OpenData();
+    return written;
 }
 
 } // namespace

@@ -67,7 +67,8 @@ void FillFieldConfigUpdateSql(db::UpdateSql &update, const QString &tableName);
 QString FieldConfigSql(const QString &tableName);
 
 // Writes the default rows into the configuration table behind the open query when it holds
-// none, one row after another through the query's own append and save; a row left unsaved by
-// a failure is cancelled and the failure passes on. True when rows were written.
+// none (lib's SeedDefaultFieldRows, under the table's lock, so that desktops opening at once
+// write them once) and reads the table again; a failure passes on with the table as it was.
+// True when this call wrote the rows.
 bool SeedDetailFieldRows(TZQQuery &fieldQuery);
 bool SeedMasterFieldRows(TZQQuery &fieldQuery);

@@ -1,6 +1,8 @@
 #include "lib/FieldConfigUnit.h"
 
+#include "lib/NumberingLockUnit.h"
 #include "lib/ZQFileUnit.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 
 #include <QHash>
@@ -111,6 +113,30 @@ const QList<TDefaultFieldRow> &DefaultFieldRows(TFieldKind kind)
         {QStringLiteral("DETAIL_TEXT_NOTE"), QStringLiteral("备注"), QStringLiteral("String"), QStringLiteral("T"), 255, 120,
          29, {}}};
     return kind == TFieldKind::Master ? master : detail;
+}
+
+bool SeedDefaultFieldRows(db::Database &database, TFieldKind kind)
+{
+    const QString table = FieldConfigTable(kind);
+    TNumberingTransaction seeding(database, {table});
+    if (database.queryValue(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt() > 0) {
+        seeding.Commit();
+        return false;
+    }
+    const QString insert = QStringLiteral("INSERT INTO ") + table
+        + QStringLiteral(" (FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, FIELD_FIND_TYPE, FIELD_WIDTH, "
+                         "FIELD_DISPLAY_WIDTH, FIELD_ORDER, FIELD_ORDER_TYPE) VALUES (:N, :D, :T, :F, :W, :DW, :O, :OT)");
+    for (const TDefaultFieldRow &r : DefaultFieldRows(kind))
+        database.execute(insert, {{QStringLiteral("N"), r.Name},
+                                  {QStringLiteral("D"), r.DisplayName},
+                                  {QStringLiteral("T"), r.FieldType},
+                                  {QStringLiteral("F"), r.FindType},
+                                  {QStringLiteral("W"), r.Width},
+                                  {QStringLiteral("DW"), r.DisplayWidth},
+                                  {QStringLiteral("O"), r.Order},
+                                  {QStringLiteral("OT"), r.OrderType.isEmpty() ? QVariant() : QVariant(r.OrderType)}});
+    seeding.Commit();
+    return true;
 }
 
 QString *FieldCaptionGlobal(TFieldKind kind, const QString &columnName)

@@ -7,7 +7,10 @@
 #include <QList>
 #include <QString>
 
-namespace db { class Query; }
+namespace db {
+class Database;
+class Query;
+}
 
 enum class TFieldKind { Master, Detail };
 
@@ -51,6 +54,11 @@ struct TDefaultFieldRow {
 // The rows a window writes into an empty configuration table of the kind (six master rows,
 // three detail rows), in the order they are written.
 const QList<TDefaultFieldRow> &DefaultFieldRows(TFieldKind kind);
+// Writes the default rows into the kind's configuration table when it holds none, in one
+// transaction under the lock of the table's numbering scope (its name): desktops that open their
+// first window at once look again once they hold it, and those that find rows read them. True
+// when this call wrote them; a failure passes on with the table as it was.
+bool SeedDefaultFieldRows(db::Database &database, TFieldKind kind);
 
 // The caption global of a column of the kind, or nullptr for a name that is none of its 31.
 QString *FieldCaptionGlobal(TFieldKind kind, const QString &columnName);

@@ -166,16 +166,11 @@ void TDeleteArchivesForm::FormShow(QObject *sender)
     QyFieldName->sql().setText(QStringLiteral("SELECT * FROM SYS_ARCHIVE_FIELD_TABLE  ORDER BY FIELD_ORDER"));
     QyFieldName->open();
     if (QyFieldName->isEmpty()) {
-        for (const TDefaultFieldRow &r : DefaultFieldRows(TFieldKind::Master))
-            ExecSql(DossaroSQLDataBase,
-                    QStringLiteral("INSERT INTO SYS_ARCHIVE_FIELD_TABLE (FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, "
-                                   "FIELD_FIND_TYPE, FIELD_WIDTH, FIELD_DISPLAY_WIDTH, FIELD_ORDER, FIELD_ORDER_TYPE) "
-                                   "VALUES (:NAME, :CAPTION, :TYPE, :FIND, :WIDTH, :DISPLAY, :SLOT, :SORT)"),
-                    {{QStringLiteral("NAME"), r.Name}, {QStringLiteral("CAPTION"), r.DisplayName},
-                     {QStringLiteral("TYPE"), r.FieldType}, {QStringLiteral("FIND"), r.FindType},
-                     {QStringLiteral("WIDTH"), r.Width}, {QStringLiteral("DISPLAY"), r.DisplayWidth},
-                     {QStringLiteral("SLOT"), r.Order},
-                     {QStringLiteral("SORT"), r.OrderType.isEmpty() ? QVariant() : QVariant(r.OrderType)}});
+        try {
+            SeedDefaultFieldRows(*QyFieldName->database(), TFieldKind::Master);
+        } catch (const std::exception &) {
+            // the window goes on with the rows it reads, as without the defaults
+        }
         QyFieldName->close();
         QyFieldName->open();
     }

@@ -5,20 +5,17 @@
 // default of 100, and the names they carry there; what a desktop that the server refuses further
 // connections opens and is told.
 #include "archive/ArchiveWindows.h"
-#include "components/SelectItemFormUnit.h"
 #include "components/ZQEditUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "components/ZQTreeViewUnit.h"
 #include "display/DisplayWindows.h"
 #include "documents/DocumentsWindows.h"
 #include "frame/DossaroMainUnit.h"
-#include "frame/LogonFormUnit.h"
 #include "frame/MainFormUnit.h"
 #include "frame/ZQBaseFormUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/DMUnit.h"
 #include "lib/FieldConfigUnit.h"
-#include "lib/FindFormUnit.h"
 #include "lib/PasswordHashUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/ZQFun.h"
@@ -28,19 +25,17 @@
 #include "platform/ui/Interaction.h"
 #include "server/DossdepotMain.h"
 #include "server/MainUnit.h"
+#include "tests/apps/DeskUser.h"
 #include "tests/support/DMUnitFixture.h"
 #include "tests/support/Desktops.h"
 #include "tests/support/Postgres.h"
 #include "tests/support/fileserver/FileServer.h"
 
 #include <QCoreApplication>
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QMap>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
@@ -48,64 +43,14 @@
 
 namespace {
 
+using desktest::DeskUser;
+using desktest::pump;
+
 // More than a list reads whole for its footers, so that the archive window's list stays open.
 constexpr int Archives = 20000;
 constexpr int IdleMs = 400;   // the side connections' idle time in the desktops
 
 // ---------------------------------------------------------------- the desktop's part
-
-// What a user answers on the way: the logon with the seeded administrator, "全部数据" in a
-// find dialog, the first choice of a choice dialog, the first button of a message box.
-class DeskUser : public ui::Interaction {
-public:
-    DeskUser() { m_previous = ui::setInteraction(this); }
-    ~DeskUser() override { ui::setInteraction(m_previous); }
-    int messageBox(const ui::MessageRequest &r) override
-    {
-        testsupport::report(QStringLiteral("message ") + r.text.simplified());
-        if (r.buttons & ui::mbOK) return ui::mrOk;
-        if (r.buttons & ui::mbYes) return ui::mrYes;
-        return ui::mrCancel;
-    }
-    ui::FileAnswer fileDialog(const ui::FileRequest &) override { return {}; }
-    std::optional<QColor> colorDialog(QWidget *, const QColor &) override { return std::nullopt; }
-    bool printerDialog(const ui::PrinterRequest &) override { return false; }
-    int runModal(QDialog *form) override
-    {
-        form->show();
-        QCoreApplication::processEvents();
-        if (auto *logon = qobject_cast<TLogonForm *>(form)) {
-            logon->UserIDBox->setText(QStringLiteral("A01"));
-            logon->PasswordEdit->setText(QStringLiteral("pw"));
-            logon->ButtonOK->performClick();
-            return logon->modalResult();
-        }
-        if (auto *find = qobject_cast<TZQFindForm *>(form)) {
-            find->AllDataButtonClick();
-            return find->modalResult();
-        }
-        if (auto *choice = qobject_cast<TSelectItemForm *>(form)) {
-            choice->RadioGroup->setItemIndex(0);
-            choice->Button1Click(choice);
-            return choice->modalResult();
-        }
-        testsupport::report(QStringLiteral("form ") + QString::fromLatin1(form->metaObject()->className()));
-        return ui::mrCancel;
-    }
-
-private:
-    ui::Interaction *m_previous = nullptr;
-};
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
 
 // The settings a desktop's machine has: the alias of the shared server, the connection
 // settings, and the archive database of the calling test.
@@ -270,17 +215,6 @@ protected:
                                  "VALUES ('A001', :PORT, :DIR)"),
                   {{QStringLiteral("PORT"), QString::number(testsupport::freeTcpPort())},
                    {QStringLiteral("DIR"), store.path()}});
-        // the archive window's columns, as its first opening writes them into the empty table (the
-        // desktops here open it at the same moment, and their first openings would race to write them)
-        for (const TDefaultFieldRow &row : DefaultFieldRows(TFieldKind::Master))
-            d.execute(QStringLiteral("INSERT INTO SYS_ARCHIVE_FIELD_TABLE (FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, "
-                                     "FIELD_FIND_TYPE, FIELD_WIDTH, FIELD_DISPLAY_WIDTH, FIELD_ORDER, FIELD_ORDER_TYPE) "
-                                     "VALUES (:N, :D, :T, :F, :W, :DW, :O, :OT)"),
-                      {{QStringLiteral("N"), row.Name}, {QStringLiteral("D"), row.DisplayName},
-                       {QStringLiteral("T"), row.FieldType}, {QStringLiteral("F"), row.FindType},
-                       {QStringLiteral("W"), row.Width}, {QStringLiteral("DW"), row.DisplayWidth},
-                       {QStringLiteral("O"), row.Order},
-                       {QStringLiteral("OT"), row.OrderType.isEmpty() ? QVariant() : QVariant(row.OrderType)}});
         // long lists: archives, their details and their lendings
         const QString n = QString::number(Archives);
         d.execute(QStringLiteral("INSERT INTO ZQ_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
@@ -420,6 +354,9 @@ TEST_F(DesktopConnections, ThirtyDesktopsWithTheirArchiveWindowsFitWithinTheDefa
     EXPECT_LE(30 * perDesk + depot + Administrator, MaxConnections - Reserved);
     for (int i = 1; i <= Desks; ++i)
         EXPECT_TRUE(window(runs[i], "ArchiveForm").startsWith(whole())) << runs[i].output.toStdString();
+    // their first openings on the empty field table wrote its columns once
+    EXPECT_EQ(scratch->database().queryValue(QStringLiteral("SELECT COUNT(*) FROM SYS_ARCHIVE_FIELD_TABLE")).toInt(),
+              DefaultFieldRows(TFieldKind::Master).size());
 }
 
 // A login the server allows few connections (a full server, for its desktops; the file server

@@ -380,16 +380,21 @@ TEST_P(DetailFields, DefaultRowsGoOnlyIntoEmptyTables)
     EXPECT_TRUE(responder.shown().isEmpty());
 }
 
-TEST_P(DetailFields, AFailedDefaultRowIsCancelledAndReported)
+// Another workstation wrote the configuration after this window read the table empty: the
+// window reads what it wrote and writes nothing beside it, no row twice and no error.
+TEST_P(DetailFields, RowsAnotherWorkstationWroteMeanwhileAreReadNotWrittenAgain)
 {
     Responder responder;
     db::UpdateSql update;
     auto detail = configQuery(true, update);
-    // The name row collides with a row another workstation wrote meanwhile.
+    ASSERT_TRUE(detail->isEmpty());
     other->execute("INSERT INTO SYS_ARCHIVE_DETAIL_FIELD_TABLE (FIELD_NAME, FIELD_ORDER) VALUES ('DETAIL_ARCHIVE_NAME', 99)");
-    EXPECT_ANY_THROW(SeedDetailFieldRows(*detail));
+    EXPECT_FALSE(SeedDetailFieldRows(*detail));
     EXPECT_EQ(detail->state(), db::dsBrowse);
-    EXPECT_EQ(count("SYS_ARCHIVE_DETAIL_FIELD_TABLE"), 2);   // the number row saved before stays
+    EXPECT_EQ(count("SYS_ARCHIVE_DETAIL_FIELD_TABLE"), 1);
+    EXPECT_EQ(detail->recordCount(), 1);
+    EXPECT_EQ(detail->fieldByName("FIELD_ORDER").asInteger(), 99);
+    EXPECT_TRUE(responder.shown().isEmpty());
 }
 
 DISPLAY_BOTH_BACKENDS(DetailFields);
