@@ -126,6 +126,7 @@ bool isSqliteDatabase(const QString &path)
         check.setDatabaseName(path);
         check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (check.open()) {
+            db::Database::prepareSqliteConnection(check);   // the check compares by the text collation
             QSqlQuery q(check);
             ok = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next()
                  && q.value(0).toString() == QLatin1String("ok");

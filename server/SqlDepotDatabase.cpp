@@ -35,6 +35,8 @@ std::unique_ptr<SqlDepotDatabase> SqlDepotDatabase::cloneOf(const QString &conne
     db->m_ownedName = name;
     if (!clone.open())
         db->setUnreachable(clone.isValid() ? clone.lastError().text() : QStringLiteral("No connection named ") + connectionName);
+    else
+        db->prepareOpened();
     return db;
 }
 
@@ -65,12 +67,21 @@ void SqlDepotDatabase::setUnreachable(const QString &reason)
     m_unreachable = reason;
 }
 
+void SqlDepotDatabase::prepareOpened()
+{
+    // each new SQLite connection needs the schema's width checks and text collation
+    if (m_connection.driverName() == QLatin1String("QSQLITE"))
+        db::Database::prepareSqliteConnection(m_connection);
+}
+
 bool SqlDepotDatabase::reopen()
 {
     m_sinceAttempt.start();
     m_connection.close();
-    if (m_connection.open())
+    if (m_connection.open()) {
+        prepareOpened();
         return true;
+    }
     setUnreachable(m_connection.isValid() ? m_connection.lastError().text().trimmed()
                                           : QStringLiteral("No database connection"));
     return false;

@@ -43,6 +43,7 @@ private:
     // Runs a step of statements on the connection, with the new connection described above.
     void attempt(const std::function<void()> &step);
     bool reopen();
+    void prepareOpened();
     void setUnreachable(const QString &reason);
 
     QSqlDatabase m_connection;

@@ -149,7 +149,7 @@ const QString kTypes[2] = {QStringLiteral("001001"), QStringLiteral("002001")};
 const QString kPlainList = QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID");
 // The statements the window runs on SQLite, where text comparisons are case-insensitive.
 const QString kPlainType = QStringLiteral(
-    "SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE substr(ARCHIVE_TYPE_ID, 1, 6) COLLATE NOCASE = '%1' ORDER BY ARCHIVE_ID");
+    "SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE substr(ARCHIVE_TYPE_ID, 1, 6) COLLATE ZH_NOCASE = '%1' ORDER BY ARCHIVE_ID");
 
 // The plain Qt view over the same statements, on a connection of its own.
 class PlainSide {
@@ -161,6 +161,7 @@ public:
         c.open();
         // the same helper for a large sort as the window's connections
         db::allowSqliteSortThreads(db::sqliteHandle(c));
+        db::Database::prepareSqliteConnection(c);   // the text columns' collation
     }
     ~PlainSide()
     {

@@ -100,6 +100,8 @@ public:
         if (backend == db::Backend::SQLite) {
             sqlite3_open_v2(file.toUtf8().constData(), &m_lite, SQLITE_OPEN_READONLY, nullptr);
             sqlite3_open_v2(file.toUtf8().constData(), &m_lean, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+            db::Database::prepareSqliteHandle(m_lite);   // the text columns' collation
+            db::Database::prepareSqliteHandle(m_lean);
         } else {
             const QByteArray info = pgParams.join(QLatin1Char(' ')).toUtf8();
             m_pg = PQconnectdb(info.constData());

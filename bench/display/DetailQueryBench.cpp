@@ -124,6 +124,7 @@ void benchPlain(db::Database &d, Figures &f)
         c.setDatabaseName(d.connectedDatabase());
         c.open();
         db::allowSqliteSortThreads(db::sqliteHandle(c));   // as the project's connections
+        db::Database::prepareSqliteConnection(c);   // the text columns' collation
         auto *view = new QTableView;
         view->resize(1014, 690);
         auto *model = new QSqlQueryModel(view);

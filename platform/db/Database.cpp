@@ -889,6 +889,7 @@ int Database::runDatabaseCommand(const Translation &t, const QVariantMap &params
 }
 
 void Database::prepareSqliteConnection(const QSqlDatabase &connection) { registerSqliteFunctions(sqliteHandle(connection)); }
+void Database::prepareSqliteHandle(sqlite3 *handle) { registerSqliteFunctions(handle); }
 
 namespace {
 const QString StatementSavepoint = QStringLiteral("dossaro_stmt");

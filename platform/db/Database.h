@@ -35,6 +35,8 @@
 
 class QTimer;
 
+struct sqlite3;
+
 namespace db {
 
 class Query;
@@ -100,8 +102,11 @@ public:
     QString translate(const QString &sql) const;
 
     // Gives a raw QSQLITE connection of one of our files what its schema needs (the gbk_width
-    // function of the width checks); without it such a connection can read but not write them.
+    // function of the width checks, the collation of the text columns); without them such a
+    // connection cannot write the tables, nor compare or order their texts.
     static void prepareSqliteConnection(const QSqlDatabase &connection);
+    // The same for a connection of the SQLite library itself.
+    static void prepareSqliteHandle(sqlite3 *handle);
 
     // The database registered under a database name (case-insensitive), or nullptr: one of the
     // calling thread first, a connected one before one that is not.

@@ -1,5 +1,6 @@
 #include "platform/db/ResultStream.h"
 
+#include "platform/db/Collation.h"
 #include "platform/db/Errors.h"
 #include "platform/text/Gbk.h"
 
@@ -836,9 +837,10 @@ PGconn *postgresHandle(const QSqlDatabase &connection)
 
 void registerSqliteFunctions(sqlite3 *handle)
 {
-    if (handle)
-        sqlite3_create_function_v2(handle, "gbk_width", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqliteGbkWidth,
-                                   nullptr, nullptr, nullptr);
+    if (!handle) return;
+    sqlite3_create_function_v2(handle, "gbk_width", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqliteGbkWidth,
+                               nullptr, nullptr, nullptr);
+    registerSqliteCollation(handle);
 }
 
 void allowSqliteSortThreads(sqlite3 *handle)

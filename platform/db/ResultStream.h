@@ -98,7 +98,7 @@ void closeSqliteConnection(sqlite3 *handle);
 PGconn *openPostgresConnection(const QSqlDatabase &like, const QString &applicationName);
 void closePostgresConnection(PGconn *connection);
 
-// The width function of the schema's checks, on a SQLite connection.
+// The width function of the schema's checks and the text collation, on a SQLite connection.
 void registerSqliteFunctions(sqlite3 *handle);
 
 // Lets the connection's large sorts (a long list ordered by a column without an index) use

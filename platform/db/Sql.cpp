@@ -1,6 +1,7 @@
 #include "platform/db/Sql.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/db/Collation.h"
 
 #include <QRegularExpression>
 
@@ -301,7 +302,8 @@ private:
     QString datePart(const QString &part, const QString &expr);
     QString textResult(const QString &expr) const
     {
-        return sqlite() ? expr + QStringLiteral(" COLLATE NOCASE") : QStringLiteral("CAST(") + expr + QStringLiteral(" AS citext)");
+        return sqlite() ? expr + QStringLiteral(" COLLATE ") + QLatin1String(SqliteTextCollation)
+                        : QStringLiteral("CAST(") + expr + QStringLiteral(" AS citext) COLLATE ") + QLatin1String(PostgresTextCollation);
     }
     QString string(const Tok &t, bool trim) const;
     bool textOperand(const Seq &s, int sigIndexPos, const QList<int> &si, bool before) const;
@@ -682,7 +684,7 @@ QString Translator::columnDefinition(const Seq &defIn)
     bool isText = false;
     int width = 0;
     QString out = column + QLatin1Char(' ') + typeName(type.text, args, &isText, &width);
-    if (isText && sqlite()) out += QStringLiteral(" COLLATE NOCASE");
+    if (isText) out += QStringLiteral(" COLLATE ") + QLatin1String(sqlite() ? SqliteTextCollation : PostgresTextCollation);
     // the rest: drop IDENTITY / COLLATE x / ROWGUIDCOL, wrap SQLite defaults in parentheses
     Seq rest = dropStorageWords(def.mid(restFrom));
     const QList<int> rs = sig(rest);

@@ -11,9 +11,10 @@
 // FLOAT, INT, SMALLINT, bit, image, text, IDENTITY), named constraints, defaults with
 // getdate(), CREATE INDEX.
 //
-// Text columns are made case-insensitive (SQLite: COLLATE NOCASE; PostgreSQL: citext) and get a
-// CHECK on their width in GBK bytes named "<column>_gbk_width", which the error mapping turns
-// into the "value too large" engine error. Trailing blanks: string literals and text parameters
+// Text columns are made case-insensitive and ordered by the Chinese collation (SQLite: COLLATE
+// ZH_NOCASE; PostgreSQL: citext COLLATE "zh-x-icu"; see Collation.h), as are the results of text
+// functions, and get a CHECK on their width in GBK bytes named "<column>_gbk_width", which the
+// error mapping turns into the "value too large" engine error. Trailing blanks: string literals and text parameters
 // lose their trailing blanks, so that '=' ignores them.
 
 #include "platform/db/Types.h"

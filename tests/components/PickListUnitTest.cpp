@@ -71,8 +71,9 @@ TEST_P(PickLists, EmptyValueListsEverythingSortedAndOkPicks)
     });
     QString value, state = "x";
     SelectTextField(3, value, state, QStringLiteral("保密等级"));
+    // sorted by the column: Chinese by pinyin, before Latin letters
+    EXPECT_EQ(shown, (QStringList{"公开", "机密", "绝密", "秘密", "O'Neil 档案"}));
     ASSERT_EQ(shown.size(), 5);
-    EXPECT_EQ(shown.first(), "O'Neil 档案");   // sorted by the column
     EXPECT_EQ(header, QStringLiteral("保密等级"));
     EXPECT_EQ(value, shown.at(2));
     EXPECT_EQ(state, "0");

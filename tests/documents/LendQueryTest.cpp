@@ -201,7 +201,8 @@ TEST_P(LendQuery, StatementsOrdersAndTheOverduePresetAsATable)
         {"by lend date", {}, {}, all, orders[1], {"JY-0002", "JY-0003", "JY-0001", "JY-0004", "JY-0005"}},
         {"by archive number, then lend number", {}, {}, all, orders[2],
          {"JY-0002", "JY-0005", "JY-0001", "JY-0003", "JY-0004"}},
-        {"by archive name", {}, {}, all, orders[3], {"JY-0001", "JY-0002", "JY-0005", "JY-0003", "JY-0004"}},
+        // 厂房图纸, 上级来文, 行政发文汇编: by the pinyin of the names
+        {"by archive name", {}, {}, all, orders[3], {"JY-0002", "JY-0005", "JY-0001", "JY-0003", "JY-0004"}},
         {"overdue: out with a limit before the working date", overduePreset().PresetWhere,
          overduePreset().PresetParams, all, orders[0], {"JY-0002", "JY-0003"}},
         {"not returned, as the status find gives it", "( (A.RETURN_DATE IS NULL))", {}, all, orders[0],

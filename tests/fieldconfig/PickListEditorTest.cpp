@@ -105,8 +105,7 @@ TEST_P(PickListEditor, ConfiguredForOneList)
     EXPECT_EQ(f->CheckData()[0].FailMessage, QStringLiteral("保密等级重复"));
     // The rows in value order; the grid titles the table's five columns.
     const QStringList listed = values(f);
-    EXPECT_EQ(listed.size(), 4);
-    EXPECT_EQ(listed.value(0), QStringLiteral("O'Neil 公开"));
+    EXPECT_EQ(listed, (QStringList{"机密", "绝密", "秘密", "O'Neil 公开"}));   // pinyin, then Latin
     EXPECT_EQ(f->Query->field(0).displayLabel(), QStringLiteral("保密等级"));
     EXPECT_EQ(f->Query->fieldByName("EDIT_NAME").displayLabel(), QStringLiteral("修改人员"));
     EXPECT_EQ(f->Query->fieldByName("CREATE_DATE").displayLabel(), QStringLiteral("建档日期"));

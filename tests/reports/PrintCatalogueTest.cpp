@@ -226,7 +226,7 @@ TEST_P(CatalogueEditor, ListsTheTemplatesOfItsWindowAndType)
         const char *type;
         QStringList titles;
     };
-    for (const Case &c : {Case{"M", {"年度目录", "档案资料"}}, Case{"MD", {"明细样式"}}, Case{"X", {}}}) {
+    for (const Case &c : {Case{"M", {"档案资料", "年度目录"}}, Case{"MD", {"明细样式"}}, Case{"X", {}}}) {   // by pinyin
         SCOPED_TRACE(c.type);
         open(QString::fromUtf8(c.type));
         EXPECT_EQ(listed(), c.titles);
@@ -282,7 +282,7 @@ TEST_P(CatalogueEditor, RenamesWithinTheColumnAndTheWindowsTitles)
     }
     EXPECT_TRUE(guard.allAnswered());
     // The body keeps its id; only the last title was stored.
-    EXPECT_EQ(catalogue("ArchiveForm"), QStringList({"二〇二四年度档案目录/M", "明细样式/MD", "档案资料/M"}));
+    EXPECT_EQ(catalogue("ArchiveForm"), QStringList({"档案资料/M", "二〇二四年度档案目录/M", "明细样式/MD"}));   // by pinyin
     EXPECT_EQ(body(kMaster, "BX240101080000"), QByteArray("m2"));
 }
 

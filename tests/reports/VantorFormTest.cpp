@@ -259,7 +259,7 @@ TEST_P(Designer, CatalogueTemplatesAreOpenedSavedAndSavedAsNewOnes)
     saveAs(QStringLiteral("副本二"));
     EXPECT_NE(d->TemplateId, copy1);
     EXPECT_EQ(catalogue("ArchiveForm"),
-              QStringList({"副本一/M", "副本二/M", "无模板/M", "档案资料/M"}));
+              QStringList({"档案资料/M", "副本二/M", "副本一/M", "无模板/M"}));   // by pinyin
     EXPECT_EQ(cellTexts(*body(kMaster, d->TemplateId)), cellTexts(d->ReportControl1->TemplateBytes()));
     // Later saves go to the newest copy.
     d->ReportControl1->SetSelectionText(QStringLiteral("第二份"));

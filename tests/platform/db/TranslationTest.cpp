@@ -77,7 +77,7 @@ TEST_P(Translation, TableOfCases)
         {"SELECT ID FROM ZQ_T WHERE NAME LIKE '%案'", {"B01"}},
         {"SELECT [id] FROM [dbo].[zq_t] WHERE [Id] = 'b01'", {"B01"}},
         {"SELECT ID FROM ZQ_T WHERE C = '是'", {"A0120090041"}},
-        {"SELECT NAME FROM ZQ_T WHERE NAME IS NOT NULL ORDER BY NAME", {"Alpha", "beta", "档案"}},
+        {"SELECT NAME FROM ZQ_T WHERE NAME IS NOT NULL ORDER BY NAME", {"档案", "Alpha", "beta"}},   // Chinese first
         {"SELECT ID FROM ZQ_T WHERE NAME > 'ALPHA' AND NAME < 'C' ", {"A0120090042"}},
         {"SELECT ID FROM ZQ_T WHERE ID IN ('b01', 'c01 ') ORDER BY ID", {"B01", "C01"}},
         // numbers
