@@ -15,7 +15,8 @@
 //     with nothing closed before it;
 //  5. post 10,000 rows through cached updates in one apply, against one prepared INSERT loop in
 //     one transaction;
-//  6. the memory the walk of (2) keeps (heap and resident), against the size of the data itself.
+//  6. the memory the walk of (2) keeps (heap and resident), against the size of the data itself;
+//  7. a sort of 1M Chinese names by the text collation, against code-point order (and NOCASE).
 // The machine's load is printed first and last; the ratios come last, one per line
 // ("ratio <name> <value>"), so that runs can be compared. DOSSARO_BENCH_REPEAT sets the walks of
 // (2) per side and round (default 5).
@@ -233,7 +234,7 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
     t.start();
     // DOSSARO_BENCH_PART=5 runs the cached updates alone, =2 the walk against the backend's
     // loops alone, =3 the lookups beside an open list alone, =walk the walk of the query alone
-    // (for profiling)
+    // (for profiling), =sort the sort of names alone
     const QString part = qEnvironmentVariable("DOSSARO_BENCH_PART");
     const bool walkOnly = part == QLatin1String("walk");
     const bool walkAndLoops = part == QLatin1String("2");
@@ -453,6 +454,44 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
         return;
     }
     if (walkAndLoops || lookups) return;
+    // 7. 1M names sorted by the text collation, against the same sort in code-point order (and on
+    // SQLite against NOCASE, the columns' order before the Chinese one)
+    if (all || part == QLatin1String("sort")) {
+        d.execute(QStringLiteral("CREATE TABLE NAMES_1000000 (ID INTEGER NOT NULL, NAME VARCHAR(40) NULL)"));
+        // a common surname and one or two ideographs, every tenth a Latin name
+        const QString surnames = QStringLiteral("'王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗'");
+        rawExec(d, pg ? QStringLiteral("INSERT INTO NAMES_1000000 SELECT x, CASE WHEN x % 10 = 0 THEN 'Name ' || x ELSE "
+                                       "substr(%1, 1 + x % 20, 1) || chr(19968 + CAST((x::bigint * 7919) % 20902 AS integer)) || CASE WHEN x % 3 = 0 "
+                                       "THEN chr(19968 + (x * 31) % 20902) ELSE '' END END FROM generate_series(1, 1000000) x")
+                             .arg(surnames)
+                      : QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
+                                       "INSERT INTO NAMES_1000000 SELECT x, CASE WHEN x % 10 = 0 THEN 'Name ' || x ELSE "
+                                       "substr(%1, 1 + x % 20, 1) || char(19968 + (x * 7919) % 20902) || CASE WHEN x % 3 = 0 "
+                                       "THEN char(19968 + (x * 31) % 20902) ELSE '' END END FROM c")
+                             .arg(surnames));
+        if (pg) rawExec(d, QStringLiteral("ANALYZE NAMES_1000000"));
+        const QByteArray byName = "SELECT NAME FROM NAMES_1000000 ORDER BY NAME";
+        QList<QByteArray> orders{byName, byName + (pg ? " COLLATE \"C\"" : " COLLATE BINARY")};
+        if (!pg) orders << byName + " COLLATE NOCASE";
+        RawLoop raw(backend, d.connectedDatabase(),
+                    {QStringLiteral("host=") + host, QStringLiteral("port=") + port, QStringLiteral("user=") + user,
+                     QStringLiteral("dbname=") + physical.toLower()});
+        std::vector<std::vector<double>> sortMs(orders.size());
+        for (int rep = 0; rep < 5; ++rep)
+            for (int k = 0; k < orders.size(); ++k) {
+                const int which = (k + rep) % int(orders.size());
+                t.restart();
+                raw.run(orders[which], RawLoop::Bare);
+                sortMs[which].push_back(msSince(t));
+            }
+        std::printf("7. 1M names sorted and read (median of 5): Chinese collation %.0f ms, code points %.0f ms",
+                    median(sortMs[0]), median(sortMs[1]));
+        if (!pg) std::printf(", NOCASE %.0f ms", median(sortMs[2]));
+        std::printf("\n");
+        ratios.push_back({key + "_sort_1m_names_vs_code_points", median(sortMs[0]) / median(sortMs[1])});
+        if (!pg) ratios.push_back({key + "_sort_1m_names_vs_nocase", median(sortMs[0]) / median(sortMs[2])});
+    }
+
     // 5. 10,000 rows through cached updates in one apply, against a prepared INSERT loop
     const QDateTime stamp(QDate(2026, 12, 21), QTime(10, 0));
     std::vector<double> baseMs, cachedMs;

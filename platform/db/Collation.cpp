@@ -1,12 +1,19 @@
 #include "platform/db/Collation.h"
 
+#include "platform/db/Database.h"
+
 #include <QByteArray>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtGlobal>
 #include <algorithm>
 #include <mutex>
 #include <numeric>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
+#include <unicode/utf16.h>
 #include <vector>
 
 namespace db {
@@ -20,12 +27,15 @@ constexpr char32_t HanFirst = 0x4E00, HanLast = 0x9FFF;
 // the ASCII characters and the ideographs one by one. For texts of only such characters ICU
 // compares the characters' weights one after the other, skipping the ignorable ones (rank 0),
 // so that the list sorts of names, numbers, codes and dates need not ask ICU; any other
-// character sends the two texts to ICU whole.
+// character sends the two texts to ICU whole, and so do the ideographs of the collator's
+// contractions (words weighed as one, such as 重庆 read "chong"), which are Unranked.
 struct Template {
     UCollator *collator = nullptr;
     std::vector<quint16> ascii = std::vector<quint16>(128);
     std::vector<quint16> han = std::vector<quint16>(HanLast - HanFirst + 1);
+    int context = 0;   // characters before a difference that a contraction reaching it may begin at
 };
+constexpr quint16 Unranked = 0xFFFF;
 
 void appendUtf8(QByteArray &out, char32_t c)
 {
@@ -87,6 +97,27 @@ const Template &shared()
                 ++next;
             rank(x) = next;
         }
+        // the contractions' characters (and the context of their prefix rules)
+        USet *contractions = uset_openEmpty();
+        status = U_ZERO_ERROR;
+        ucol_getContractionsAndExpansions(t.collator, contractions, nullptr, true, &status);
+        std::vector<UChar> text(64);
+        for (int k = 0; U_SUCCESS(status) && k < uset_getItemCount(contractions); ++k) {
+            UChar32 from = 0, to = 0;
+            UErrorCode itemStatus = U_ZERO_ERROR;
+            const int n = uset_getItem(contractions, k, &from, &to, text.data(), int(text.size()), &itemStatus);
+            if (n <= 0 || U_FAILURE(itemStatus))
+                continue;
+            int chars = 0;
+            for (int i = 0; i < n; ++chars) {
+                UChar32 u = 0;
+                U16_NEXT(text.data(), i, n, u);
+                if (u >= UChar32(HanFirst) && u <= UChar32(HanLast))
+                    t.han[u - HanFirst] = Unranked;
+            }
+            t.context = std::max(t.context, chars - 1);
+        }
+        uset_close(contractions);
     });
     return t;
 }
@@ -101,7 +132,7 @@ int nextRank(const Template &t, const unsigned char *p, int n, int &i)
     }
     if ((c & 0xF0) == 0xE0 && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
         const char32_t u = (char32_t(c & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | char32_t(p[i + 2] & 0x3F);
-        if (u >= HanFirst && u <= HanLast) {
+        if (u >= HanFirst && u <= HanLast && t.han[u - HanFirst] != Unranked) {
             i += 3;
             return t.han[u - HanFirst];
         }
@@ -135,6 +166,11 @@ int rankCompare(const Template &t, const unsigned char *a, int an, const unsigne
         ++i;
     while (i > 0 && ((i < an && (a[i] & 0xC0) == 0x80) || (i < bn && (b[i] & 0xC0) == 0x80)))
         --i;
+    // and as many characters before it as a contraction that reaches it may begin at
+    for (int k = 0; k < t.context && i > 0; ++k)
+        do
+            --i;
+        while (i > 0 && (a[i] & 0xC0) == 0x80);
     int j = i;
     for (;;) {
         int ra = 0, rb = 0, ia = i, jb = j;
@@ -201,6 +237,41 @@ void registerSqliteCollation(sqlite3 *handle)
 {
     if (handle)
         sqlite3_create_collation_v2(handle, SqliteTextCollation, SQLITE_UTF8, nullptr, sqliteCompare, nullptr);
+}
+
+void preparePostgresCollation(const QSqlDatabase &connection)
+{
+    QSqlQuery q(connection);
+    const QString ours = QStringLiteral(
+        "SELECT collprovider::text, collcollate FROM pg_collation WHERE collname = 'zh-x-icu' AND "
+        "collencoding IN (-1, pg_char_to_encoding(getdatabaseencoding())) ORDER BY collprovider = 'i' DESC LIMIT 1");
+    if (!q.exec(ours) || (q.next() && q.value(0).toString() == QLatin1String("i")))
+        return;
+    QString locale = q.isValid() ? q.value(1).toString() : QString();
+    if (!q.isValid()) {
+        // Without ICU: the Chinese order of the C library if the server has it, else the database's own.
+        const auto quoted = [](QString text, QChar quote) {
+            return quote + text.replace(quote, QString(2, quote)) + quote;
+        };
+        QString create;
+        if (q.exec(QStringLiteral("SELECT collname, collcollate FROM pg_collation WHERE collprovider = 'c' AND "
+                                  "lower(collname) IN ('zh_cn.utf8', 'zh_cn.utf-8') AND "
+                                  "collencoding IN (-1, pg_char_to_encoding(getdatabaseencoding())) ORDER BY collname LIMIT 1"))
+            && q.next()) {
+            create = QStringLiteral("FROM pg_catalog.") + quoted(q.value(0).toString(), QLatin1Char('"'));
+            locale = q.value(1).toString();
+        } else if (q.exec(QStringLiteral("SELECT datcollate FROM pg_database WHERE datname = current_database()")) && q.next()) {
+            locale = q.value(0).toString();
+            create = QStringLiteral("(LC_COLLATE = %1, LC_CTYPE = %1)").arg(quoted(locale, QLatin1Char('\'')));
+        }
+        if (create.isEmpty() || !q.exec(QStringLiteral("CREATE COLLATION IF NOT EXISTS public.\"zh-x-icu\" ") + create)) {
+            Database::logConnectionEvent(QStringLiteral("数据库服务器没有ICU的中文排序规则zh-x-icu，也不能建立代替它的排序规则：")
+                                         + q.lastError().text());
+            return;
+        }
+    }
+    Database::logConnectionEvent(
+        QStringLiteral("数据库服务器没有ICU的中文排序规则zh-x-icu：列表的文字按服务器的排序规则%1排序").arg(locale));
 }
 
 } // namespace db

@@ -8,8 +8,11 @@
 // connection without it cannot compare the columns): ICU's order, and among texts ICU finds
 // equal the order of NOCASE, so that texts are equal exactly when NOCASE finds them equal.
 // PostgreSQL: ICU's "zh-x-icu" on citext columns (citext compares the lower-cased texts under
-// the column's collation and finds them equal as it did).
+// the column's collation and finds them equal as it did). A server built without ICU lacks it:
+// preparePostgresCollation gives such a database a collation of that name from the server's
+// own locales (Chinese if it has one), and says so in the log.
 
+class QSqlDatabase;
 struct sqlite3;
 
 namespace db {
@@ -19,5 +22,8 @@ inline constexpr char PostgresTextCollation[] = "\"zh-x-icu\"";
 
 // Registers ZH_NOCASE on the connection.
 void registerSqliteCollation(sqlite3 *handle);
+
+// Makes sure the connection's database has the text columns' collation (see above).
+void preparePostgresCollation(const QSqlDatabase &connection);
 
 } // namespace db

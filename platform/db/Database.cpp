@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/AliasStore.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/db/ResultStream.h"
@@ -308,8 +309,10 @@ void Database::openPostgres(const QMap<QString, QString> &p)
         QSqlQuery q(db);
         q.exec(QStringLiteral("SET DateStyle = 'ISO, MDY'"));
         q.exec(QStringLiteral("SET client_min_messages = warning"));
-        if (!m_isMaster)
+        if (!m_isMaster) {
             q.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));   // a race with another client fails harmlessly
+            preparePostgresCollation(db);
+        }
     }
     m_connectedDatabase = dbName;
 }
