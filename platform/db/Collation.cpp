@@ -8,7 +8,6 @@
 #include <QSqlQuery>
 #include <QtGlobal>
 #include <algorithm>
-#include <mutex>
 #include <numeric>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
@@ -58,11 +57,10 @@ int icuCompare(const UCollator *collator, const char *a, int an, const char *b, 
     return U_FAILURE(status) || r == UCOL_EQUAL ? 0 : (r == UCOL_LESS ? -1 : 1);
 }
 
-const Template &shared()
+Template build()
 {
-    static Template t;
-    static std::once_flag once;
-    std::call_once(once, [] {
+    Template t;
+    {
         UErrorCode status = U_ZERO_ERROR;
         t.collator = ucol_open("zh", &status);
         if (U_FAILURE(status) || !t.collator) {
@@ -108,17 +106,24 @@ const Template &shared()
             const int n = uset_getItem(contractions, k, &from, &to, text.data(), int(text.size()), &itemStatus);
             if (n <= 0 || U_FAILURE(itemStatus))
                 continue;
-            int chars = 0;
-            for (int i = 0; i < n; ++chars) {
+            int length = 0;
+            for (int i = 0; i < n; ++length) {
                 UChar32 u = 0;
                 U16_NEXT(text.data(), i, n, u);
                 if (u >= UChar32(HanFirst) && u <= UChar32(HanLast))
                     t.han[u - HanFirst] = Unranked;
             }
-            t.context = std::max(t.context, chars - 1);
+            t.context = std::max(t.context, length - 1);
         }
         uset_close(contractions);
-    });
+    }
+    return t;
+}
+
+// Built once, on the first comparison (a static, not call_once: this runs for every comparison).
+const Template &shared()
+{
+    static const Template t = build();
     return t;
 }
 
