@@ -314,6 +314,9 @@ TEST_P(TestFileServer, ASavedFileIsStoredWholeAndInPlaceWhenTheSaveReturns)
         EXPECT_EQ(server.store().transfersInUse(), 0);
         ASSERT_TRUE(FileServerReceive(other.client, other.local("down.bin"), id));
         EXPECT_EQ(other.read("down.bin"), bytes);
+        // The downloading client ends with "END" and does not wait for the server to take it:
+        // until the server has, a new upload of the id is refused as busy ("FileSaveBuy").
+        ASSERT_TRUE(waitUntil([&] { return server.store().transfersInUse() == 0; }));
     }
 }
 
