@@ -2,6 +2,7 @@
 
 #include "components/ZQQueryUnit.h"
 #include "intake/SheetTableUnit.h"
+#include "lib/NumberingLockUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/core/Exceptions.h"
@@ -271,8 +272,6 @@ bool TExcelFieldMappingForm::saveMapping()
     if (!database)
         throw core::Abort();
     const bool own = !database->inTransaction();
-    if (own)
-        database->startTransaction();
     auto rollback = [&] {
         if (editing(q))
             q.CancelData();
@@ -283,6 +282,22 @@ bool TExcelFieldMappingForm::saveMapping()
             }
         }
     };
+    // The confirms of several desktops follow each other: the later one deletes what the earlier
+    // one wrote and replaces it, as if one had confirmed after the other. One that cannot get the
+    // mapping within a save's wait is refused once its transaction ended; the pairs stay.
+    try {
+        if (own)
+            database->startTransaction();
+        LockNumberingScopes(*database, {MappingTable()});
+    } catch (const core::Abort &) {
+        rollback();
+        throw;
+    } catch (const std::exception &e) {
+        rollback();
+        MessageWarn(QStringLiteral("导入字段设置没有保存,其他工作站可能正在保存它,请稍后再按\"确定\"\r\n")
+                    + QString::fromUtf8(e.what()));
+        return false;
+    }
     if (!ExecSql(DossaroSQLDataBase, QStringLiteral("DELETE FROM ") + MappingTable())) {
         rollback();
         MessageWarn(QStringLiteral("旧的要导入的字段设置删除过程发生错误"));

@@ -3,6 +3,9 @@
 // archive column in an import. The user pairs a sheet column (left drop-down) with an archive
 // column (right drop-down); the chosen pairs stand in two parallel lists. "确定" replaces the
 // stored mapping by the listed pairs in one transaction, so a failed save keeps the old mapping.
+// The transaction holds the numbering lock of the mapping table (lib/NumberingLockUnit), so that
+// desktops confirming at once replace the mapping one after the other (the last one's stays); a
+// confirm that cannot get it within the lock's wait is refused and the dialog keeps its pairs.
 //
 // TSelectExcelFieldForm maps master imports (ZQ_INTO_ARCHIVE_FIELD_TABLE; targets: the
 // configured master columns and, with the import of files on, the two path columns);

@@ -1,5 +1,6 @@
 // Workbooks imported into the staging store by several desktops at the same moment (processes of
-// their own, all of one workstation number, the worst case of the record ids): every generated
+// their own, all of one workstation number, the worst case of the record ids; each confirms the
+// mapping dialog at the same moment as the others, then runs): every generated
 // archive number and every record id once, each first-level category holding the whole sheet of
 // one of its desktops (the later run replaces the earlier one's rows), nothing refused. And a run
 // that cannot get the staging store because another desktop's run holds it too long: refused with
@@ -88,13 +89,7 @@ TEST(ImportDesktops_Desktop, Imports)
     Responder responder;
     responder.setLenient(true);
     auto connection = testsupport::connectDesktopDatabase();
-    InitSessionGlobals();
-    CurrentUserName = QStringLiteral("王建国");
-    CurrentUserId = QStringLiteral("001");
-    CurrentDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    IsSystemAdmin = true;
-    ComputerId = QStringLiteral("7");   // one number for every desktop
-    NumberingMode = 0;
+    initIntakeSession();   // one workstation number for every desktop
 
     auto *window = ui::createForm<TSelectExcelIntoForm>(nullptr);
     const auto freed = qScopeGuard([window] { window->free(); });
@@ -105,11 +100,13 @@ TEST(ImportDesktops_Desktop, Imports)
     responder.file(testsupport::desktopSetting(QStringLiteral("FILE")));
     window->ZQComboEdit1->DoButtonClick();
     ASSERT_TRUE(window->SheetTable->Active());
-    // The stored mapping taken as it is (its dialog stores it again on "确定", which desktops must
-    // not do at the same moment); the question and the last message get "Yes" / "OK".
-    responder.form([](QDialog *) {
+    // The stored mapping confirmed as it is, by every desktop at the same moment (each stores it
+    // again); the question and the last message get "Yes" / "OK".
+    responder.form([](QDialog *d) {
+        auto *dialog = static_cast<TExcelFieldMappingForm *>(d);
         testsupport::waitAtStartLine();
-        return int(ui::mrOk);
+        dialog->Button_ok->performClick();
+        return dialog->modalResult();
     });
     window->Button_ok->performClick();
     EXPECT_TRUE(responder.allAnswered());

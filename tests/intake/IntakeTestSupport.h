@@ -107,6 +107,37 @@ inline QString convertToXls(const QString &xlsx, const QString &outDir)
     return QFile::exists(out) ? out : QString();
 }
 
+// The pairs (sheet column, archive column caption) chosen in the open mapping dialog, after
+// removing those it showed.
+inline void choosePairs(TExcelFieldMappingForm *f, const QList<QPair<QString, QString>> &pairs)
+{
+    while (f->ZQListBox1->count() > 0) {
+        f->ZQListBox1->setCurrentRow(0);
+        f->SpeedButton1->performClick();
+    }
+    for (const auto &[sheet, target] : pairs) {
+        f->ZQComboBox1->setCurrentIndex(f->ZQComboBox1->findText(sheet));
+        f->ZQComboBox2->setCurrentIndex(f->ZQComboBox2->findText(target));
+        EXPECT_EQ(f->ZQComboBox1->text(), sheet);
+        EXPECT_EQ(f->ZQComboBox2->text(), target);
+        f->Button_Right1->performClick();
+    }
+}
+
+// The session of the intake tests: the user "001" 王建国, an administrator, on workstation 7.
+inline void initIntakeSession()
+{
+    InitSessionGlobals();
+    CurrentUserName = QStringLiteral("王建国");
+    CurrentUserId = QStringLiteral("001");
+    CurrentDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    IsSystemAdmin = true;
+    ComputerId = QStringLiteral("7");
+    DetailTitleName = QStringLiteral("档案明细资料");
+    NumberingMode = 0;
+    ImportFilesEnabled = false;
+}
+
 // The mapping dialog answered with these pairs (sheet column, archive column caption) added to
 // what it shows after removing everything, then "确定".
 inline void answerMapping(testsupport::Responder &r, const QList<QPair<QString, QString>> &pairs,
@@ -116,17 +147,7 @@ inline void answerMapping(testsupport::Responder &r, const QList<QPair<QString, 
         auto *f = static_cast<TExcelFieldMappingForm *>(d);
         if (offeredTargets)
             *offeredTargets = f->ZQComboBox2->items();
-        while (f->ZQListBox1->count() > 0) {
-            f->ZQListBox1->setCurrentRow(0);
-            f->SpeedButton1->performClick();
-        }
-        for (const auto &[sheet, target] : pairs) {
-            f->ZQComboBox1->setCurrentIndex(f->ZQComboBox1->findText(sheet));
-            f->ZQComboBox2->setCurrentIndex(f->ZQComboBox2->findText(target));
-            EXPECT_EQ(f->ZQComboBox1->text(), sheet);
-            EXPECT_EQ(f->ZQComboBox2->text(), target);
-            f->Button_Right1->performClick();
-        }
+        choosePairs(f, pairs);
         f->Button_ok->performClick();
         return f->modalResult();
     });
@@ -153,15 +174,7 @@ protected:
     {
         if (GetParam() == db::Backend::PostgreSQL)
             REQUIRE_POSTGRES();
-        InitSessionGlobals();
-        CurrentUserName = QStringLiteral("王建国");
-        CurrentUserId = QStringLiteral("001");
-        CurrentDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-        IsSystemAdmin = true;
-        ComputerId = QStringLiteral("7");
-        DetailTitleName = QStringLiteral("档案明细资料");
-        NumberingMode = 0;
-        ImportFilesEnabled = false;
+        initIntakeSession();
         database = std::make_unique<ArchiveDatabase>(GetParam());
         database->exec("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD, SYS_USER, STOP_RIGHT) "
                        "VALUES ('001', '王建国', 'x', '是', '有效')");

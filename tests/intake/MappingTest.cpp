@@ -1,17 +1,37 @@
 // The column mapping dialogs: the targets they offer, pairs added, refused as duplicates and
-// removed, the save in list order, rows of targets that are no longer offered, and a save that
-// fails part-way keeping the old mapping.
+// removed, the save in list order, rows of targets that are no longer offered, a save that
+// fails part-way keeping the old mapping, and desktops confirming at the same moment.
 #include "IntakeTestSupport.h"
 
 #include "components/ZQQueryUnit.h"
 #include "intake/SheetTableUnit.h"
 #include "lib/ExceptUnit.h"
+#include "lib/NumberingLockUnit.h"
 #include "platform/ui/Application.h"
+#include "tests/support/Desktops.h"
 
 using namespace intaketest;
 using testsupport::Responder;
 
 namespace {
+
+// The targets the desktops map: caption and column, of the master and of the detail mapping.
+using Targets = QList<QPair<QString, QString>>;
+const Targets kMasterTargets{{"档案编号", "ARCHIVE_ID"},  {"档案名称", "ARCHIVE_NAME"}, {"归档日期", "DATE_FIELD1"},
+                             {"页数", "NUMBER_FIELD1"},   {"保管期限", "TEXT_FIELD1"},  {"档案备注", "TEXT_NOTE"}};
+const Targets kDetailTargets{{"资料编号", "DETAIL_ARCHIVE_ID"}, {"资料名称", "DETAIL_ARCHIVE_NAME"},
+                             {"备注", "DETAIL_TEXT_NOTE"}};
+
+// Desktop d pairs the headings "D<d>-<k>" with every target, begun at target d: the same columns
+// for every desktop (the keys they race for), another heading and order for each.
+QString desktopHeading(int desktop, int k)
+{
+    return QStringLiteral("D%1-%2").arg(desktop).arg(k);
+}
+QPair<QString, QString> desktopPair(const Targets &targets, int desktop, int k)
+{
+    return targets.at((k + desktop) % targets.size());
+}
 
 class Mapping : public IntakeTest {
 protected:
@@ -257,6 +277,149 @@ TEST_P(Mapping, AHeadingLongerThanTheMappingHoldsIsNamedBeforeTheSave)
     EXPECT_EQ(stored(), (QStringList{"ARCHIVE_ID=编号@0", "ARCHIVE_NAME=" + fits + "@1"}));
 }
 
+// A confirm that cannot get the mapping within the lock's wait, because another desktop's confirm
+// holds it: refused with the reason once its transaction ended, the dialog open with the user's
+// pairs, the old mapping stored; once the other ended, it goes through.
+TEST_P(Mapping, AConfirmThatCannotGetTheMappingIsRefusedAndKeepsThePairs)
+{
+    store("ARCHIVE_ID", "编号", 0);
+    SetNumberingLockWait(300);
+    const auto waits = qScopeGuard([] { SetNumberingLockWait(15000); });
+    if (GetParam() == db::Backend::SQLite)
+        rawExec(QStringLiteral("PRAGMA busy_timeout = 300"));
+    show();
+    choosePairs(dialog, {{"题名", "档案名称"}, {"编号", "档案编号"}});
+    auto holder = std::make_unique<TNumberingTransaction>(database->other(), QStringList{dialog->MappingTable()});
+
+    // Whether this desktop still held its transaction (and so the lock) when a message showed.
+    struct Watching : Responder {
+        int messageBox(const ui::MessageRequest &request) override
+        {
+            heldAtMessage << db::Database::find(DossaroSQLDataBase)->inTransaction();
+            return Responder::messageBox(request);
+        }
+        QList<bool> heldAtMessage;
+    } responder;
+    responder.message(ui::mrOk);
+    dialog->Button_ok->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    const QString refused = QStringLiteral("导入字段设置没有保存,其他工作站可能正在保存它,请稍后再按\"确定\"\r\n");
+    const QString shown = responder.messageTexts().value(0);
+    EXPECT_TRUE(shown.startsWith(refused) && shown.size() > refused.size()) << "with the reason: " << shown.toStdString();
+    EXPECT_EQ(responder.heldAtMessage, QList<bool>{false});
+    EXPECT_NE(dialog->modalResult(), ui::mrOk);
+    EXPECT_EQ(stored(), QStringList{"ARCHIVE_ID=编号@0"});
+    EXPECT_EQ(dialog->ZQListBox1->items(), (QStringList{"题名", "编号"}));
+    EXPECT_EQ(dialog->ZQListBox2->items(), (QStringList{"档案名称", "档案编号"}));
+
+    holder.reset();
+    dialog->Button_ok->performClick();
+    EXPECT_EQ(dialog->modalResult(), ui::mrOk);
+    EXPECT_EQ(stored(), (QStringList{"ARCHIVE_NAME=题名@0", "ARCHIVE_ID=编号@1"}));
+}
+
+// Desktops (processes of their own) confirming their mappings at the same moment, round after
+// round: every confirm saved without a message, and the table holds the whole mapping of one of
+// them, of the master and of the detail import.
+TEST_P(Mapping, DesktopsConfirmingAtOnceLeaveOneWholeMapping)
+{
+    database->addConfigs({{"DETAIL_ARCHIVE_ID", "资料编号", "T", "1"},
+                          {"DETAIL_ARCHIVE_NAME", "资料名称", "T", "2"},
+                          {"DETAIL_TEXT_NOTE", "备注", "T", "29"}},
+                         "SYS_ARCHIVE_DETAIL_FIELD_TABLE");
+    const int desktops = 4;
+    const int rounds = 6;
+    QList<Cell> headings;
+    for (int d = 0; d < desktops; ++d)
+        for (int k = 0; k < kMasterTargets.size(); ++k)
+            headings << desktopHeading(d, k);
+    const QString file = path("各台.xlsx");
+    writeWorkbook(file, {{"S", {headings}}});
+    QStringList saved;
+    for (int r = 0; r < rounds; ++r)
+        saved << QString::number(r) + QStringLiteral(" saved");
+
+    for (const bool detail : {false, true}) {
+        SCOPED_TRACE(detail ? "detail" : "master");
+        const Targets &targets = detail ? kDetailTargets : kMasterTargets;
+        const QString table = detail ? QStringLiteral("ZQ_INTO_ARCHIVE_DETAIL_FIELD_TABLE")
+                                     : QStringLiteral("ZQ_INTO_ARCHIVE_FIELD_TABLE");
+        database->exec("INSERT INTO " + table + " (TABLE_FIELD_NAME, EXCEL_FIELD_NAME, FIELD_ORDER) VALUES (:T, '旧', 0)",
+                       {{"T", targets.at(0).second}});
+        const auto runs = testsupport::runDesktops(database->scratch(), QStringLiteral("Mapping_Desktop.Confirms"),
+                                                   desktops, [&](int) {
+                                                       return QStringList{QStringLiteral("FILE=") + file,
+                                                                          QStringLiteral("KIND=") + (detail ? "detail" : "master"),
+                                                                          QStringLiteral("ROUNDS=%1").arg(rounds)};
+                                                   });
+        for (const testsupport::DesktopRun &run : runs) {
+            EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+            EXPECT_EQ(run.lines, saved) << run.output.toStdString();
+        }
+        const QStringList now = stored(table);
+        bool whole = false;
+        for (int d = 0; d < desktops; ++d) {
+            QStringList mapping;
+            for (int k = 0; k < targets.size(); ++k)
+                mapping << desktopPair(targets, d, k).second + "=" + desktopHeading(d, k) + "@" + QString::number(k);
+            whole = whole || now == mapping;
+        }
+        EXPECT_TRUE(whole) << now.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Mapping, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL), backendName);
 
 } // namespace
+
+// The part of one desktop: its pairs (desktopPair) confirmed in the mapping dialog of KIND
+// ("master", "detail") over the sheet FILE, in ROUNDS rounds each begun at the same moment as the
+// other desktops'; reports each round's result with the messages shown.
+TEST(Mapping_Desktop, Confirms)
+{
+    if (!testsupport::isDesktop())
+        GTEST_SKIP() << "a desktop of a test with several";
+    Responder responder;
+    responder.setLenient(true);
+    auto connection = testsupport::connectDesktopDatabase();
+    initIntakeSession();
+    InstallAppExceptionHandler();
+    const auto handler = qScopeGuard([] { ui::setExceptionHandler({}); });
+    const bool detail = testsupport::desktopSetting(QStringLiteral("KIND")) == QLatin1String("detail");
+    const Targets &targets = detail ? kDetailTargets : kMasterTargets;
+    TSheetTable sheet;
+    ASSERT_TRUE(sheet.Open(testsupport::desktopSetting(QStringLiteral("FILE"))));
+    TZQQuery fields, mapping;
+    fields.setDatabaseName(DossaroSQLDataBase);
+    mapping.setDatabaseName(DossaroSQLDataBase);
+    mapping.setRequestLive(true);
+    if (detail) {
+        fields.sql().setText(QStringLiteral("SELECT * FROM SYS_ARCHIVE_DETAIL_FIELD_TABLE ORDER BY FIELD_ORDER"));
+        fields.OpenData();
+    }
+    QList<QPair<QString, QString>> pairs;
+    for (int k = 0; k < targets.size(); ++k)
+        pairs.append({desktopHeading(testsupport::desktopIndex(), k), desktopPair(targets, testsupport::desktopIndex(), k).first});
+
+    const int rounds = testsupport::desktopSetting(QStringLiteral("ROUNDS")).toInt();
+    for (int round = 0; round < rounds; ++round) {
+        TExcelFieldMappingForm *dialog = detail ? static_cast<TExcelFieldMappingForm *>(
+                                                      ui::createForm<TSelectArchivesDetailExcelFieldForm>(nullptr))
+                                                : ui::createForm<TSelectExcelFieldForm>(nullptr);
+        const auto freed = qScopeGuard([dialog] { dialog->free(); });
+        dialog->FieldQuery = &fields;
+        dialog->MappingQuery = &mapping;
+        dialog->SheetTable = &sheet;
+        dialog->show();
+        pump();
+        choosePairs(dialog, pairs);
+        responder.clear();
+        testsupport::waitAtStartLine(QStringLiteral("round%1").arg(round));
+        dialog->Button_ok->performClick();
+        QString line = QString::number(round) + (dialog->modalResult() == ui::mrOk ? QStringLiteral(" saved")
+                                                                                  : QStringLiteral(" kept"));
+        for (const QString &text : responder.messageTexts())
+            line += QStringLiteral(" | ") + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        testsupport::report(line);
+    }
+}
