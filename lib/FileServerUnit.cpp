@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -238,9 +239,19 @@ bool FileServerSave(TFileServerClient &connection, const QString &localPath, con
             warn(QStringLiteral("文件长度是零,不能保存"));
             return false;
         }
-        connection.writeLine(QByteArray::number(size));
         WaitCursor cursor;
-        QByteArray block(BlockSize, Qt::Uninitialized);
+        // The first block goes with the size line instead of after the server's "0": one round
+        // trip less per file, the same bytes in the same order. The "0" is still read and checked
+        // before the next block.
+        const qint64 firstLength = qMin(size, BlockSize);
+        const QByteArray sizeLine = QByteArray::number(size) + "\r\n";
+        QByteArray block(sizeLine.size() + firstLength, Qt::Uninitialized);
+        std::memcpy(block.data(), sizeLine.constData(), size_t(sizeLine.size()));
+        if (file.read(block.data() + sizeLine.size(), firstLength) != firstLength)
+            throw ConnectionFailed{};
+        connection.write(block.constData(), block.size());
+        block.resize(BlockSize);
+        bool firstAnswered = false;
         EventPasses events;
         for (;;) {
             events.maybe();
@@ -267,6 +278,12 @@ bool FileServerSave(TFileServerClient &connection, const QString &localPath, con
             }
             if (!parseNumber(line, &offset))
                 throw ConnectionFailed{};
+            if (!firstAnswered) {
+                firstAnswered = true;
+                if (offset != 0)
+                    throw ConnectionFailed{};   // the server took the first block for another
+                continue;
+            }
             if (offset >= size) {
                 connection.close();
                 closeProgress(progress);

@@ -175,6 +175,33 @@ QByteArray DocumentService::refusalWhileUnreachable(const QByteArray &word)
     return "FileError";
 }
 
+namespace {
+// How long a refusal waits for a first block that is still on its way.
+constexpr int FirstBlockWaitMs = 2000;
+}
+
+// A client may send its first block with the size line, without waiting for the "0": a refusal
+// after the size line takes that block in before the connection closes, so that the close does
+// not reset the connection and lose the reply. A client that waits for the "0" reads the refusal
+// and closes, which ends the wait at once.
+void DocumentService::refuseAfterSize(net::Socket &socket, const QByteArray &reply, qint64 size)
+{
+    socket.writeLine(reply);
+    socket.flush();
+    const qint64 ahead = qMin<qint64>(size, BlockSize);
+    if (ahead <= 0)
+        return;
+    const int timeout = socket.readTimeout();
+    socket.setReadTimeout(qMin(timeout, FirstBlockWaitMs));
+    try {
+        QByteArray skipped(ahead, Qt::Uninitialized);
+        socket.readExact(skipped.data(), ahead);
+    } catch (const net::ConnectionError &) {
+        // closed by the client or never sent: nothing is left unread
+    }
+    socket.setReadTimeout(timeout);
+}
+
 DocumentService::Next DocumentService::runUpload(net::Socket &socket, ConnectionId connection)
 {
     const QByteArray sizeLine = upperBytes(socket.readLine());
@@ -185,13 +212,13 @@ DocumentService::Next DocumentService::runUpload(net::Socket &socket, Connection
     }
     QFile *file = m_store.uploadFile(connection);
     if (!file) {
-        socket.writeLine("ERROR");
         m_store.endTransfer(connection);
+        refuseAfterSize(socket, "ERROR", size);
         return Next::Close;
     }
     if (size == 0) {
         m_store.endTransfer(connection);
-        socket.writeLine("FILE_SIZE_ERROR");
+        refuseAfterSize(socket, "FILE_SIZE_ERROR", size);
         return Next::Close;
     }
     QByteArray block(BlockSize, Qt::Uninitialized);

@@ -60,6 +60,7 @@ private:
     Next runDownload(net::Socket &socket, ConnectionId connection);
     // The reply that refuses a command while the database cannot be reached.
     static QByteArray refusalWhileUnreachable(const QByteArray &word);
+    static void refuseAfterSize(net::Socket &socket, const QByteArray &reply, qint64 size);
 
     TransferStore &m_store;
     net::TcpServer m_server;

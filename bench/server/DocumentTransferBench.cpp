@@ -420,14 +420,15 @@ bool rawUpload(quint16 port, const QByteArray &id, const QByteArray &bytes)
     if (!s.connectTo(QStringLiteral("127.0.0.1"), port, 5000)) return false;
     s.writeLine("||bench001||||SAVE||" + id);
     if (s.readLine() != "USE_OK" || s.readLine() != "BEGIN") return false;
-    s.writeLine(QByteArray::number(bytes.size()));
-    for (;;) {
+    // the first block with the size line, as the client sends it
+    s.write(QByteArray::number(bytes.size()) + "\r\n" + bytes.left(Block));
+    for (bool first = true;; first = false) {
         const QByteArray line = s.readLine();
         if (line == "END") return true;
         bool isNumber = false;
         const qint64 offset = line.toLongLong(&isNumber);
-        if (!isNumber) return false;
-        s.write(bytes.constData() + offset, qMin<qint64>(bytes.size() - offset, Block));
+        if (!isNumber || (first && offset != 0)) return false;
+        if (!first) s.write(bytes.constData() + offset, qMin<qint64>(bytes.size() - offset, Block));
     }
 }
 
@@ -572,14 +573,17 @@ int main(int argc, char **argv)
 
     // 16 clients at once, each uploading 16 files of 1 MiB and then downloading them, against 16
     // lock-step clients of the plain server doing the same; the sides take turns.
-    const int clients = qEnvironmentVariableIntValue("DOSSARO_BENCH_CLIENTS") > 0 ? qEnvironmentVariableIntValue("DOSSARO_BENCH_CLIENTS") : 16,
-              perClient = 16;
-    const QByteArray payload = [] {
-        QByteArray b(MiB, Qt::Uninitialized);
+    const int clients = qEnvironmentVariableIntValue("DOSSARO_BENCH_CLIENTS") > 0 ? qEnvironmentVariableIntValue("DOSSARO_BENCH_CLIENTS") : 16;
+    // DOSSARO_BENCH_MANY_KIB gives the clients' files another size (small files at once)
+    const qint64 manyBytes = qEnvironmentVariableIntValue("DOSSARO_BENCH_MANY_KIB") > 0
+        ? qint64(qEnvironmentVariableIntValue("DOSSARO_BENCH_MANY_KIB")) * 1024 : MiB;
+    const QByteArray payload = [manyBytes] {
+        QByteArray b(manyBytes, Qt::Uninitialized);
         quint32 x = 7;
         for (char &c : b) { x = x * 1103515245u + 12345u; c = char(x >> 24); }
         return b;
     }();
+    const int perClient = manyBytes >= MiB ? 16 : 128;
     std::atomic<int> errors{0};
     auto atOnce = [&](Figure &f, const std::function<bool(int, int)> &one) {
         bool ok = true;
@@ -610,8 +614,8 @@ int main(int argc, char **argv)
         if (run % 2 == 0) { protocolSide(); stepSide(); }
         else { stepSide(); protocolSide(); }
     }
-    std::printf("%d clients at once, %d x 1 MiB each (%d runs each), errors %d:\n", clients, perClient, manyRuns,
-                errors.load());
+    std::printf("%d clients at once, %d x %lld KiB each (%d runs each), errors %d:\n", clients, perClient,
+                static_cast<long long>(manyBytes / 1024), manyRuns, errors.load());
     std::printf("  %-26s upload %s   download %s\n", "protocol", manyUp.text("MiB/s").constData(), manyDown.text("MiB/s").constData());
     std::printf("  %-26s upload %s   download %s\n", "raw lock-step", manyStepUp.text("MiB/s").constData(),
                 manyStepDown.text("MiB/s").constData());

@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <netinet/in.h>
@@ -149,7 +150,7 @@ struct Client {
     {
         socket.setPumpEvents(false);
         socket.setReadTimeout(timeoutMs);
-        const int fd = connectFrom(host, port);
+        fd = connectFrom(host, port);
         connected = fd >= 0 && socket.adopt(fd);
     }
     void send(const QByteArray &line) { socket.writeLine(line); }
@@ -166,7 +167,18 @@ struct Client {
             return e.reason() == net::ConnectionError::TimedOut ? QByteArray("<silent>") : QByteArray("<closed>");
         }
     }
+    // After the server's last line: "<closed>" when it closed cleanly, "<reset>" when it reset
+    // the connection (it closed with bytes unread), which may cost a client the lines not yet read.
+    QByteArray end()
+    {
+        char byte = 0;
+        const ssize_t n = ::recv(fd, &byte, 1, 0);
+        if (n == 0)
+            return "<closed>";
+        return n < 0 && errno == ECONNRESET ? "<reset>" : "<more>";
+    }
     net::Socket socket;
+    int fd = -1;   // the connection's own descriptor, for a client from 127.0.0.<host>
     bool connected = false;
 };
 

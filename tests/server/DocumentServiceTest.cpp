@@ -4,6 +4,7 @@
 #include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace depottest;
 
@@ -280,6 +281,76 @@ TEST(DocumentUpload, ClientsThatSendAheadOrTrickleHearTheSameLines)
         EXPECT_TRUE(depot.idle());
         EXPECT_EQ(depot.contents("PACE"), bytes);
         EXPECT_EQ(QDir(depot.dir.path()).entryList(QDir::Files).filter("PACE"), QStringList{"PACE"});
+    }
+}
+
+// The client sends its first block with the size line, before the server's "0". Every refusal
+// the server sends after the size line reaches such a client whole and the connection then closes
+// cleanly, although the client reads the reply only after its block has arrived: a server that
+// closed with the block unread would reset the connection, and a client's system may drop the
+// reply it has not read yet. The refusals: the store lost the upload's file (the upload was ended
+// under it; its temporary file was removed), an empty file, a disk that is full at the first block.
+TEST(DocumentUpload, AClientThatSendsItsFirstBlockWithTheSizeHearsEveryRefusalWhole)
+{
+    enum Trouble { TransferEnded, TemporaryFileRemoved, Empty, DiskFull };
+    struct Case { const char *name; Trouble trouble; qint64 size; QList<QByteArray> lines; };
+    const QList<Case> cases = {
+        {"transfer ended", TransferEnded, 20000, {"ERROR", "<closed>"}},
+        {"transfer ended, larger than a block", TransferEnded, 100000, {"ERROR", "<closed>"}},
+        {"temporary file removed", TemporaryFileRemoved, 20000, {"0", "ERROR", "<closed>"}},
+        {"empty", Empty, 0, {"FILE_SIZE_ERROR", "<closed>"}},
+        {"disk full at the first block", DiskFull, 20000, {"0", "ERROR", "<closed>"}},
+        {"disk full at the first of several", DiskFull, 100000, {"0", "32768", "ERROR", "<closed>"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Depot depot;
+        depot.put("AHEAD", "previous contents");
+        const QByteArray bytes = pattern(c.size, 5);
+        QList<QByteArray> lines;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.trouble == DiskFull)
+                limit.emplace(1000);
+            Client client(depot.service.port(), 1, 3000);
+            client.send(command("SAVE", "ahead"));
+            ASSERT_EQ(client.next(), "USE_OK");
+            ASSERT_EQ(client.next(), "BEGIN");
+            if (c.trouble == TransferEnded) {
+                for (depot::ConnectionId id = 1; id <= 4; ++id)
+                    depot.store.endTransfer(id);
+            }
+            if (c.trouble == TemporaryFileRemoved) {
+                ASSERT_TRUE(QFile::remove(depot.path("AHEAD.uploading")));
+            }
+            // the block comes behind the size line without a wait for the "0", in pieces as over a
+            // network, so that part of it is still arriving when the server has taken the line;
+            // the server has answered and closed before the client reads
+            client.send(QByteArray::number(c.size));
+            const QByteArray first = bytes.left(32768);
+            try {
+                for (qsizetype at = 0; at < first.size(); at += 256)
+                    client.sendRaw(first.mid(at, 256));
+            } catch (const net::ConnectionError &) {
+                lines.append("<reset while sending>");
+            }
+            QThread::msleep(100);
+            for (bool reading = lines.isEmpty(); reading;) {
+                lines.append(client.next());
+                bool isNumber = false;
+                const qint64 offset = lines.last().toLongLong(&isNumber);
+                if (!isNumber) {
+                    lines.append(client.end());
+                    break;
+                }
+                if (offset > 0)
+                    client.sendRaw(bytes.mid(offset, 32768));
+            }
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(depot.idle());
+        EXPECT_EQ(depot.contents("AHEAD"), "previous contents");
+        EXPECT_EQ(QDir(depot.dir.path()).entryList(QDir::Files), QStringList{"AHEAD"});
     }
 }
 
