@@ -25,6 +25,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 
+#include <QScopeGuard>
 
 namespace {
 
@@ -41,13 +42,6 @@ const QString kOrder = QStringLiteral(" ORDER BY ORDER_ID");
 
 constexpr int kLineHeight = 22;
 constexpr int kRecordButtonWidth = 137;
-
-// Runs a step on every way out of a scope.
-template <class F> struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <class F> Finally(F) -> Finally<F>;
 
 } // namespace
 
@@ -156,7 +150,7 @@ void TArchiveForm::FormShow(QObject *sender)
     updateSettingsButton();
     buildCategoryTree();
     {
-        Finally loaded{[this] { TreeLoading = false; }};
+        const auto loaded = qScopeGuard([this] { TreeLoading = false; });
         SeedDefaultFields();
         ApplyFieldOrder();
         ReloadFieldArrays();
@@ -226,10 +220,10 @@ QString TArchiveForm::ListStatement() const
 
 void TArchiveForm::OpenMasterQuery()
 {
-    Finally line{[this] {
+    const auto line = qScopeGuard([this] {
         DBGrid1->raise();
         showConditionLine();
-    }};
+    });
     if (listIsCurrent())
         return;
     buildTypeCondition(!seesEveryType());

@@ -8,6 +8,7 @@
 #include "components/ZQTreeViewUnit.h"
 #include "frame/PrintEntryUnit.h"
 #include "frame/ZQFormStepsUnit.h"
+#include "lib/CategoryConditionUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/FileServerUnit.h"
 #include "lib/FindFormUnit.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const QString kRootId = QStringLiteral("G001");
 const QString kFindCaption = QStringLiteral("查找条件：");
 const QString kFieldTable = QStringLiteral("SYS_ARCHIVE_FIELD_TABLE");
 
@@ -134,14 +134,9 @@ void TCategoryListForm::buildCategoryList(bool fieldUpdates, const std::function
     Panel3 = new ui::Panel(PanelList);
     ui::setName(Panel3, QStringLiteral("Panel3"));
 
-    FindFormDialog = new TFindFormDialog(this);
-    FindFormDialog->setObjectName(QStringLiteral("FindFormDialog"));
+    FindFormDialog = NewFindFormDialog(this, findCaption,
+        [this](QString &v, QString &id, QString &f) { FindFormDialogPopupWindow(v, id, f); });
     ui::setOwner(FindFormDialog, this);
-    FindFormDialog->Caption = findCaption;
-    FindFormDialog->SqlType = urStandard;
-    FindFormDialog->FieldIndex = -1;
-    FindFormDialog->ConnectionIndex = -1;
-    FindFormDialog->PopupWindow = [this](QString &v, QString &id, QString &f) { FindFormDialogPopupWindow(v, id, f); };
 
     ZQThread = new TZQThread(this);
     ZQThread->setObjectName(QStringLiteral("ZQThread"));
@@ -200,7 +195,7 @@ void TCategoryListForm::startCategoryList(const QString &layoutFormKey, const QS
 
     ZQTreeView->HookTreeEvents();
     TreeLoading = true;
-    TypeId = kRootId;
+    TypeId = ArchiveTypeRootId;
     ZQTreeView->RootName = QStringLiteral("档案类别");
     ZQTreeView->RootId = TypeId;
     ZQTreeView->DataBaseName = DossaroSQLDataBase;
@@ -255,7 +250,7 @@ void TCategoryListForm::ZQTreeViewChange(QObject *, QTreeWidgetItem *node)
             openCategoryList();
     } else {
         Query->CloseData();
-        TypeId = kRootId;
+        TypeId = ArchiveTypeRootId;
         TypeName.clear();
         SelectedNode = nullptr;
     }

@@ -252,7 +252,8 @@ QString TZQQuery::NumberingScope(const TCheckData &rule) const
         if (isUsedPart(part))
             scope += QLatin1Char('|') + part.SqlField.trimmed().toUpper();
     QString condition = rule.ExtraCondition.toUpper();
-    condition.remove(QRegularExpression(QStringLiteral("\\s")));
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
+    condition.remove(blanks);
     scope += QLatin1Char('|') + condition;
     for (const QVariant &v : rule.ExtraParams)
         scope += QLatin1Char('|') + v.toString();

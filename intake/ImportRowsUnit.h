@@ -99,8 +99,6 @@ public:
                      QList<QPair<QString, QString>> fixed, QList<TGenerated> generated, QString duplicateKeyText);
     void Add(qint64 row, const QStringList &values) override;
     void Flush() override;
-    // Rows per statement: many on PostgreSQL (each statement costs round trips), fewer elsewhere.
-    int BatchRows() const { return m_batchRows; }
 
 private:
     // The slot of a column of the target, -1 when the target has no such column.

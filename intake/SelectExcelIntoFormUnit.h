@@ -156,8 +156,6 @@ protected:
 private:
     void showTypePath();
     bool m_numbered = false;   // the sheet gives the archive numbers
-    TCheckDataArray m_checkRules;
-    TInsertDataArray m_insertRules;
     std::unique_ptr<TBatchIdSequence> m_ids;
 };
 

@@ -26,16 +26,6 @@ namespace {
 
 const QString kNoStagedRow = QStringLiteral("SELECT * FROM ZQ_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'G'");
 
-TInsertData insertRule(const QString &field, const QString &kind, const QString &value, int length = 0)
-{
-    TInsertData r;
-    r.FieldName = field;
-    r.InsertKind = kind;
-    r.FillValue = value;
-    r.CounterLength = length;
-    return r;
-}
-
 } // namespace
 
 // ---- the master import ----------------------------------------------------------------------
@@ -72,17 +62,6 @@ void TSelectExcelIntoForm::FormCreate(QObject *sender)
     QyInto->setDatabaseName(DossaroSQLDataBase);
     ZQComboEdit2->ColorOnFocus = ui::Color(DefaultEditColor);
 
-    // The record id must be new to the staging store; it is checked at every save.
-    m_checkRules.setLength(1);
-    TCheckData &rule = m_checkRules[0];
-    rule.KeyParts[0].FieldName = QStringLiteral("ARCHIVE_RECORD_ID");
-    rule.KeyParts[0].SqlField = QStringLiteral("ARCHIVE_RECORD_ID");
-    rule.KeyParts[0].TypeCode = QStringLiteral("C");
-    rule.SqlHead = QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM ZQ_TARCHIVE_MASTER_TABLE WHERE ");
-    rule.FailMessage = QStringLiteral("纪录编号重复");
-    rule.MustBeAbsent = true;
-    rule.AlwaysCheck = true;
-    QyInto->SetCheckData(m_checkRules);
     m_ids = std::make_unique<TBatchIdSequence>(StagedIdSequence(ComputerId));
 }
 
@@ -160,23 +139,16 @@ bool TSelectExcelIntoForm::prepareTarget()
         return false;
     }
     // A generated number only where the sheet gives none.
-    bool numbered = false;
+    m_numbered = false;
     {
         QyIntoFieldName->CloseData();
         QyIntoFieldName->OpenData();
         for (QyIntoFieldName->first(); !QyIntoFieldName->eof(); QyIntoFieldName->next())
             if (QyIntoFieldName->fieldByName(QStringLiteral("TABLE_FIELD_NAME")).asString() == QLatin1String("ARCHIVE_ID")
                 && SheetTable->FieldIndex(QyIntoFieldName->fieldByName(QStringLiteral("EXCEL_FIELD_NAME")).asString()) >= 0)
-                numbered = true;
+                m_numbered = true;
     }
-    m_numbered = numbered;
-    m_insertRules.setLength(0);
-    m_insertRules.append(insertRule(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("T"), {}, 12));
-    m_insertRules.append(insertRule(QStringLiteral("CREATE_NAME"), QStringLiteral("A"), CurrentUserName));
-    m_insertRules.append(insertRule(QStringLiteral("CREATE_DATE"), QStringLiteral("A"), CurrentDate));
-    if (!numbered)
-        m_insertRules.append(insertRule(QStringLiteral("ARCHIVE_ID"), QStringLiteral("Y"), {}, 10));
-    QyInto->SetInsertData(m_insertRules);
+    // Opened on no row: the batch writer takes the staging store's columns from it.
     QyInto->CloseData();
     QyInto->sql().setText(kNoStagedRow);
     QyInto->OpenData();

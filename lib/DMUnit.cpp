@@ -25,12 +25,6 @@ QString g_lastConnectionError;
 bool g_lastRefusedAsFull = false;
 }
 
-void NoteConnectionError(const QString &driverText)
-{
-    g_lastConnectionError = driverText;
-    g_lastRefusedAsFull = false;
-}
-
 void NoteConnectionError(const core::Error &error)
 {
     g_lastConnectionError = error.message();
@@ -202,8 +196,6 @@ QString ResolveServerAddress(const QString &serverName)
     const QString address = HostToIp(host).trimmed();
     return address.isEmpty() ? QString() : address + suffix;
 }
-
-bool ConnectWith(db::Database &database, const QStringList &params) { return tryConnect(database, params); }
 
 bool ConnectToServer(db::Database &database)
 {

@@ -78,7 +78,6 @@ bool EnsureDatabaseAlias(const db::Database &database);
 // A connection road remembers the database driver's own text of its last failed connection
 // attempt; when the road gives up, LogConnectionFailure writes it to standard error (the program's
 // log), so that a user or an administrator can see why: the message box only says that it failed.
-void NoteConnectionError(const QString &driverText);
 void NoteConnectionError(const core::Error &error);   // its text, and whether the server is full
 void LogConnectionFailure();
 // Splits a server name into its host and the part kept after a resolved address: "\\instance",
@@ -88,9 +87,6 @@ void SplitServerName(const QString &serverName, QString &host, QString &suffix);
 // instance or port part kept after it ("srv\\inst" → "10.1.2.3\\inst", "db:5433" →
 // "10.1.2.3:5433"); empty when the host does not resolve.
 QString ResolveServerAddress(const QString &serverName);
-// Connects the database with these parameters under the wait cursor; false (nothing shown)
-// when it fails.
-bool ConnectWith(db::Database &database, const QStringList &params);
 
 // How the connection road ended (OpenArchiveDatabase).
 enum class TArchiveRoad {

@@ -162,6 +162,17 @@ bool shortDecimal(const char *v, int len, double *out)
                      Backend::PostgreSQL);
 }
 
+// The same, with the failed result freed on the way out.
+[[noreturn]] void raisePostgresFreeing(PGconn *connection, PGresult *result)
+{
+    try {
+        raisePostgres(connection, result);
+    } catch (...) {
+        PQclear(result);
+        throw;
+    }
+}
+
 // Binds the values to the statement's '?' in their order.
 void bindSqlite(sqlite3 *handle, sqlite3_stmt *stmt, const QVariantList &values)
 {
@@ -429,12 +440,7 @@ public:
         if (!first) {
             PGresult *failed = m_failed;
             m_failed = nullptr;
-            try {
-                raisePostgres(m_conn, failed);
-            } catch (...) {
-                PQclear(failed);
-                throw;
-            }
+            raisePostgresFreeing(m_conn, failed);
         }
         const int n = PQnfields(first);
         for (int i = 0; i < n; ++i) {
@@ -500,12 +506,7 @@ public:
             }
             drain();
             end(false);
-            try {
-                raisePostgres(m_conn, r);
-            } catch (...) {
-                PQclear(r);
-                throw;
-            }
+            raisePostgresFreeing(m_conn, r);
         }
         pack(r, row);
         PQclear(r);
@@ -701,12 +702,7 @@ public:
                                    lengths.constData(), params.formats.constData(), 0);
         const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            try {
-                raisePostgres(m_conn, r);
-            } catch (...) {
-                PQclear(r);
-                throw;
-            }
+            raisePostgresFreeing(m_conn, r);
         }
         const int changed = QByteArray(PQcmdTuples(r)).toInt();
         PQclear(r);
@@ -775,12 +771,7 @@ void copyIntoPostgres(PGconn *connection, const QString &table, const QStringLis
         QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
     PGresult *r = PQexec(connection, statement.constData());
     if (!r || PQresultStatus(r) != PGRES_COPY_IN) {
-        try {
-            raisePostgres(connection, r);
-        } catch (...) {
-            PQclear(r);
-            throw;
-        }
+        raisePostgresFreeing(connection, r);
     }
     PQclear(r);
     const bool sent = PQputCopyData(connection, data.constData(), int(data.size())) == 1;
@@ -791,12 +782,7 @@ void copyIntoPostgres(PGconn *connection, const QString &table, const QStringLis
         else PQclear(result);
     }
     if (failed || !sent) {
-        try {
-            raisePostgres(connection, failed);
-        } catch (...) {
-            PQclear(failed);
-            throw;
-        }
+        raisePostgresFreeing(connection, failed);
     }
 }
 

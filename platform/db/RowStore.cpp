@@ -1,6 +1,7 @@
 #include "platform/db/RowStore.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/db/Field.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,8 +16,6 @@
 #endif
 
 namespace db {
-
-QVariant coerceToFieldType(const QVariant &v, FieldType type, const QString &fieldName);
 
 namespace {
 
