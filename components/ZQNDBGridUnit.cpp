@@ -428,29 +428,20 @@ void TZQNDBGrid::SaveLayout()
                                  (KeepColumnOrder ? QStringLiteral(", FIELD_ORDER") : QString()) +
                                  QStringLiteral(" FROM ") + LayoutTableName + where,
                              params);
+            if (!q->isEmpty()) {
+                const bool sameWidth = q->field(0).asString() == width;
+                const bool sameOrder = !KeepColumnOrder || q->field(1).asString() == order;
+                if (sameWidth && sameOrder)
+                    continue;
+            }
+            q->close();
             params.insert(QStringLiteral("FIELD_WIDTH"), int(StrToMoney(width)));
             if (KeepColumnOrder)
                 params.insert(QStringLiteral("FIELD_ORDER"), int(StrToMoney(order)));
-            if (q->isEmpty()) {
-                ExecSql(LayoutDatabaseName,
-                        QStringLiteral("INSERT INTO ") + LayoutTableName +
-                            (KeepColumnOrder
-                                 ? QStringLiteral(" (USE_ID, FORM_NAME, DBGRID_NAME, FIELD_NAME, FIELD_WIDTH, FIELD_ORDER)"
-                                                  " VALUES (:USE_ID, :FORM_NAME, :DBGRID_NAME, :FIELD_NAME, :FIELD_WIDTH, :FIELD_ORDER)")
-                                 : QStringLiteral(" (USE_ID, FORM_NAME, DBGRID_NAME, FIELD_NAME, FIELD_WIDTH)"
-                                                  " VALUES (:USE_ID, :FORM_NAME, :DBGRID_NAME, :FIELD_NAME, :FIELD_WIDTH)")),
-                        params);
-                continue;
-            }
-            const bool sameWidth = q->field(0).asString() == width;
-            const bool sameOrder = !KeepColumnOrder || q->field(1).asString() == order;
-            q->close();
-            if (sameWidth && sameOrder)
-                continue;
-            ExecSql(LayoutDatabaseName,
-                    QStringLiteral("UPDATE ") + LayoutTableName + QStringLiteral(" SET FIELD_WIDTH = :FIELD_WIDTH") +
-                        (KeepColumnOrder ? QStringLiteral(", FIELD_ORDER = :FIELD_ORDER") : QString()) + where,
-                    params);
+            SaveKeyedRow(LayoutDatabaseName, LayoutTableName,
+                         {QStringLiteral("USE_ID"), QStringLiteral("FORM_NAME"), QStringLiteral("DBGRID_NAME"),
+                          QStringLiteral("FIELD_NAME")},
+                         params);
         } catch (const std::exception &) {
             // A failed write only loses this column's layout.
         }

@@ -16,21 +16,8 @@ QString readRow(const QString &table, const QString &name)
 
 void saveRow(const QString &table, const QString &name, const QString &value)
 {
-    const SqlParams key{{QStringLiteral("NAME_ID"), name}};
-    const SqlParams row{{QStringLiteral("NAME_ID"), name}, {QStringLiteral("AUTO_ID"), value}};
-    bool ok = false;
-    try {
-        const double count = QueryNumber(
-            DossaroSQLDataBase,
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NAME_ID = :NAME_ID").arg(table), key);
-        const QString sql = count > 0
-            ? QStringLiteral("UPDATE %1 SET AUTO_ID = :AUTO_ID WHERE NAME_ID = :NAME_ID")
-            : QStringLiteral("INSERT INTO %1 (NAME_ID, AUTO_ID) VALUES (:NAME_ID, :AUTO_ID)");
-        ok = ExecSql(DossaroSQLDataBase, sql.arg(table), row);
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    if (!ok)
+    if (!SaveKeyedRow(DossaroSQLDataBase, table, {QStringLiteral("NAME_ID")},
+                      {{QStringLiteral("NAME_ID"), name}, {QStringLiteral("AUTO_ID"), value}}))
         MessageWarn(QStringLiteral("参数保存过程发生错误"));
 }
 

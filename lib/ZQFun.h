@@ -227,6 +227,12 @@ inline const QString DossaroSQLDataBase = QStringLiteral("DossaroSQLDataBase");
 
 // True; false on any exception (nothing shown).
 bool ExecSql(const QString &databaseName, const QString &sql, const SqlParams &params = {});
+// Writes the row of `table` whose `keyColumns` hold the values of `row` (which has every column
+// to write, keys included, and at least one other): updates it, or inserts it when there is none. An insert that meets
+// the row another workstation wrote meanwhile updates that row instead, so that the later save
+// wins as it would one after the other. False (nothing shown) when no row was written.
+bool SaveKeyedRow(const QString &databaseName, const QString &table, const QStringList &keyColumns,
+                  const QVariantMap &row);
 // A new open query the caller owns; errors pass to the caller.
 std::unique_ptr<db::Query> OpenSql(const QString &databaseName, const QString &sql,
                                    const SqlParams &params = {});

@@ -170,6 +170,44 @@ bool ExecSql(const QString &databaseName, const QString &sql, const SqlParams &p
     }
 }
 
+bool SaveKeyedRow(const QString &databaseName, const QString &table, const QStringList &keyColumns,
+                  const QVariantMap &row)
+{
+    QStringList sets, where, columns, markers;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        const QString pair = it.key() + QStringLiteral(" = :") + it.key();
+        (keyColumns.contains(it.key()) ? where : sets) << pair;
+        columns << it.key();
+        markers << QLatin1Char(':') + it.key();
+    }
+    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                               .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, columns.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
+    auto updated = [&] {
+        auto q = newQuery(databaseName);
+        prepareStatement(*q, update, row);
+        q->execSql();
+        return q->rowsAffected() > 0;
+    };
+    try {
+        if (updated())
+            return true;
+        try {
+            auto q = newQuery(databaseName);
+            prepareStatement(*q, insert, row);
+            q->execSql();
+            return true;
+        } catch (const std::exception &) {
+            // Written meanwhile by another workstation (or not writable at all: then the
+            // update below fails as well).
+            return updated();
+        }
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 std::unique_ptr<db::Query> OpenSql(const QString &databaseName, const QString &sql,
                                    const SqlParams &params)
 {

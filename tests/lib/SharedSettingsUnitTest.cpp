@@ -2,8 +2,12 @@
 #include "lib/SharedSettingsUnit.h"
 
 #include "lib/SchemaUnit.h"
+#include "lib/ZQFun.h"
 #include "lib/SetAutoIDFormUnit.h"
+#include "platform/db/Query.h"
 #include "tests/support/DMUnitFixture.h"
+#include "tests/support/Desktops.h"
+#include "tests/support/Postgres.h"
 #include "tests/support/Responder.h"
 
 #include <QTest>
@@ -150,5 +154,92 @@ TEST_P(SharedSettings, EnterInTheDialogSavesLikeOk)
 
 INSTANTIATE_TEST_SUITE_P(Backends, SharedSettings,
                          testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL), BackendName());
+
+// Rows that every desktop writes under one key at once: a new shared setting, a new text
+// setting and a column of one user's grid layout (the same user closing one window on two
+// desktops), each round under new names.
+constexpr int Rounds = 12;
+
+TEST(SharedRows_Desktop, SavesTheSameNewRows)
+{
+    if (!testsupport::isDesktop())
+        GTEST_SKIP() << "a desktop of a test with several";
+    auto database = testsupport::connectDesktopDatabase();
+    testsupport::Responder responder;
+    responder.setLenient(true);
+    const QString mine = QString::number(testsupport::desktopIndex());
+    for (int round = 0; round < Rounds; ++round) {
+        const QString name = QStringLiteral("设置%1").arg(round);
+        testsupport::waitAtStartLine(QStringLiteral("round %1").arg(round));
+        SaveSetting(name, mine);
+        SaveTextSetting(name, QStringLiteral("值") + mine);
+        const bool column = SaveKeyedRow(
+            DossaroSQLDataBase, QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE"),
+            {QStringLiteral("USE_ID"), QStringLiteral("FORM_NAME"), QStringLiteral("DBGRID_NAME"), QStringLiteral("FIELD_NAME")},
+            {{QStringLiteral("USE_ID"), QStringLiteral("001")}, {QStringLiteral("FORM_NAME"), QStringLiteral("ArchiveForm")},
+             {QStringLiteral("DBGRID_NAME"), QStringLiteral("DBGrid1")}, {QStringLiteral("FIELD_NAME"), name},
+             {QStringLiteral("FIELD_WIDTH"), 100 + testsupport::desktopIndex()}});
+        if (!column)
+            testsupport::report(QStringLiteral("column not saved in round %1").arg(round));
+    }
+    for (const QString &text : responder.messageTexts())
+        testsupport::report(QStringLiteral("told: ") + text);
+}
+
+class SharedRows : public testing::TestWithParam<db::Backend> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == db::Backend::PostgreSQL)
+            REQUIRE_POSTGRES();
+        scratch = testsupport::TestDatabase::create(GetParam());
+        for (const char *table : {"SYS_ID_TABLE", "SYS_NEW_ID_TABLE", "SYS_ARCHIVE_DBGRID_TABLE"})
+            scratch->exec(SchemaStatement(QString::fromLatin1(table)));
+    }
+    // Per name, the value stored (rows of one name joined by "/").
+    QMap<QString, QString> stored(const QString &sql)
+    {
+        QMap<QString, QString> out;
+        db::Query q;
+        q.setDatabase(&scratch->database());
+        q.sql().setText(sql);
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            QString &v = out[q.field(0).asString()];
+            v += (v.isEmpty() ? QString() : QStringLiteral("/")) + q.field(1).asString();
+        }
+        return out;
+    }
+    std::unique_ptr<testsupport::TestDatabase> scratch;
+};
+
+TEST_P(SharedRows, DesktopsSavingTheSameNewRowAtOnceAreNotRefusedAndOneOfThemIsKept)
+{
+    constexpr int desks = 6;
+    const auto runs = testsupport::runDesktops(*scratch, QStringLiteral("SharedRows_Desktop.SavesTheSameNewRows"), desks);
+    ASSERT_EQ(runs.size(), desks);
+    for (const testsupport::DesktopRun &r : runs) {
+        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_TRUE(r.lines.isEmpty()) << r.lines.join(QLatin1Char('|')).toStdString();
+    }
+    const QMap<QString, QString> shortRows = stored(QStringLiteral("SELECT NAME_ID, AUTO_ID FROM SYS_ID_TABLE"));
+    const QMap<QString, QString> longRows = stored(QStringLiteral("SELECT NAME_ID, AUTO_ID FROM SYS_NEW_ID_TABLE"));
+    const QMap<QString, QString> columns =
+        stored(QStringLiteral("SELECT FIELD_NAME, FIELD_WIDTH FROM SYS_ARCHIVE_DBGRID_TABLE"));
+    ASSERT_EQ(shortRows.size(), Rounds);
+    ASSERT_EQ(longRows.size(), Rounds);
+    ASSERT_EQ(columns.size(), Rounds);
+    for (int round = 0; round < Rounds; ++round) {
+        const QString name = QStringLiteral("设置%1").arg(round);
+        const int desk = shortRows.value(name).toInt();
+        EXPECT_TRUE(desk >= 0 && desk < desks && shortRows.value(name) == QString::number(desk)) << name.toStdString();
+        EXPECT_TRUE(longRows.value(name).startsWith(QStringLiteral("值")) && !longRows.value(name).contains('/'));
+        const int width = columns.value(name).toInt();
+        EXPECT_TRUE(width >= 100 && width < 100 + desks) << columns.value(name).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SharedRows, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         BackendName());
 
 } // namespace
