@@ -84,6 +84,8 @@ void DocumentService::serveConnection(net::Socket &socket)
             }
             // Any other line of a connection without a transfer is ignored.
         }
+        // the last reply goes now, not after the server has let go of the connection
+        socket.flush();
     } catch (...) {
         // Broken connection, time-out, over-long line, a statement that failed (the database
         // being away is answered above): the transfer ends and the connection closes without a
@@ -119,8 +121,6 @@ DocumentService::Next DocumentService::handleCommandLine(net::Socket &socket, Co
         return Next::Continue;
     if (command.kind == CommandLine::BadCommand)
         return Next::Close;
-    if (m_store.hasTransfer(connection))
-        return Next::Close;   // one transfer per connection
 
     const QByteArray &word = command.word;
     const QByteArray &argument = command.argument;
@@ -135,14 +135,15 @@ DocumentService::Next DocumentService::handleCommandLine(net::Socket &socket, Co
     }
     if (word == "SEND") {
         qint64 size = 0;
-        switch (m_store.beginDownload(connection, argument, &size)) {
+        QFile *file = nullptr;
+        switch (m_store.beginDownload(connection, argument, &size, &file)) {
         case TransferStore::Setup::NotFileExists: socket.writeLine("NotFileExists"); return Next::Close;
         case TransferStore::Setup::Begun: break;
         default: socket.writeLine("FileServerBuy"); return Next::Close;
         }
         socket.writeLine("BEGIN");
         socket.writeLine(QByteArray::number(size));
-        return runDownload(socket, connection);
+        return runDownload(socket, connection, size, file);
     }
     if (word == "DELETE_MASTER") {
         bool queued = false;
@@ -255,7 +256,10 @@ DocumentService::Next DocumentService::runUpload(net::Socket &socket, Connection
     return Next::Close;
 }
 
-DocumentService::Next DocumentService::runDownload(net::Socket &socket, ConnectionId connection)
+// The file of a download stays open and unchanged while the transfer holds it: its size is the one
+// it began with, and its blocks are read without the store's lock.
+DocumentService::Next DocumentService::runDownload(net::Socket &socket, ConnectionId connection, qint64 size,
+                                                   QFile *file)
 {
     QByteArray line = upperBytes(socket.readLine());
     QByteArray block;
@@ -273,12 +277,6 @@ DocumentService::Next DocumentService::runDownload(net::Socket &socket, Connecti
             m_store.endTransfer(connection);
             return Next::Close;
         }
-        const qint64 size = m_store.downloadSize(connection);
-        if (size < 0) {
-            socket.writeLine("ERROR");
-            m_store.endTransfer(connection);
-            return Next::Close;
-        }
         if (size == 0) {
             socket.writeLine("FILE_SIZE_ERROR");
             m_store.endTransfer(connection);
@@ -291,7 +289,7 @@ DocumentService::Next DocumentService::runDownload(net::Socket &socket, Connecti
         }
         const qint64 length = qMin<qint64>(size - offset, BlockSize);
         if (length > 0) {
-            if (!m_store.readBlock(connection, offset, length, &block)) {
+            if (!m_store.readBlock(file, offset, length, &block)) {
                 m_store.endTransfer(connection);
                 return Next::Close;
             }

@@ -57,7 +57,7 @@ private:
     enum class Next { Continue, Close };
     Next handleCommandLine(net::Socket &socket, ConnectionId connection, const QByteArray &line);
     Next runUpload(net::Socket &socket, ConnectionId connection);
-    Next runDownload(net::Socket &socket, ConnectionId connection);
+    Next runDownload(net::Socket &socket, ConnectionId connection, qint64 size, QFile *file);
     // The reply that refuses a command while the database cannot be reached.
     static QByteArray refusalWhileUnreachable(const QByteArray &word);
     static void refuseAfterSize(net::Socket &socket, const QByteArray &reply, qint64 size);

@@ -67,26 +67,26 @@ QString TransferStore::storedPathLocked(const QByteArray &id) const
 
 void TransferStore::setClock(std::function<qint64()> clock)
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_keysLock);
     m_clock = std::move(clock);
 }
 
 void TransferStore::setRecheckInterval(qint64 ms)
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_keysLock);
     m_recheckMs = ms;
 }
 
 bool TransferStore::checkUser(const QByteArray &key)
 {
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_keysLock);
         auto it = m_acceptedUserKeys.constFind(key);
         if (it != m_acceptedUserKeys.constEnd() && m_clock() - it.value() < m_recheckMs)
             return true;
     }
-    // The database has its own connection and thread; it is not held under the store lock so
-    // that running transfers do not wait for a query.
+    // The database has its own connection and thread; it is not held under the lock so that
+    // running transfers do not wait for a query.
     bool found = false;
     if (!key.isEmpty()) {
         const QList<ActiveUser> users = m_database->activeUsers();
@@ -94,7 +94,7 @@ bool TransferStore::checkUser(const QByteArray &key)
             if (userKeyOf(user) == key) { found = true; break; }
         }
     }
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_keysLock);
     if (found)
         m_acceptedUserKeys.insert(key, m_clock());
     else
@@ -161,36 +161,61 @@ void TransferStore::freeSlot(int index)
     m_transfers[index] = TransferSlot{};
 }
 
-TransferStore::Setup TransferStore::beginDownload(ConnectionId connection, const QByteArray &id, qint64 *size)
+TransferStore::Setup TransferStore::beginDownload(ConnectionId connection, const QByteArray &id, qint64 *size,
+                                                  QFile **file)
 {
-    std::lock_guard lock(m_lock);
-    const QString path = storedPathLocked(id);
+    // The file is looked at and opened outside the lock (the file system's slow work, which other
+    // transfers need not wait for); the slot taken first keeps an upload of the id away meanwhile.
+    QString path;
+    {
+        std::lock_guard lock(m_lock);
+        path = storedPathLocked(id);
+    }
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return Setup::NotFileExists;
-    for (const TransferSlot &slot : m_transfers)
-        if (slot.owner != 0 && slot.id == id && slot.direction == 0)
+    int index = -1;
+    {
+        std::lock_guard lock(m_lock);
+        for (const TransferSlot &slot : m_transfers)
+            if (slot.owner != 0 && slot.id == id && slot.direction == 0)
+                return Setup::FileServerBuy;
+        if (slotOf(connection) >= 0)
+            return Setup::FileServerBuy;   // a connection owns at most one transfer
+        index = freeTransferSlot();
+        if (index < 0)
             return Setup::FileServerBuy;
-    if (slotOf(connection) >= 0)
-        return Setup::FileServerBuy;   // a connection owns at most one transfer
-    const int index = freeTransferSlot();
-    if (index < 0)
-        return Setup::FileServerBuy;
-    m_transfers[index].owner = connection;
-    m_transfers[index].id = id;
-    m_transfers[index].direction = 1;
-    int stream = streamOf(id);
-    if (stream < 0) {
-        stream = freeStreamSlot();
-        auto file = std::make_unique<QFile>(path);
-        if (stream < 0 || !file->open(QIODevice::ReadOnly)) {
-            freeSlot(index);
-            return Setup::FileServerBuy;
+        m_transfers[index].owner = connection;
+        m_transfers[index].id = id;
+        m_transfers[index].direction = 1;
+        const int stream = streamOf(id);
+        if (stream >= 0) {
+            *size = m_streams[stream].size;
+            if (file)
+                *file = m_streams[stream].file.get();
+            return Setup::Begun;
         }
-        m_streams[stream].size = file->size();
-        m_streams[stream].file = std::move(file);
-        m_streams[stream].id = id;
+    }
+    auto opened = std::make_unique<QFile>(path);
+    const bool isOpen = opened->open(QIODevice::ReadOnly);
+    const qint64 openedSize = isOpen ? opened->size() : 0;
+    std::lock_guard lock(m_lock);
+    // another download of the id may have opened it meanwhile: that one is shared
+    int stream = streamOf(id);
+    if (stream < 0 && isOpen) {
+        stream = freeStreamSlot();
+        if (stream >= 0) {
+            m_streams[stream].size = openedSize;
+            m_streams[stream].file = std::move(opened);
+            m_streams[stream].id = id;
+        }
+    }
+    if (stream < 0) {
+        freeSlot(index);
+        return Setup::FileServerBuy;
     }
     *size = m_streams[stream].size;
+    if (file)
+        *file = m_streams[stream].file.get();
     return Setup::Begun;
 }
 
@@ -235,12 +260,6 @@ TransferStore::Setup TransferStore::beginUpload(ConnectionId connection, const Q
     return Setup::Begun;
 }
 
-bool TransferStore::hasTransfer(ConnectionId connection) const
-{
-    std::lock_guard lock(m_lock);
-    return slotOf(connection) >= 0;
-}
-
 qint64 TransferStore::downloadSize(ConnectionId connection) const
 {
     std::lock_guard lock(m_lock);
@@ -251,19 +270,8 @@ qint64 TransferStore::downloadSize(ConnectionId connection) const
     return stream < 0 ? -1 : m_streams[stream].size;
 }
 
-bool TransferStore::readBlock(ConnectionId connection, qint64 offset, qint64 length, QByteArray *into)
+bool TransferStore::readBlock(QFile *file, qint64 offset, qint64 length, QByteArray *into)
 {
-    QFile *file = nullptr;
-    {
-        std::lock_guard lock(m_lock);
-        const int index = slotOf(connection);
-        if (index < 0)
-            return false;
-        const int stream = streamOf(m_transfers[index].id);
-        if (stream < 0)
-            return false;
-        file = m_streams[stream].file.get();
-    }
     // Read outside the lock (by position, where the system reads so), so that downloads at once do
     // not wait for each other's disk reads: the stream stays open while this transfer holds it
     // (it closes when its last transfer ends, and an upload of the same id is refused meanwhile).

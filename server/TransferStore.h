@@ -1,8 +1,8 @@
 #pragma once
 // What the connections of the file server share: the store folder, the transfer slots and the
-// open files, the cache of accepted user keys and the two-phase deletion queues, all under one
-// lock. Socket work, the writing of an upload's blocks and the reading of a download's happen
-// outside it.
+// open files and the two-phase deletion queues under one lock, the cache of accepted user keys
+// under a lock of its own (every command looks at it). Socket work, the opening, writing and
+// renaming of an upload's file and the opening and reading of a download's happen outside them.
 
 #include "server/DepotDatabase.h"
 
@@ -43,15 +43,16 @@ public:
     bool checkUser(const QByteArray &key);
 
     enum class Setup { Begun, NotFileExists, FileServerBuy, FileSaveBuy };
-    Setup beginDownload(ConnectionId connection, const QByteArray &id, qint64 *size);
+    // A begun download gives its size and, where asked, the shared open file its blocks are read
+    // from (open while the transfer lasts).
+    Setup beginDownload(ConnectionId connection, const QByteArray &id, qint64 *size, QFile **file = nullptr);
     Setup beginUpload(ConnectionId connection, const QByteArray &id);
 
-    bool hasTransfer(ConnectionId connection) const;
     // Size of the connection's download file; -1 when it is no longer open.
     qint64 downloadSize(ConnectionId connection) const;
-    // Reads up to `length` bytes at `offset` from the shared open file, as one step (outside the
-    // lock where the system reads by position).
-    bool readBlock(ConnectionId connection, qint64 offset, qint64 length, QByteArray *into);
+    // Reads `length` bytes at `offset` from a download's file, as one step (outside the lock where
+    // the system reads by position).
+    bool readBlock(QFile *file, qint64 offset, qint64 length, QByteArray *into);
     // The upload's temporary file, written by its connection alone; nullptr when not open.
     QFile *uploadFile(ConnectionId connection);
     // Puts a complete upload in place of the stored file. False when it could not.
@@ -104,11 +105,13 @@ private:
     QString m_storeDir;
     std::array<TransferSlot, SlotCount> m_transfers;
     std::array<StreamSlot, SlotCount> m_streams;
-    QHash<QByteArray, qint64> m_acceptedUserKeys;   // key -> when it was last found valid
     QList<QByteArray> m_pendingDeleteFiles;
     QList<QByteArray> m_pendingDeleteOwners;
     QList<QByteArray> m_confirmedDeleteOwners;
     bool m_deleteTimerBusy = false;
+    // the accepted keys, apart from the slots
+    mutable std::mutex m_keysLock;
+    QHash<QByteArray, qint64> m_acceptedUserKeys;   // key -> when it was last found valid
     std::function<qint64()> m_clock;
     qint64 m_recheckMs = DefaultRecheckMs;
 };

@@ -51,16 +51,19 @@ bool TcpServer::listen(const QHostAddress &address, quint16 port)
 
 void TcpServer::hand(Job job)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_stopping) {
-        native::closeHandle(job.fd);
-        leftPeer(job.peer);
-        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) {
+            native::closeHandle(job.fd);
+            leftPeer(job.peer);
+            return;
+        }
+        m_queue.push_back(std::move(job));
+        // a worker more while none is free, up to the limit; the rest wait their turn
+        if (m_idleWorkers < int(m_queue.size()) && int(m_workers.size()) < qMax(1, m_limits.workers))
+            m_workers.emplace_back([this] { workerLoop(); });
     }
-    m_queue.push_back(std::move(job));
-    // a worker more while none is free, up to the limit; the rest wait their turn
-    if (m_idleWorkers < int(m_queue.size()) && int(m_workers.size()) < qMax(1, m_limits.workers))
-        m_workers.emplace_back([this] { workerLoop(); });
+    // told after the lock is let go, so that the worker does not wake only to wait for it
     m_ready.notify_one();
 }
 
@@ -128,27 +131,35 @@ bool TcpServer::closeOldestWaiting(const QHostAddress *peer)
 void TcpServer::admit(qintptr fd, const QHostAddress &peer, qint64 now, char *buffer, qint64 room)
 {
     int open = 0, fromPeer = 0;
+    bool counted = false;
     {
         std::lock_guard lock(m_mutex);
         open = m_waitingCount + int(m_queue.size()) + int(m_served.size());
-        fromPeer = m_perPeer.value(peer);
+        int &peerCount = m_perPeer[peer];
+        fromPeer = peerCount;
+        // within the limits (the usual case) it is counted at once
+        counted = (m_limits.maxPerPeer <= 0 || fromPeer < m_limits.maxPerPeer) && open < m_limits.maxConnections;
+        if (counted)
+            ++peerCount;
+        else if (peerCount == 0)
+            m_perPeer.remove(peer);
     }
     // Counts only fall meanwhile (workers end connections), so the decision stays on the safe side.
-    if (m_limits.maxPerPeer > 0 && fromPeer >= m_limits.maxPerPeer) {
-        overPeerLimit(peer, now);
-        if (!closeOldestWaiting(&peer)) {
-            native::closeHandle(fd);
-            return;
+    if (!counted) {
+        if (m_limits.maxPerPeer > 0 && fromPeer >= m_limits.maxPerPeer) {
+            overPeerLimit(peer, now);
+            if (!closeOldestWaiting(&peer)) {
+                native::closeHandle(fd);
+                return;
+            }
+        } else {
+            if (!closeOldestWaiting(nullptr)) {
+                native::closeHandle(fd);
+                ++m_overCap;
+                return;
+            }
+            ++m_madeRoom;
         }
-    } else if (open >= m_limits.maxConnections) {
-        if (!closeOldestWaiting(nullptr)) {
-            native::closeHandle(fd);
-            ++m_overCap;
-            return;
-        }
-        ++m_madeRoom;
-    }
-    {
         std::lock_guard lock(m_mutex);
         ++m_perPeer[peer];
     }
