@@ -1,7 +1,9 @@
 // Document protocol on loopback against plain exchanges of the same bytes in the same run:
 //  - a raw lock-step exchange over plain sockets: the receiver asks for each 32 KiB block by a
 //    line, the sender answers with the block (the least any implementation of this protocol
-//    does: one round trip per block);
+//    does: one round trip per block, a connection per file, and an upload that keeps the stored
+//    file until the new one is whole: written beside it and renamed into place; the clients at
+//    once also show a lock-step upload that writes over the stored file, "in place");
 //  - a raw stream over plain sockets: the file in one go;
 //  - a stream over the project's own socket layer.
 // The servers read and write real files. One 128 MiB file up and down, 2,000 files of 64 KiB
@@ -9,7 +11,9 @@
 // server serving its 16 lock-step clients at once as well, the clients keeping their files in
 // memory on both sides), each figure repeated with the sides taking turns (minimum, median,
 // maximum). The processor time of this process (servers and clients both run in it) is given
-// beside each rate, the protocol's server having threads of its own. The machine's load is printed
+// beside each rate, the protocol's server having threads of its own; for the downloads of the
+// clients at once, the time until the size is known (connection, command, first reply) beside the
+// whole. The machine's load is printed
 // first and last; the ratios (the median of the ratios run by run) come last, one per line
 // ("ratio <name> <value>").
 #include "lib/FileServerUnit.h"
@@ -173,16 +177,27 @@ private:
     {
         const QList<QByteArray> words = recvLine(fd, true).split(' ');
         std::vector<char> buf(Block);
-        if (words.value(0) == "PUT" || words.value(0) == "UP") {
+        if (words.value(0) == "PUT" || words.value(0) == "UP" || words.value(0) == "UPINPLACE") {
+            // A lock-step upload keeps the stored file until the new one is whole, as the protocol
+            // promises: it goes to a file beside it that is renamed into place once complete. The
+            // stream, and the lock-step upload "in place" shown beside it, write over the file.
+            const bool beside = words[0] == "UP";
+            const QByteArray finalPath = path(words.value(2)).toLocal8Bit();
+            const QByteArray writePath = beside ? finalPath + ".part" : finalPath;
             const qint64 size = words.value(1).toLongLong();
-            const int out = ::open(path(words.value(2)).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            for (qint64 got = 0; got < size;) {
+            const int out = ::open(writePath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            qint64 got = 0;
+            while (got < size) {
                 const qint64 n = qMin(size - got, Block);
-                if (words[0] == "UP" && !sendLine(fd, QByteArray::number(got))) break;
+                if (words[0] != "PUT" && !sendLine(fd, QByteArray::number(got))) break;
                 if (!recvAll(fd, buf.data(), n) || ::write(out, buf.data(), size_t(n)) != n) break;
                 got += n;
             }
             ::close(out);
+            if (beside && (got < size || ::rename(writePath.constData(), finalPath.constData()) != 0)) {
+                ::unlink(writePath.constData());
+                return;
+            }
             sendLine(fd, "OK");
         } else {
             const int in = ::open(path(words.value(1)).toLocal8Bit().constData(), O_RDONLY);
@@ -254,11 +269,11 @@ bool plainDown(quint16 port, const QByteArray &name, const QString &local, bool 
 }
 
 // The lock-step clients with the file in memory (as the protocol's clients at once keep it).
-bool plainUpBytes(quint16 port, const QByteArray &bytes, const QByteArray &name)
+bool plainUpBytes(quint16 port, const QByteArray &bytes, const QByteArray &name, bool inPlace = false)
 {
     const int fd = connectLoopback(port);
     const qint64 size = bytes.size();
-    bool ok = sendLine(fd, "UP " + QByteArray::number(size) + " " + name);
+    bool ok = sendLine(fd, (inPlace ? "UPINPLACE " : "UP ") + QByteArray::number(size) + " " + name);
     for (qint64 at = 0; ok && at < size;) {
         at = recvLine(fd).toLongLong();
         const qint64 n = qMin(size - at, Block);
@@ -270,11 +285,31 @@ bool plainUpBytes(quint16 port, const QByteArray &bytes, const QByteArray &name)
     return ok;
 }
 
-bool plainDownBytes(quint16 port, const QByteArray &name, const QByteArray &expected)
+// Where a download's time goes: from before it connects until it knows the size (connection,
+// command and first reply), and the whole of it, summed over the downloads of a side.
+struct DownloadTimes {
+    std::atomic<qint64> setUpNs{0}, wholeNs{0}, count{0};
+    void add(const QElapsedTimer &t, qint64 setUp)
+    {
+        setUpNs += setUp;
+        wholeNs += t.nsecsElapsed();
+        ++count;
+    }
+    QByteArray text() const
+    {
+        const double n = double(qMax<qint64>(1, count.load()));
+        return QString::asprintf("%.0f us of %.0f us", setUpNs.load() / 1e3 / n, wholeNs.load() / 1e3 / n).toLatin1();
+    }
+};
+
+bool plainDownBytes(quint16 port, const QByteArray &name, const QByteArray &expected, DownloadTimes *times)
 {
+    QElapsedTimer t;
+    t.start();
     const int fd = connectLoopback(port);
     bool ok = sendLine(fd, "DOWN " + name);
     const qint64 size = recvLine(fd).toLongLong();
+    const qint64 setUp = t.nsecsElapsed();
     QByteArray got(size, Qt::Uninitialized);
     for (qint64 at = 0; ok && at < size;) {
         const qint64 n = qMin(size - at, Block);
@@ -284,6 +319,7 @@ bool plainDownBytes(quint16 port, const QByteArray &name, const QByteArray &expe
     sendLine(fd, "END");
     sendLine(fd, "DONE");
     ::close(fd);
+    times->add(t, setUp);
     return ok && got == expected;
 }
 
@@ -432,14 +468,17 @@ bool rawUpload(quint16 port, const QByteArray &id, const QByteArray &bytes)
     }
 }
 
-bool rawDownload(quint16 port, const QByteArray &id, const QByteArray &expected)
+bool rawDownload(quint16 port, const QByteArray &id, const QByteArray &expected, DownloadTimes *times)
 {
+    QElapsedTimer t;
+    t.start();
     net::Socket s;
     s.setReadTimeout(10000);
     if (!s.connectTo(QStringLiteral("127.0.0.1"), port, 5000)) return false;
     s.writeLine("||bench001||||SEND||" + id);
     if (s.readLine() != "USE_OK" || s.readLine() != "BEGIN") return false;
     const qint64 size = s.readLine().toLongLong();
+    const qint64 setUp = t.nsecsElapsed();
     QByteArray got(size, Qt::Uninitialized);   // the blocks straight into place, as the lock-step client
     for (qint64 at = 0; at < size;) {
         const qint64 n = qMin<qint64>(size - at, Block);
@@ -448,6 +487,8 @@ bool rawDownload(quint16 port, const QByteArray &id, const QByteArray &expected)
         at += n;
     }
     s.writeLine("END");
+    s.close();
+    times->add(t, setUp);
     return got == expected;
 }
 
@@ -600,16 +641,23 @@ int main(int argc, char **argv)
         f.rates.push_back(double(clients) * perClient * payload.size() / MiB / secs);
     };
     auto name = [](int c, int i) { return "C" + QByteArray::number(c) + "F" + QByteArray::number(i); };
-    Figure manyUp, manyDown, manyStepUp, manyStepDown;
+    Figure manyUp, manyDown, manyStepUp, manyStepDown, manyInPlaceUp;
+    DownloadTimes protocolTimes, stepTimes;
     const int manyRuns = 5;
+    // DOSSARO_BENCH_SIDE=protocol or lock-step runs that side of the clients at once alone (for
+    // counting its system calls)
+    const QString side = qEnvironmentVariable("DOSSARO_BENCH_SIDE");
     for (int run = 0; run < manyRuns; ++run) {
         auto protocolSide = [&] {
+            if (side == QLatin1String("lock-step")) return;
             atOnce(manyUp, [&](int c, int i) { return rawUpload(service.port(), name(c, i), payload); });
-            atOnce(manyDown, [&](int c, int i) { return rawDownload(service.port(), name(c, i), payload); });
+            atOnce(manyDown, [&](int c, int i) { return rawDownload(service.port(), name(c, i), payload, &protocolTimes); });
         };
         auto stepSide = [&] {
+            if (side == QLatin1String("protocol")) return;
+            atOnce(manyInPlaceUp, [&](int c, int i) { return plainUpBytes(plain.port(), payload, name(c, i), true); });
             atOnce(manyStepUp, [&](int c, int i) { return plainUpBytes(plain.port(), payload, name(c, i)); });
-            atOnce(manyStepDown, [&](int c, int i) { return plainDownBytes(plain.port(), name(c, i), payload); });
+            atOnce(manyStepDown, [&](int c, int i) { return plainDownBytes(plain.port(), name(c, i), payload, &stepTimes); });
         };
         if (run % 2 == 0) { protocolSide(); stepSide(); }
         else { stepSide(); protocolSide(); }
@@ -619,11 +667,15 @@ int main(int argc, char **argv)
     std::printf("  %-26s upload %s   download %s\n", "protocol", manyUp.text("MiB/s").constData(), manyDown.text("MiB/s").constData());
     std::printf("  %-26s upload %s   download %s\n", "raw lock-step", manyStepUp.text("MiB/s").constData(),
                 manyStepDown.text("MiB/s").constData());
+    std::printf("  %-26s upload %s\n", "raw lock-step in place", manyInPlaceUp.text("MiB/s").constData());
+    std::printf("  a download's connection, command and first reply: protocol %s, raw lock-step %s\n",
+                protocolTimes.text().constData(), stepTimes.text().constData());
     const QByteArray many = "clients" + QByteArray::number(clients);
     ratios.push_back({many + "_upload_vs_raw_lock_step", pairedRatio(manyUp, manyStepUp)});
     ratios.push_back({many + "_download_vs_raw_lock_step", pairedRatio(manyDown, manyStepDown)});
     ratios.push_back({many + "_upload_cpu_vs_raw_lock_step", pairedCpuRatio(manyUp, manyStepUp)});
     ratios.push_back({many + "_download_cpu_vs_raw_lock_step", pairedCpuRatio(manyDown, manyStepDown)});
+    ratios.push_back({many + "_upload_vs_raw_lock_step_in_place", pairedRatio(manyUp, manyInPlaceUp)});
     service.stop();
     if (!allOk) std::printf("ERRORS in the timed transfers\n");
     std::printf("\n");
