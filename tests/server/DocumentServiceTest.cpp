@@ -235,6 +235,49 @@ TEST(DocumentUpload, ABlockThatCannotBeWrittenEndsInAnErrorAndKeepsTheOldFile)
     EXPECT_EQ(depot.contents("FULL"), pattern(100000));
 }
 
+// The client's next block is on its way when the server finds that a block cannot be written
+// (it asked for the next one before writing): the server takes that block in before it answers
+// "ERROR" and closes. A server that closed with it unread would reset the connection instead of
+// closing it, and the client's system may then drop the reply. The client here sends the blocks up
+// to the one after the failing block with the size line (more than the server takes in with the
+// line), so the next block has arrived when the server closes.
+TEST(DocumentUpload, TheBlockAfterOneThatCannotBeWrittenIsTakenInBeforeTheError)
+{
+    struct Case { const char *name; rlim_t limit; qint64 ahead; QList<QByteArray> lines; };
+    const QList<Case> cases = {
+        {"the first block", 1000, 2 * 32768, {"0", "32768", "ERROR", "<closed>"}},
+        {"a later block", 40000, 3 * 32768, {"0", "32768", "65536", "ERROR", "<closed>"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Depot depot;
+        depot.put("FULL", "previous contents");
+        const QByteArray bytes = pattern(200000, 9);
+        QList<QByteArray> lines;
+        {
+            FileSizeLimit limit(c.limit);
+            Client client(depot.service.port(), 1, 3000);
+            client.send(command("SAVE", "full"));
+            ASSERT_EQ(client.next(), "USE_OK");
+            ASSERT_EQ(client.next(), "BEGIN");
+            client.sendRaw(QByteArray::number(bytes.size()) + "\r\n" + bytes.left(c.ahead));
+            for (;;) {
+                lines.append(client.next());
+                bool isNumber = false;
+                lines.last().toLongLong(&isNumber);
+                if (!isNumber) {
+                    lines.append(client.end());
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(depot.idle());
+        EXPECT_EQ(depot.contents("FULL"), "previous contents");
+        EXPECT_EQ(QDir(depot.dir.path()).entryList(QDir::Files), QStringList{"FULL"});
+    }
+}
+
 // The server answers each block before writing it, and the lines of a reply wait in its socket
 // until it reads again: a client that sends its whole file without waiting for the offsets, and
 // one that sends each block in small pieces with pauses (and reads each reply late), hear the same
