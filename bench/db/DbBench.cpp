@@ -322,7 +322,7 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
                         keptKb = heapKb() - before;
                         keptResidentKb = bench::residentKb() - residentBefore;
                         fieldCount = int(fields.size());
-                        if (dataBytes == 0) {
+                        if (dataBytes == 0 && !walkOnly) {
                             // the data itself: text as UTF-8, numbers and dates as 8 bytes
                             for (q->first(); !q->eof(); q->next())
                                 for (db::Field *f : fields) {

@@ -8,6 +8,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <thread>
 #include <cstring>
@@ -424,6 +425,7 @@ public:
         PgParams params;
         for (const QVariant &v : values) params.add(v);
         const QByteArray text = values.isEmpty() ? sql.toUtf8() : numbered(sql);
+        if (values.isEmpty() && PQtransactionStatus(m_conn) == PQTRANS_IDLE && startCopy(text)) return;
         PGresult *first = start(text, params);
         if (!first && !params.stringAt.isEmpty()) {
             // texts whose type the statement does not tell (a parameter in the select list)
@@ -442,16 +444,7 @@ public:
             m_failed = nullptr;
             raisePostgresFreeing(m_conn, failed);
         }
-        const int n = PQnfields(first);
-        for (int i = 0; i < n; ++i) {
-            ResultColumn c;
-            c.name = QString::fromUtf8(PQfname(first, i));
-            const Oid type = PQftype(first, i);
-            c.type = pgFieldType(type);
-            m_kinds.append(pgKind(type));
-            m_nullTypes.append(pgNullType(type));
-            m_columns.append(c);
-        }
+        learnColumns(first);
         if (PQresultStatus(first) == PGRES_SINGLE_TUPLE) {
             m_pending = first;
         } else {
@@ -464,13 +457,16 @@ public:
     {
         if (m_pending) PQclear(m_pending);
         m_pending = nullptr;
+        if (m_pendingLine) PQfreemem(m_pendingLine);
+        m_pendingLine = nullptr;
         if (!done()) {
             // stop the server sending rows nobody will read (what is on its way is thrown away),
             // unless the whole result is here already: a cancel costs a connection to the server
-            if (!m_cancelSent && !endArrived()) {
+            if (!m_cancelSent && !(m_copying ? copyEndArrived() : endArrived())) {
                 if (!m_cancel) m_cancel = PQgetCancel(m_conn);
                 interrupt();
             }
+            if (m_copying) drainCopy();
             drain();
             end(false);
         }
@@ -489,6 +485,7 @@ public:
     bool next(RowBuilder &row) override
     {
         if (done()) return false;
+        if (m_copying) return nextCopied(row);
         PGresult *r = m_pending;
         m_pending = nullptr;
         if (!r) r = PQgetResult(m_conn);
@@ -514,6 +511,172 @@ public:
     }
 
 private:
+    // A statement without parameters outside a transaction is read as COPY's text rows: libpq
+    // then hands over each row as one buffer instead of making a result (with a copy of the
+    // columns' descriptions) for every row, about half of the client's work for a long list.
+    // The columns come from the same statement limited to no rows, sent in the same round trip.
+    // False (and nothing changed) when the statement cannot be read so (not a query, or more
+    // than one): it is then sent as it is, and fails or succeeds as it would have.
+    bool startCopy(QByteArray text)
+    {
+        while (!text.isEmpty() && (std::isspace(uchar(text.back())) || text.back() == ';')) text.chop(1);
+        if (!startsWithQuery(text)) return false;
+        // line breaks before the closing parentheses end a comment on the statement's last line
+        const QByteArray both = "SELECT * FROM (" + text + "\n) AS dossaro_columns LIMIT 0;\nCOPY (" + text + "\n) TO STDOUT";
+        if (!PQsendQuery(m_conn, both.constData())) return false;
+        PGresult *described = PQgetResult(m_conn);
+        if (!described || PQresultStatus(described) != PGRES_TUPLES_OK) {
+            PQclear(described);
+            drain();
+            return false;
+        }
+        PGresult *copy = PQgetResult(m_conn);
+        if (!copy || PQresultStatus(copy) != PGRES_COPY_OUT) {
+            PQclear(described);
+            PQclear(copy);
+            drain();
+            return false;
+        }
+        PQclear(copy);
+        learnColumns(described);
+        PQclear(described);
+        m_copying = true;
+        // the first row, or the end or failure of the statement, as a result read otherwise has
+        // it when it is opened
+        const int n = PQgetCopyData(m_conn, &m_pendingLine, 0);
+        if (n > 0) {
+            m_pendingLength = n;
+        } else {
+            m_pendingLine = nullptr;
+            copyEnded();
+        }
+        return true;
+    }
+    // Whether the text starts (after blanks, comments and parentheses) with SELECT or WITH.
+    static bool startsWithQuery(const QByteArray &text)
+    {
+        qsizetype i = 0;
+        const qsizetype n = text.size();
+        for (;;) {
+            while (i < n && (std::isspace(uchar(text[i])) || text[i] == '(')) ++i;
+            if (i + 1 < n && text[i] == '-' && text[i + 1] == '-') {
+                while (i < n && text[i] != '\n') ++i;
+            } else if (i + 1 < n && text[i] == '/' && text[i + 1] == '*') {
+                const qsizetype end = text.indexOf("*/", i + 2);
+                if (end < 0) return false;
+                i = end + 2;
+            } else {
+                break;
+            }
+        }
+        auto word = [&](const char *w) {
+            const qsizetype len = qsizetype(std::strlen(w));
+            if (i + len > n || qstrnicmp(text.constData() + i, w, size_t(len)) != 0) return false;
+            return i + len == n || !(std::isalnum(uchar(text[i + len])) || text[i + len] == '_');
+        };
+        return word("select") || word("with");
+    }
+    bool nextCopied(RowBuilder &row)
+    {
+        char *buffer = m_pendingLine;
+        int n = m_pendingLength;
+        m_pendingLine = nullptr;
+        if (!buffer) n = PQgetCopyData(m_conn, &buffer, 0);
+        if (n > 0) {
+            try {
+                packCopied(buffer, n, row);
+            } catch (...) {
+                PQfreemem(buffer);
+                throw;
+            }
+            PQfreemem(buffer);
+            return true;
+        }
+        copyEnded();
+        return false;
+    }
+    // The end of the rows, or a broken connection: the statement's own result says which.
+    void copyEnded()
+    {
+        m_copying = false;
+        PGresult *r = PQgetResult(m_conn);
+        if (r && PQresultStatus(r) == PGRES_COMMAND_OK) {
+            PQclear(r);
+            drain();
+            end(true);
+            return;
+        }
+        drain();
+        end(false);
+        raisePostgresFreeing(m_conn, r);
+    }
+    // As endArrived, for rows of COPY.
+    bool copyEndArrived()
+    {
+        if (!PQconsumeInput(m_conn)) return true;
+        for (;;) {
+            char *buffer = nullptr;
+            const int n = PQgetCopyData(m_conn, &buffer, 1);
+            if (n > 0) PQfreemem(buffer);
+            else return n != 0;
+        }
+    }
+    void drainCopy()
+    {
+        char *buffer = nullptr;
+        while (PQgetCopyData(m_conn, &buffer, 0) > 0) {
+            PQfreemem(buffer);
+            buffer = nullptr;
+        }
+        m_copying = false;
+    }
+    // One line of COPY's text form: the values apart by tabs, \N for a null, backslash escapes.
+    void packCopied(const char *line, int n, RowBuilder &row)
+    {
+        const char *p = line, *const end = line + (n > 0 && line[n - 1] == '\n' ? n - 1 : n);
+        const int count = int(m_kinds.size());
+        for (int i = 0; i < count; ++i) {
+            const char *stop = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
+            if (!stop || i == count - 1) stop = end;
+            const int len = int(stop - p);
+            if (len == 2 && p[0] == '\\' && p[1] == 'N') {
+                packValue(row, i, nullptr, 0);
+            } else if (std::memchr(p, '\\', size_t(len))) {
+                m_unescaped.resize(len);
+                char *out = m_unescaped.data();
+                for (const char *q = p; q < stop; ++q) {
+                    if (*q != '\\' || q + 1 == stop) { *out++ = *q; continue; }
+                    switch (*++q) {
+                    case 'b': *out++ = '\b'; break;
+                    case 'f': *out++ = '\f'; break;
+                    case 'n': *out++ = '\n'; break;
+                    case 'r': *out++ = '\r'; break;
+                    case 't': *out++ = '\t'; break;
+                    case 'v': *out++ = '\v'; break;
+                    default: *out++ = *q;
+                    }
+                }
+                packValue(row, i, m_unescaped.constData(), int(out - m_unescaped.constData()));
+            } else {
+                packValue(row, i, p, len);
+            }
+            p = stop < end ? stop + 1 : end;
+        }
+    }
+    void learnColumns(const PGresult *r)
+    {
+        const int n = PQnfields(r);
+        for (int i = 0; i < n; ++i) {
+            ResultColumn c;
+            c.name = QString::fromUtf8(PQfname(r, i));
+            const Oid type = PQftype(r, i);
+            c.type = pgFieldType(type);
+            m_kinds.append(pgKind(type));
+            m_nullTypes.append(pgNullType(type));
+            m_columns.append(c);
+        }
+    }
+
     // Sends the statement and reads its first result: the first row, or the end of a result
     // without rows. nullptr when it failed (the error result is kept in m_failed).
     PGresult *start(const QByteArray &text, const PgParams &params)
@@ -543,7 +706,12 @@ private:
     }
     void drain()
     {
-        while (PGresult *r = PQgetResult(m_conn)) PQclear(r);
+        // (a connection still in COPY would hand out its COPY result again and again)
+        while (PGresult *r = PQgetResult(m_conn)) {
+            const bool copying = PQresultStatus(r) == PGRES_COPY_OUT;
+            PQclear(r);
+            if (copying) break;
+        }
     }
     // Throws away the rows that have arrived, without waiting for more: true when the end of
     // the result was among them (or the connection is gone), false when rows are still to come.
@@ -563,62 +731,66 @@ private:
 
     void pack(PGresult *r, RowBuilder &row)
     {
-        PackedValues::Builder &b = row.values();
         const int n = int(m_kinds.size());
-        const PgKind *kinds = m_kinds.constData();
         for (int i = 0; i < n; ++i) {
             // a null has length 0: only an empty value needs the null test
             const int len = PQgetlength(r, 0, i);
-            if (len == 0 && PQgetisnull(r, 0, i)) {
-                if (kinds[i] == PgKind::Date) b.invalid();
-                else b.nullOf(m_nullTypes.at(i));
-                continue;
-            }
-            const char *v = PQgetvalue(r, 0, i);
-            switch (kinds[i]) {
-            case PgKind::Bool: b.boolean(len > 0 && v[0] == 't'); break;
-            case PgKind::Int:
-            case PgKind::BigInt: {
-                qint64 x = 0;
-                const auto res = std::from_chars(v, v + len, x);
-                if (res.ec != std::errc() || res.ptr != v + len) { b.text(v, len); break; }
-                if (kinds[i] == PgKind::Int && x >= INT32_MIN && x <= INT32_MAX) b.int32(qint32(x));
-                else b.int64(x);
+            packValue(row, i, len == 0 && PQgetisnull(r, 0, i) ? nullptr : PQgetvalue(r, 0, i), len);
+        }
+    }
+    // The value of column i in the text form (nullptr: a null).
+    void packValue(RowBuilder &row, int i, const char *v, int len)
+    {
+        PackedValues::Builder &b = row.values();
+        const PgKind *kinds = m_kinds.constData();
+        if (!v) {
+            if (kinds[i] == PgKind::Date) b.invalid();
+            else b.nullOf(m_nullTypes.at(i));
+            return;
+        }
+        switch (kinds[i]) {
+        case PgKind::Bool: b.boolean(len > 0 && v[0] == 't'); break;
+        case PgKind::Int:
+        case PgKind::BigInt: {
+            qint64 x = 0;
+            const auto res = std::from_chars(v, v + len, x);
+            if (res.ec != std::errc() || res.ptr != v + len) { b.text(v, len); break; }
+            if (kinds[i] == PgKind::Int && x >= INT32_MIN && x <= INT32_MAX) b.int32(qint32(x));
+            else b.int64(x);
+            break;
+        }
+        case PgKind::Real: {
+            double x = 0;
+            if (shortDecimal(v, len, &x)) {
+                b.real(x);
                 break;
             }
-            case PgKind::Real: {
-                double x = 0;
-                if (shortDecimal(v, len, &x)) {
-                    b.real(x);
-                    break;
-                }
-                const auto res = std::from_chars(v, v + len, x);
-                if (res.ec == std::errc() && res.ptr == v + len) b.real(x);
-                else {
-                    bool ok = false;
-                    x = QByteArray::fromRawData(v, len).toDouble(&ok);
-                    if (ok) b.real(x);
-                    else b.text(v, len);
-                }
-                break;
+            const auto res = std::from_chars(v, v + len, x);
+            if (res.ec == std::errc() && res.ptr == v + len) b.real(x);
+            else {
+                bool ok = false;
+                x = QByteArray::fromRawData(v, len).toDouble(&ok);
+                if (ok) b.real(x);
+                else b.text(v, len);
             }
-            case PgKind::Date: row.dateText(i, v, len); break;
-            case PgKind::Bytes:
-                if (len >= 2 && v[0] == '\\' && v[1] == 'x') {
-                    const qsizetype bytes = (len - 2) / 2;
-                    b.bytesInPlace(bytes, [&](char *out) {
-                        for (qsizetype k = 0; k < bytes; ++k)
-                            out[k] = char((hexDigit(v[2 + 2 * k]) << 4) | hexDigit(v[3 + 2 * k]));
-                    });
-                } else {
-                    size_t bytes = 0;
-                    unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &bytes);
-                    b.bytes(reinterpret_cast<const char *>(raw), qsizetype(bytes));
-                    PQfreemem(raw);
-                }
-                break;
-            default: row.text(i, v, len);
+            break;
+        }
+        case PgKind::Date: row.dateText(i, v, len); break;
+        case PgKind::Bytes:
+            if (len >= 2 && v[0] == '\\' && v[1] == 'x') {
+                const qsizetype bytes = (len - 2) / 2;
+                b.bytesInPlace(bytes, [&](char *out) {
+                    for (qsizetype k = 0; k < bytes; ++k)
+                        out[k] = char((hexDigit(v[2 + 2 * k]) << 4) | hexDigit(v[3 + 2 * k]));
+                });
+            } else {
+                size_t bytes = 0;
+                unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &bytes);
+                b.bytes(reinterpret_cast<const char *>(raw), qsizetype(bytes));
+                PQfreemem(raw);
             }
+            break;
+        default: row.text(i, v, len);
         }
     }
 
@@ -629,6 +801,10 @@ private:
     PGresult *m_failed = nullptr;
     QList<PgKind> m_kinds;
     QList<int> m_nullTypes;
+    bool m_copying = false;    // rows come as COPY's text lines
+    char *m_pendingLine = nullptr;   // the first of them, read while the statement was opened
+    int m_pendingLength = 0;
+    QByteArray m_unescaped;    // a value of such a line without its escapes
 };
 
 // Width of a text in GBK bytes, for the width checks of text columns.

@@ -3,7 +3,8 @@
 // own library into the row store, each value converted once (texts stay UTF-8, numbers are
 // parsed once, date-times are made once per distinct text).
 //
-// SQLite: a statement stepped on its connection. PostgreSQL: a statement in single-row mode.
+// SQLite: a statement stepped on its connection. PostgreSQL: a statement in single-row mode, or,
+// without parameters and outside a transaction, read as the text rows of COPY.
 // Closing a stream before its end stops the backend's work: SQLite drops the statement,
 // PostgreSQL sends a cancel and throws away the rows that were already on their way, so that
 // closing costs what was in transit, not the rows left. A result whose end has already arrived

@@ -356,6 +356,24 @@ TEST_P(QueryTest, RowsAreFetchedAsNavigationNeedsThem)
     EXPECT_EQ(rows("SELECT NAME FROM ZQ_A WHERE ID = 1"), QStringList{"Alpha"});
 }
 
+// The current row of a list against the same row read as the first of a result of its own.
+void expectSameRow(db::Query &list, db::Query &one, int row)
+{
+    ASSERT_EQ(one.fieldCount(), list.fieldCount());
+    for (int f = 0; f < list.fieldCount(); ++f) {
+        db::Field &a = list.field(f), &b = one.field(f);
+        SCOPED_TRACE(QStringLiteral("row %1 field %2").arg(row).arg(a.fieldName()).toStdString());
+        EXPECT_EQ(a.fieldName(), b.fieldName());
+        EXPECT_EQ(a.dataType(), b.dataType());
+        EXPECT_EQ(a.value(), b.value());
+        EXPECT_EQ(a.value().typeId(), b.value().typeId());
+        EXPECT_EQ(list.currentValue(a).typeId(), one.currentValue(b).typeId());
+        EXPECT_EQ(a.isNull(), b.isNull());
+        EXPECT_EQ(a.value().isNull(), a.isNull());   // a value read is null only when the field is
+        EXPECT_EQ(a.asString(), b.asString());
+    }
+}
+
 // Rows after the first are read in another way than the first: every value, its type and its
 // nullness must come out the same whichever row it stands in.
 TEST_P(QueryTest, ValuesReadTheSameInEveryRow)
@@ -385,17 +403,7 @@ TEST_P(QueryTest, ValuesReadTheSameInEveryRow)
         auto one = query("SELECT * FROM ZQ_V WHERE K = :K");
         one->paramByName("K").setAsInteger(all->fieldByName("K").asInteger());
         one->open();
-        ASSERT_EQ(one->fieldCount(), all->fieldCount());
-        for (int f = 0; f < all->fieldCount(); ++f) {
-            db::Field &a = all->field(f), &b = one->field(f);
-            SCOPED_TRACE(QStringLiteral("row %1 field %2").arg(seen + 1).arg(a.fieldName()).toStdString());
-            EXPECT_EQ(a.value(), b.value());
-            EXPECT_EQ(a.value().typeId(), b.value().typeId());
-            EXPECT_EQ(all->currentValue(a).typeId(), one->currentValue(b).typeId());
-            EXPECT_EQ(a.isNull(), b.isNull());
-            EXPECT_EQ(a.value().isNull(), a.isNull());   // a value read is null only when the field is
-            EXPECT_EQ(a.asString(), b.asString());
-        }
+        expectSameRow(*all, *one, seen + 1);
     }
     EXPECT_EQ(seen, cases.size());
     // and the values are those written
@@ -488,6 +496,89 @@ TEST_P(QueryTest, TextsAndNumbersReadExactlyAsTheBackendWroteThem)
         }
     }
     EXPECT_EQ(seen, numbers.size());
+}
+
+// A list without parameters, outside a transaction, is read otherwise than one with them: texts
+// with tabs, line breaks, backslashes and what looks like a null or an escape, empty texts and
+// nulls, blobs of those bytes, trailing blanks and Chinese come out the same either way, whatever
+// the statement's spelling; a statement runs once, and one that cannot be read the other way
+// (or that fails) behaves as it always did.
+TEST_P(QueryTest, ListsWithoutParametersReadTheSameAsListsWithThem)
+{
+    exec("CREATE TABLE ZQ_E (K INT NOT NULL, T VARCHAR(40) NULL, M text NULL, P image NULL, CONSTRAINT PK_ZQ_E PRIMARY KEY (K))");
+    const QStringList texts = {"tab\there", "line\nbreak\r\n", "back\\slash", "\\N", "\\", "\\x41", "\b\f\v\x01",
+                               "", "trailing  ", "档案\t名称\\第1号", "N"};
+    for (int i = 0; i <= texts.size(); ++i) {
+        const bool null = i == texts.size();
+        database().execute("INSERT INTO ZQ_E (K, T, M, P) VALUES (:K, :T, :M, :P)",
+                           {{"K", i + 1}, {"T", null ? QVariant() : QVariant(texts.value(i))},
+                            {"M", null ? QVariant() : QVariant(texts.value(i) + "备注")},
+                            {"P", null ? QVariant() : QVariant(texts.value(i).toUtf8() + QByteArray("\0\\\t\n", 4))}});
+    }
+    QStringList spellings = {"SELECT K, T, M, P, K * 2 AS D FROM ZQ_E ORDER BY K",
+                             "SELECT K, T, M, P, K * 2 AS D FROM ZQ_E ORDER BY K;  \n",
+                             "SELECT K, T, M, P, K * 2 AS D FROM ZQ_E ORDER BY K -- by key",
+                             "WITH E AS (SELECT * FROM ZQ_E) SELECT K, T, M, P, K * 2 AS D FROM E ORDER BY K"};
+    if (!sqlite()) spellings << "/* all */ (SELECT K, T, M, P, K * 2 AS D FROM ZQ_E) ORDER BY K";
+    // texts are written without their trailing blanks
+    auto written = [](QString t) {
+        while (t.endsWith(' ')) t.chop(1);
+        return t;
+    };
+    for (const QString &sql : spellings) {
+        SCOPED_TRACE(sql.toStdString());
+        auto list = query(sql);
+        list->setParamCheck(false);
+        list->open();
+        int seen = 0;
+        for (; !list->eof(); list->next(), ++seen) {
+            auto one = query("SELECT K, T, M, P, K * 2 AS D FROM ZQ_E WHERE K = :K");
+            one->paramByName("K").setAsInteger(list->fieldByName("K").asInteger());
+            one->open();
+            expectSameRow(*list, *one, seen + 1);
+            const int k = list->fieldByName("K").asInteger() - 1;
+            if (k < texts.size()) {
+                EXPECT_EQ(list->fieldByName("T").asString(), written(texts[k]));
+                EXPECT_EQ(list->fieldByName("P").asBytes(), texts[k].toUtf8() + QByteArray("\0\\\t\n", 4));
+            } else {
+                EXPECT_TRUE(list->fieldByName("T").isNull());
+                EXPECT_TRUE(list->fieldByName("P").isNull());
+            }
+        }
+        EXPECT_EQ(seen, texts.size() + 1);
+    }
+
+    // a list that changes rows runs once, whichever way it is read
+    if (!sqlite()) {
+        auto changing = query("WITH C AS (UPDATE ZQ_E SET K = K + 100 WHERE K = 1 RETURNING K) SELECT K FROM C");
+        changing->setParamCheck(false);
+        changing->open();
+        EXPECT_EQ(changing->fieldByName("K").asInteger(), 101);
+        EXPECT_EQ(rows("SELECT K FROM ZQ_E WHERE K > 100"), QStringList{"101"});
+        exec("CREATE SEQUENCE ZQ_SEQ");
+        auto numbered = query("SELECT nextval('zq_seq') AS N, K FROM ZQ_E ORDER BY K");
+        numbered->setParamCheck(false);
+        numbered->open();
+        numbered->last();
+        EXPECT_EQ(numbered->fieldByName("N").asInteger(), texts.size() + 1);
+        EXPECT_EQ(database().queryValue("SELECT nextval('zq_seq')").toInt(), texts.size() + 2);
+        auto locking = query("SELECT K FROM ZQ_E ORDER BY K FOR UPDATE");
+        locking->setParamCheck(false);
+        locking->open();
+        EXPECT_EQ(locking->recordCount(), texts.size() + 1);
+    }
+    // a statement that fails says why, in its own words
+    auto failing = query("SELECT K FROM ZQ_NO_SUCH ORDER BY K");
+    failing->setParamCheck(false);
+    try {
+        failing->open();
+        ADD_FAILURE() << "opened";
+    } catch (const core::EngineError &e) {
+        EXPECT_TRUE(e.message().contains("zq_no_such", Qt::CaseInsensitive)) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains("dossaro", Qt::CaseInsensitive)) << e.message().toStdString();
+    }
+    EXPECT_FALSE(failing->active());
+    EXPECT_EQ(database().queryValue("SELECT COUNT(*) FROM ZQ_E").toInt(), texts.size() + 1);
 }
 
 TEST_P(QueryTest, RefreshRereadsAndKeepsTheRow)
