@@ -1223,6 +1223,8 @@ BiffSheet scanBiff(const QByteArray &s)
     case BiffRecords::Result::Sound:
         break;
     }
+    const quint32 maxRows = sheet.biff8 ? 65536 : 16384;
+    constexpr quint32 kMaxOldColumns = 256;
     qint64 sheetAt = -1;
     for (qint64 at = 4 + length; sheetAt < 0; at += 4 + length) {
         if (!record(at, &type, &length))
@@ -1236,11 +1238,9 @@ BiffSheet scanBiff(const QByteArray &s)
         else if (type == 0x000A)             // the end of the globals, and no sheet
             return sheet;
     }
-    const quint32 maxRows = sheet.biff8 ? 65536 : 16384;
-    constexpr quint32 kMaxOldColumns = 256;
     quint32 lastRow = 0, lastColumn = 0;
     bool any = false;
-    int depth = 0;
+    int depth = 0, dimensions = 0;
     if (!record(sheetAt, &type, &length) || type != 0x0809)
         return sheet;
     for (qint64 at = sheetAt;; at += 4 + length) {
@@ -1276,7 +1276,10 @@ BiffSheet scanBiff(const QByteArray &s)
                 return sheet;
             break;
         case 0x0200:   // DIMENSION
-            if (sheet.dimension < 0 && length >= (sheet.biff8 ? 14 : 10)) {
+            // A sheet has one: FreeXL sets up the sheet's cells again at a second.
+            if (++dimensions > 1)
+                return sheet;
+            if (length >= (sheet.biff8 ? 14 : 10)) {
                 sheet.dimension = data;
                 sheet.statedRows = sheet.biff8 ? le32(s, data + 4) : le16(s, data + 2);
                 sheet.statedColumns = le16(s, data + (sheet.biff8 ? 10 : 6));
@@ -1290,6 +1293,20 @@ BiffSheet scanBiff(const QByteArray &s)
         any = true;
         lastRow = std::max(lastRow, row);
         lastColumn = std::max(lastColumn, last);
+    }
+    // FreeXL sets up cells at the dimension record of every sheet (and of a chart inside one),
+    // and at a second one of a sheet writes past them when it says more than the format holds.
+    // (The first sheet's own is mended in the copy it reads.)
+    for (qint64 at = 0; record(at, &type, &length); at += 4 + length) {
+        const qint64 data = at + 4;
+        if (type != 0x0200 || data == sheet.dimension || length < (sheet.biff8 ? 14 : 10))
+            continue;
+        const quint32 firstRow = sheet.biff8 ? le32(s, data) : le16(s, data);
+        const quint32 rowsEnd = sheet.biff8 ? le32(s, data + 4) : le16(s, data + 2);
+        const quint32 firstColumn = le16(s, data + (sheet.biff8 ? 8 : 4));
+        const quint32 columnsEnd = le16(s, data + (sheet.biff8 ? 10 : 6));
+        if (firstRow > maxRows || rowsEnd > maxRows || firstColumn > kMaxOldColumns || columnsEnd > kMaxOldColumns)
+            return sheet;
     }
     sheet.rows = any ? lastRow + 1 : 0;
     sheet.columns = any ? quint16(lastColumn + 1) : 0;

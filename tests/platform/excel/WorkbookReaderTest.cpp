@@ -613,7 +613,9 @@ TEST_F(WorkbookReader, OldFormatCountsItsCellsNotItsDimensionRecord)
 }
 
 // FreeXL copies a text as long as its length says and converts a directory name as long as its
-// field says: records and a directory that say more than they hold are damage before it reads them.
+// field says: records and a directory that say more than they hold are damage before it reads them;
+// so are a second dimension record in the sheet and a dimension record anywhere that says more than
+// the format holds, at which it frees what it never allocated or writes past what it did.
 TEST_F(WorkbookReader, OldFormatRecordsThatSayMoreThanTheyHoldAreDamaged)
 {
     const QList<XlsCell> cells{{0, 0, QStringLiteral("编号")}, {1, 0, QStringLiteral("A-1")}};
@@ -640,6 +642,13 @@ TEST_F(WorkbookReader, OldFormatRecordsThatSayMoreThanTheyHoldAreDamaged)
         {"a run of cells longer than its record", {},
          biffRecord(0x00BD, le(quint16(2), quint16(0), quint16(0), quint32(2), quint16(5))), true},
         {"a record longer than the format allows", biffRecord(0x0293, QByteArray(8300, '\0')), {}, true},
+        {"a second dimension record in the sheet", {},
+         biffRecord(0x0200, le(quint32(0), quint32(2), quint16(0), quint16(1), quint16(0))), true},
+        {"a chart in the sheet whose dimension record says more rows than the format has", {},
+         biffRecord(0x0809, le(quint16(0x0600), quint16(0x0020), quint16(0), quint16(0), quint32(0), quint32(0)))
+             + biffRecord(0x0200, le(quint32(0), quint32(4194304), quint16(0), quint16(60), quint16(0)))
+             + biffRecord(0x000A, {}),
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -668,6 +677,16 @@ TEST_F(WorkbookReader, OldFormatRecordsThatSayMoreThanTheyHoldAreDamaged)
     }
     writeFile(path("said.xls"), good);
     EXPECT_TRUE(readAll(path("said.xls")).error.isEmpty());
+
+    // The register an office suite wrote, whose second sheet's window record became a dimension
+    // record that says 4,194,304 rows.
+    QByteArray bytes = readFile(kRegisterXls);
+    const QByteArray window = QByteArray("\x3E\x02\x12\x00", 4);
+    const qsizetype second = bytes.indexOf(window, bytes.indexOf(window) + 1);
+    ASSERT_GT(second, 0);
+    bytes[second] = '\0';
+    writeFile(path("said.xls"), bytes);
+    EXPECT_EQ(readAll(path("said.xls")).error, QStringLiteral("工作簿已损坏"));
 }
 
 TEST(WorkbookValues, NumbersDatesAndFormatCodes)
