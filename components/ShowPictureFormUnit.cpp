@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <cmath>
 #include <csetjmp>
@@ -57,7 +58,16 @@ QImage DecodeJpegFile(const QString &path)
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    *result = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
+    // A header may claim up to 65535 x 65535: beyond the limit the other image formats are read
+    // with (and a damaged header's size), no picture rather than gigabytes.
+    const qint64 bytes = qint64(cinfo.output_width) * cinfo.output_height * 3;
+    const int limitMb = QImageReader::allocationLimit();   // 0: none
+    if ((limitMb > 0 && bytes > qint64(limitMb) * 1024 * 1024)
+        || (*result = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888)).isNull()) {
+        jpeg_destroy_decompress(&cinfo);
+        delete result;
+        return {};
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = result->scanLine(int(cinfo.output_scanline));
         jpeg_read_scanlines(&cinfo, &row, 1);

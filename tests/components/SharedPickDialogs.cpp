@@ -15,7 +15,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QMouseEvent>
+#include <QBuffer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -235,6 +238,66 @@ TEST(ShowPictureForm, LoadsBmpAndJpegRefusesOthers)
     EXPECT_TRUE(r.allAnswered());
     TShowPictureForm f4;
     EXPECT_TRUE(f4.ShowPicture(bmp, "无扩展名")) << "a title without a known extension: taken for what it decodes as";
+}
+
+// Pictures that arrive damaged: a header that claims more than the image readers' allocation
+// limit, a file cut short and bytes changed give no picture or one of the size its header gives,
+// never a crash.
+TEST(ShowPictureForm, DamagedJpegsGiveNoPictureOrOneOfTheirSize)
+{
+    QTemporaryDir dir;
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(QColor(30, 120, 200));
+    QByteArray good;
+    {
+        QBuffer buffer(&good);
+        buffer.open(QIODevice::WriteOnly);
+        if (!img.save(&buffer, "JPG"))
+            GTEST_SKIP() << "no JPEG writer";
+    }
+    const qsizetype sof = good.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    auto sized = [&](quint16 height, quint16 width) {
+        QByteArray b = good;
+        b[sof + 5] = char(height >> 8);
+        b[sof + 6] = char(height & 0xFF);
+        b[sof + 7] = char(width >> 8);
+        b[sof + 8] = char(width & 0xFF);
+        return b;
+    };
+    const QString path = dir.path() + "/d";
+    auto decode = [&](const QByteArray &bytes) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        return DecodeJpegFile(path);
+    };
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QSize size;   // empty: no picture
+    };
+    const Case cases[] = {
+        {"whole", good, QSize(64, 48)},
+        {"a header of 65000 x 65000", sized(65000, 65000), QSize()},
+        {"a header of no width", sized(48, 0), QSize()},
+        {"cut after its header", good.left(sof + 20), QSize()},
+        {"cut in its data", good.left(good.size() - 4), QSize(64, 48)},
+    };
+    for (const Case &c : cases) {
+        const QImage got = decode(c.bytes);
+        EXPECT_EQ(got.isNull() ? QSize() : got.size(), c.size) << c.what;
+    }
+    for (quint32 round = 0; round < 400; ++round) {
+        QRandomGenerator rng(20261227 + round);
+        QByteArray bytes = good;
+        for (int i = 0, flips = 1 + int(rng.bounded(6u)); i < flips; ++i)
+            bytes[qsizetype(rng.bounded(quint32(bytes.size())))] = char(rng.bounded(256u));
+        const QImage got = decode(bytes);
+        EXPECT_TRUE(got.isNull() || got.sizeInBytes() <= qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+            << "round " << round;
+    }
 }
 
 TEST(ShowPictureForm, PanningWithTheLeftButton)
