@@ -14,6 +14,9 @@
 #include <cstring>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace db {
 
@@ -630,18 +633,46 @@ private:
         }
         m_copying = false;
     }
+    // The end of the value at p (the next tab, else the end of the line), and whether a
+    // backslash stands in it: one pass, sixteen bytes at a time (a tab in a value is escaped, so
+    // every tab ends one).
+    static const char *valueEnd(const char *p, const char *end, bool *escaped)
+    {
+        bool backslash = false;
+#ifdef __SSE2__
+        const __m128i tabs = _mm_set1_epi8('\t'), backslashes = _mm_set1_epi8('\\');
+        for (; end - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const unsigned tab = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tabs)));
+            const unsigned slash = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslashes)));
+            if (tab) {
+                const int at = __builtin_ctz(tab);
+                *escaped = backslash || (slash & ((1u << at) - 1)) != 0;
+                return p + at;
+            }
+            backslash = backslash || slash != 0;
+        }
+#endif
+        for (; p < end && *p != '\t'; ++p) backslash = backslash || *p == '\\';
+        *escaped = backslash;
+        return p;
+    }
     // One line of COPY's text form: the values apart by tabs, \N for a null, backslash escapes.
     void packCopied(const char *line, int n, RowBuilder &row)
     {
         const char *p = line, *const end = line + (n > 0 && line[n - 1] == '\n' ? n - 1 : n);
         const int count = int(m_kinds.size());
         for (int i = 0; i < count; ++i) {
-            const char *stop = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
-            if (!stop || i == count - 1) stop = end;
+            bool escaped = false;
+            const char *stop = valueEnd(p, end, &escaped);
+            if (i == count - 1 && stop != end) {
+                escaped = std::memchr(p, '\\', size_t(end - p)) != nullptr;
+                stop = end;
+            }
             const int len = int(stop - p);
             if (len == 2 && p[0] == '\\' && p[1] == 'N') {
                 packValue(row, i, nullptr, 0);
-            } else if (std::memchr(p, '\\', size_t(len))) {
+            } else if (escaped) {
                 m_unescaped.resize(len);
                 char *out = m_unescaped.data();
                 for (const char *q = p; q < stop; ++q) {

@@ -507,7 +507,8 @@ TEST_P(QueryTest, ListsWithoutParametersReadTheSameAsListsWithThem)
 {
     exec("CREATE TABLE ZQ_E (K INT NOT NULL, T VARCHAR(40) NULL, M text NULL, P image NULL, CONSTRAINT PK_ZQ_E PRIMARY KEY (K))");
     const QStringList texts = {"tab\there", "line\nbreak\r\n", "back\\slash", "\\N", "\\", "\\x41", "\b\f\v\x01",
-                               "", "trailing  ", "档案\t名称\\第1号", "N"};
+                               "", "trailing  ", "档案\t名称\\第1号", "N", "0123456789abcdef\\ after sixteen bytes",
+                               "0123456789abcdefghij\tkl", "0123456789abcdef0123456789abcdef", "0123456789abcde\\"};
     for (int i = 0; i <= texts.size(); ++i) {
         const bool null = i == texts.size();
         database().execute("INSERT INTO ZQ_E (K, T, M, P) VALUES (:K, :T, :M, :P)",
