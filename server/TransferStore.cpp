@@ -173,6 +173,12 @@ TransferStore::Setup TransferStore::beginDownload(ConnectionId connection, const
     }
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return Setup::NotFileExists;
+    auto begun = [&](int stream) {
+        *size = m_streams[stream].size;
+        if (file)
+            *file = m_streams[stream].file.get();
+        return Setup::Begun;
+    };
     int index = -1;
     {
         std::lock_guard lock(m_lock);
@@ -188,12 +194,8 @@ TransferStore::Setup TransferStore::beginDownload(ConnectionId connection, const
         m_transfers[index].id = id;
         m_transfers[index].direction = 1;
         const int stream = streamOf(id);
-        if (stream >= 0) {
-            *size = m_streams[stream].size;
-            if (file)
-                *file = m_streams[stream].file.get();
-            return Setup::Begun;
-        }
+        if (stream >= 0)
+            return begun(stream);
     }
     auto opened = std::make_unique<QFile>(path);
     const bool isOpen = opened->open(QIODevice::ReadOnly);
@@ -213,10 +215,7 @@ TransferStore::Setup TransferStore::beginDownload(ConnectionId connection, const
         freeSlot(index);
         return Setup::FileServerBuy;
     }
-    *size = m_streams[stream].size;
-    if (file)
-        *file = m_streams[stream].file.get();
-    return Setup::Begun;
+    return begun(stream);
 }
 
 TransferStore::Setup TransferStore::beginUpload(ConnectionId connection, const QByteArray &id)

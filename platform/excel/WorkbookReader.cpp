@@ -1223,8 +1223,6 @@ BiffSheet scanBiff(const QByteArray &s)
     case BiffRecords::Result::Sound:
         break;
     }
-    const quint32 maxRows = sheet.biff8 ? 65536 : 16384;
-    constexpr quint32 kMaxOldColumns = 256;
     qint64 sheetAt = -1;
     for (qint64 at = 4 + length; sheetAt < 0; at += 4 + length) {
         if (!record(at, &type, &length))
@@ -1238,6 +1236,15 @@ BiffSheet scanBiff(const QByteArray &s)
         else if (type == 0x000A)             // the end of the globals, and no sheet
             return sheet;
     }
+    const quint32 maxRows = sheet.biff8 ? 65536 : 16384;
+    constexpr quint32 kMaxOldColumns = 256;
+    // What a dimension record says: the first row and column and the ends past the last.
+    struct Extent { quint32 firstRow, rowsEnd, firstColumn, columnsEnd; };
+    const qint64 dimensionLength = sheet.biff8 ? 14 : 10;
+    auto extentAt = [&](qint64 data) {
+        return sheet.biff8 ? Extent{le32(s, data), le32(s, data + 4), le16(s, data + 8), le16(s, data + 10)}
+                           : Extent{le16(s, data), le16(s, data + 2), le16(s, data + 4), le16(s, data + 6)};
+    };
     quint32 lastRow = 0, lastColumn = 0;
     bool any = false;
     int depth = 0, dimensions = 0;
@@ -1279,10 +1286,11 @@ BiffSheet scanBiff(const QByteArray &s)
             // A sheet has one: FreeXL sets up the sheet's cells again at a second.
             if (++dimensions > 1)
                 return sheet;
-            if (length >= (sheet.biff8 ? 14 : 10)) {
+            if (length >= dimensionLength) {
+                const Extent stated = extentAt(data);
                 sheet.dimension = data;
-                sheet.statedRows = sheet.biff8 ? le32(s, data + 4) : le16(s, data + 2);
-                sheet.statedColumns = le16(s, data + (sheet.biff8 ? 10 : 6));
+                sheet.statedRows = stated.rowsEnd;
+                sheet.statedColumns = stated.columnsEnd;
             }
             continue;
         default:
@@ -1299,13 +1307,10 @@ BiffSheet scanBiff(const QByteArray &s)
     // (The first sheet's own is mended in the copy it reads.)
     for (qint64 at = 0; record(at, &type, &length); at += 4 + length) {
         const qint64 data = at + 4;
-        if (type != 0x0200 || data == sheet.dimension || length < (sheet.biff8 ? 14 : 10))
+        if (type != 0x0200 || data == sheet.dimension || length < dimensionLength)
             continue;
-        const quint32 firstRow = sheet.biff8 ? le32(s, data) : le16(s, data);
-        const quint32 rowsEnd = sheet.biff8 ? le32(s, data + 4) : le16(s, data + 2);
-        const quint32 firstColumn = le16(s, data + (sheet.biff8 ? 8 : 4));
-        const quint32 columnsEnd = le16(s, data + (sheet.biff8 ? 10 : 6));
-        if (firstRow > maxRows || rowsEnd > maxRows || firstColumn > kMaxOldColumns || columnsEnd > kMaxOldColumns)
+        const Extent e = extentAt(data);
+        if (e.firstRow > maxRows || e.rowsEnd > maxRows || e.firstColumn > kMaxOldColumns || e.columnsEnd > kMaxOldColumns)
             return sheet;
     }
     sheet.rows = any ? lastRow + 1 : 0;
