@@ -474,24 +474,9 @@ void TZQChild::SetRight(int groupId, int programId, const QString &value, int co
 {
     if (column < 0 || column > 6)
         return;
-    const QString col = RightColumnNames()[column];
-    const SqlParams keys{{QStringLiteral("USER"), userId}, {QStringLiteral("GROUP"), groupId},
-                         {QStringLiteral("PROGRAM"), programId}};
-    const QString where = QStringLiteral(" WHERE USE_ID = :USER AND COMPOSE_ID = :GROUP AND PROGRAM_ID = :PROGRAM");
-    std::unique_ptr<db::Query> q = OpenSql(DataBaseName, QStringLiteral("SELECT USE_ID FROM SYS_RIGHT_TABLE") + where, keys);
-    const bool exists = !q->isEmpty();
-    q.reset();
-    std::unique_ptr<db::Query> w = std::make_unique<db::Query>();
-    w->setDatabaseName(DataBaseName);
-    if (exists) {
-        SqlParams p = keys;
-        p.insert(QStringLiteral("VALUE"), value);
-        SetSqlWithParams(*w, QStringLiteral("UPDATE SYS_RIGHT_TABLE SET ") + col + QStringLiteral(" = :VALUE") + where, p);
-    } else {
-        SetSqlWithParams(*w, QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ") + col
-                                 + QStringLiteral(") VALUES (:USER, :GROUP, :PROGRAM, :VALUE)"),
-                         {{QStringLiteral("USER"), userId}, {QStringLiteral("GROUP"), groupId},
-                          {QStringLiteral("PROGRAM"), programId}, {QStringLiteral("VALUE"), value}});
-    }
-    w->execSql();
+    // One step, so that two administrators granting the same new right at once both succeed.
+    WriteKeyedRow(DataBaseName, QStringLiteral("SYS_RIGHT_TABLE"),
+                  {QStringLiteral("USE_ID"), QStringLiteral("COMPOSE_ID"), QStringLiteral("PROGRAM_ID")},
+                  {{QStringLiteral("USE_ID"), userId}, {QStringLiteral("COMPOSE_ID"), groupId},
+                   {QStringLiteral("PROGRAM_ID"), programId}, {RightColumnNames()[column], value}});
 }

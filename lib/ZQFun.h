@@ -233,6 +233,10 @@ bool ExecSql(const QString &databaseName, const QString &sql, const SqlParams &p
 // wins as it would one after the other. False (nothing shown) when no row was written.
 bool SaveKeyedRow(const QString &databaseName, const QString &table, const QStringList &keyColumns,
                   const QVariantMap &row);
+// The same, for callers that report the failure themselves: the error of a row that could not
+// be written passes to the caller.
+void WriteKeyedRow(const QString &databaseName, const QString &table, const QStringList &keyColumns,
+                   const QVariantMap &row);
 // A new open query the caller owns; errors pass to the caller.
 std::unique_ptr<db::Query> OpenSql(const QString &databaseName, const QString &sql,
                                    const SqlParams &params = {});

@@ -170,8 +170,8 @@ bool ExecSql(const QString &databaseName, const QString &sql, const SqlParams &p
     }
 }
 
-bool SaveKeyedRow(const QString &databaseName, const QString &table, const QStringList &keyColumns,
-                  const QVariantMap &row)
+void WriteKeyedRow(const QString &databaseName, const QString &table, const QStringList &keyColumns,
+                   const QVariantMap &row)
 {
     QStringList sets, where, columns, markers;
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
@@ -190,19 +190,28 @@ bool SaveKeyedRow(const QString &databaseName, const QString &table, const QStri
         q->execSql();
         return q->rowsAffected() > 0;
     };
+    if (updated())
+        return;
     try {
+        auto q = newQuery(databaseName);
+        prepareStatement(*q, insert, row);
+        q->execSql();
+        return;
+    } catch (const std::exception &) {
+        // Written meanwhile by another workstation: the update below finds it. A row that
+        // cannot be written at all gives the insert's error.
         if (updated())
-            return true;
-        try {
-            auto q = newQuery(databaseName);
-            prepareStatement(*q, insert, row);
-            q->execSql();
-            return true;
-        } catch (const std::exception &) {
-            // Written meanwhile by another workstation (or not writable at all: then the
-            // update below fails as well).
-            return updated();
-        }
+            return;
+        throw;
+    }
+}
+
+bool SaveKeyedRow(const QString &databaseName, const QString &table, const QStringList &keyColumns,
+                  const QVariantMap &row)
+{
+    try {
+        WriteKeyedRow(databaseName, table, keyColumns, row);
+        return true;
     } catch (const std::exception &) {
         return false;
     }
