@@ -15,6 +15,7 @@
 
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -264,6 +265,15 @@ void TEditAttachmentForm::button_saveClick(QObject *sender)
     // leaves the row as typed, the choice kept for the next try.
     EditDataSet->CheckSave();
     const QString id = EditDataSet->fieldByName(IdColumn()).asString();
+    // A replacement keeps a copy of the stored file it replaces, put back when the row is not
+    // saved after all, so that the row never names a file it was not saved with.
+    QTemporaryDir keptDir;
+    QString kept;
+    if (!added && keptDir.isValid()) {
+        const QString path = keptDir.filePath(QStringLiteral("stored"));
+        if (FileServerCopyStored(fileServer(), path, id) == TStoredCopy::Copied)
+            kept = path;
+    }
     if (!FileServerSave(fileServer(), localFile, id, ProgressThread)) {
         MessageWarn(added ? words.UploadFailed : words.UploadFailed + QStringLiteral("\r\n") + words.OldFileKept);
         return;
@@ -272,22 +282,26 @@ void TEditAttachmentForm::button_saveClick(QObject *sender)
         if (FileServerDeleteFile(fileServer(), storedId))
             FileServerDeleteCheck(fileServer(), storedId);
     };
-    if (!rowOpen() || EditDataSet->fieldByName(IdColumn()).asString() != id) {
-        // The row was left while its file travelled.
+    // The row was not saved: a new file goes, a replaced one comes back.
+    auto undoUpload = [&] {
         if (added)
             takeBack(id);
+        else if (!kept.isEmpty())
+            FileServerSave(fileServer(), kept, id, ProgressThread);
+    };
+    if (!rowOpen() || EditDataSet->fieldByName(IdColumn()).asString() != id) {
+        // The row was left while its file travelled.
+        undoUpload();
         return;
     }
     try {
         TZQBasePopEditShowForm::button_saveClick(sender);
     } catch (...) {
-        if (added)
-            takeBack(id);
+        undoUpload();
         throw;
     }
     if (rowOpen()) {
-        if (added)
-            takeBack(id);
+        undoUpload();
         return;
     }
     // Another desktop took the id between the checks and the save, which drew another one:

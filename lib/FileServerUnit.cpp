@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QGuiApplication>
 #include <cmath>
@@ -23,6 +24,14 @@ constexpr qint64 BlockSize = 32768;
 constexpr qint64 LargestFile = 2147483646;
 
 bool g_running = false;
+// Set while a command runs that tells the user nothing (a copy the client keeps for itself).
+bool g_quiet = false;
+
+void tell(const QString &text)
+{
+    if (!g_quiet)
+        MessageWarn(text);
+}
 
 struct RunningGuard {
     RunningGuard() { g_running = true; }
@@ -67,7 +76,7 @@ bool refuseSecondCommand()
 {
     if (!g_running)
         return false;
-    MessageWarn(QStringLiteral("文件服务器正在传送文件,请稍候再进行其它文件操作"));
+    tell(QStringLiteral("文件服务器正在传送文件,请稍候再进行其它文件操作"));
     return true;
 }
 
@@ -78,7 +87,7 @@ Opened openCommand(TFileServerClient &connection, const QString &command, const 
     auto warn = [&](const QString &text) {
         if (beforeMessage)
             beforeMessage();
-        MessageWarn(text);
+        tell(text);
     };
     if (ServerAddress.isEmpty())
         ServerAddress = ResolveServerAddress(ServerName.trimmed());
@@ -302,31 +311,33 @@ bool FileServerSave(TFileServerClient &connection, const QString &localPath, con
     }
 }
 
-bool FileServerReceive(TFileServerClient &connection, const QString &localPath, const QString &recordId)
+namespace {
+
+TStoredCopy receive(TFileServerClient &connection, const QString &localPath, const QString &recordId)
 {
     if (refuseSecondCommand())
-        return false;
+        return TStoredCopy::Failed;
     RunningGuard running;
     QFile file(localPath);
     bool created = false;
     try {
         if (openCommand(connection, QStringLiteral("SEND"), recordId) != Opened::Ok)
-            return false;
+            return TStoredCopy::Failed;
         const QByteArray reply = connection.readLine();
         if (reply == "NotFileExists") {
             connection.close();
-            MessageWarn(QStringLiteral("文件不存在"));
-            return false;
+            tell(QStringLiteral("文件不存在"));
+            return TStoredCopy::NoFile;
         }
         if (reply == "FILE_OPEN_ERRR") {
             connection.close();
-            MessageWarn(QStringLiteral("文件正被其他用户打开，请稍候再取文件"));
-            return false;
+            tell(QStringLiteral("文件正被其他用户打开，请稍候再取文件"));
+            return TStoredCopy::Failed;
         }
         if (reply == "FileServerBuy") {
             connection.close();
-            MessageWarn(QStringLiteral("文件服务器忙，请稍候再取文件"));
-            return false;
+            tell(QStringLiteral("文件服务器忙，请稍候再取文件"));
+            return TStoredCopy::Failed;
         }
         if (reply != "BEGIN")
             throw ConnectionFailed{};   // "END" or a word the server does not send: no file
@@ -335,8 +346,8 @@ bool FileServerReceive(TFileServerClient &connection, const QString &localPath, 
             total = 0;
         if (total == 0) {
             connection.close();
-            MessageWarn(QStringLiteral("文件长度是零,不能读取"));
-            return false;
+            tell(QStringLiteral("文件长度是零,不能读取"));
+            return TStoredCopy::NoFile;
         }
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             try {
@@ -345,8 +356,8 @@ bool FileServerReceive(TFileServerClient &connection, const QString &localPath, 
             } catch (...) {
             }
             connection.close();
-            MessageWarn(localPath + QStringLiteral("文件已经存在，正被打开中,不能保存服务器传来的文件"));
-            return false;
+            tell(localPath + QStringLiteral("文件已经存在，正被打开中,不能保存服务器传来的文件"));
+            return TStoredCopy::Failed;
         }
         created = true;
         WaitCursor cursor;
@@ -367,14 +378,29 @@ bool FileServerReceive(TFileServerClient &connection, const QString &localPath, 
         file.close();
         connection.writeLine("END");
         connection.close();
-        return true;
+        return TStoredCopy::Copied;
     } catch (...) {
         connection.close();
         if (created) {
             file.close();
             file.remove();   // a partial file is no download
         }
-        MessageWarn(QStringLiteral("文件传送过程发生错误"));
-        return false;
+        tell(QStringLiteral("文件传送过程发生错误"));
+        return TStoredCopy::Failed;
     }
+}
+
+} // namespace
+
+bool FileServerReceive(TFileServerClient &connection, const QString &localPath, const QString &recordId)
+{
+    return receive(connection, localPath, recordId) == TStoredCopy::Copied;
+}
+
+TStoredCopy FileServerCopyStored(TFileServerClient &connection, const QString &localPath, const QString &recordId)
+{
+    const bool wasQuiet = g_quiet;
+    g_quiet = true;
+    const auto loud = qScopeGuard([wasQuiet] { g_quiet = wasQuiet; });
+    return receive(connection, localPath, recordId);
 }

@@ -28,6 +28,11 @@ bool FileServerSave(TFileServerClient &connection, const QString &localPath, con
 // Downloads the stored file of the record id into the local path (replacing a file there); true
 // only when the whole file arrived. A failed download leaves no local file.
 bool FileServerReceive(TFileServerClient &connection, const QString &localPath, const QString &recordId);
+// The same without a word to the user, for a copy the client keeps for itself: Copied when the
+// whole file arrived, NoFile when the server has none for the id (or an empty one), Failed
+// otherwise (no local file left then).
+enum class TStoredCopy { Copied, NoFile, Failed };
+TStoredCopy FileServerCopyStored(TFileServerClient &connection, const QString &localPath, const QString &recordId);
 // Two-phase deletion: queue the stored files of an archive (ZQ_ARCHIVE_MASTER_TABLE) or detail
 // record (ZQ_ARCHIVE_DETAIL_TABLE), or of one file, before the rows go; confirm the same key
 // after. True when the server answered "DELETE_END".

@@ -386,6 +386,44 @@ TEST_P(AttachmentLists, AFailedReplacementKeepsTheStoredFileAndTheRowsValues)
     EXPECT_EQ(list->Query->fieldByName(QStringLiteral("PICTURE_TITLE_NAME")).asString(), QStringLiteral("第一版.jpg"));
 }
 
+TEST_P(AttachmentLists, AReplacementWhoseRowTheDatabaseRefusesPutsTheStoredFileBack)
+{
+    const QByteArray old = bytesOf(QStringLiteral("第一版"), 200000);
+    store(QStringLiteral("A3240506090000"), old);
+    attachmentRow(QStringLiteral("ZQ_MARCHIVE_MASTER_PICTURE_TABLE"), QStringLiteral("A1"), QStringLiteral("A3240506090000"),
+                  QStringLiteral("第一版.jpg"), 1, QStringLiteral("封面"));
+    // The database refuses the row's write after its checks passed (as one restarted under the
+    // save would): the new file is already stored by then.
+    const bool sqlite = GetParam() == db::Backend::SQLite;
+    if (sqlite) {
+        exec(QStringLiteral("CREATE TRIGGER REFUSE_PICTURE BEFORE UPDATE ON ZQ_MARCHIVE_MASTER_PICTURE_TABLE "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    } else {
+        exec(QStringLiteral("CREATE FUNCTION REFUSE_PICTURE() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                            "LANGUAGE plpgsql"));
+        exec(QStringLiteral("CREATE TRIGGER REFUSE_PICTURE BEFORE UPDATE ON ZQ_MARCHIVE_MASTER_PICTURE_TABLE "
+                            "FOR EACH ROW EXECUTE FUNCTION REFUSE_PICTURE()"));
+    }
+    Responder responder;
+    responder.setLenient(true);   // the database's own message
+    open(TAttachmentKind::MasterPicture);
+    const QByteArray second = bytesOf(QStringLiteral("第二版"), 150000);
+    addOrReplace(responder, false, localFile(QStringLiteral("第二版.jpg"), second), QStringLiteral("改了"));
+    EXPECT_TRUE(lastRowLeftOpen);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("第一版.jpg")});
+    EXPECT_EQ(value(QStringLiteral("SELECT NOTE FROM ZQ_MARCHIVE_MASTER_PICTURE_TABLE")).toString(), QStringLiteral("封面"));
+    EXPECT_TRUE(stored(QStringLiteral("A3240506090000")) == old);
+    EXPECT_TRUE(server->store().pendingDeletes().isEmpty());
+
+    // Taken again, the same replacement stores the new file with its row.
+    exec(sqlite ? QStringLiteral("DROP TRIGGER REFUSE_PICTURE")
+                : QStringLiteral("DROP TRIGGER REFUSE_PICTURE ON ZQ_MARCHIVE_MASTER_PICTURE_TABLE"));
+    addOrReplace(responder, false, localFile(QStringLiteral("第二版.jpg"), second), QStringLiteral("改了"));
+    EXPECT_FALSE(lastRowLeftOpen);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("第二版.jpg")});
+    EXPECT_TRUE(stored(QStringLiteral("A3240506090000")) == second);
+}
+
 TEST_P(AttachmentLists, TheChosenFileBelongsToItsRowOnly)
 {
     const QByteArray one = bytesOf(QStringLiteral("一")), two = bytesOf(QStringLiteral("二"));
