@@ -80,6 +80,13 @@ bool refuseSecondCommand()
     return true;
 }
 
+// The line that names this session's user: alone on a connection, the server answers it with
+// "USE_OK" (or "USE_ERROR") once it has dealt with every line before it.
+QByteArray userKeyLine()
+{
+    return "||" + text::toGbk(CurrentUserName) + text::toGbk(CurrentUserId) + "||";
+}
+
 // Steps 1-6 of every command: host and port, connect, request line, user check.
 Opened openCommand(TFileServerClient &connection, const QString &command, const QString &argument,
                    const std::function<void()> &beforeMessage = {})
@@ -104,9 +111,7 @@ Opened openCommand(TFileServerClient &connection, const QString &command, const 
         warn(QStringLiteral("不能连接文件服务器,请检查服务器上文件管理服务器是否启动"));
         return Opened::Failed;
     }
-    const QByteArray line = "||" + text::toGbk(CurrentUserName) + text::toGbk(CurrentUserId) + "||||"
-        + text::toGbk(command) + "||" + text::toGbk(argument);
-    connection.writeLine(line);
+    connection.writeLine(userKeyLine() + "||" + text::toGbk(command) + "||" + text::toGbk(argument));
     const QByteArray reply = connection.readLine();
     if (reply == "USE_ERROR") {
         connection.close();
@@ -313,7 +318,10 @@ bool FileServerSave(TFileServerClient &connection, const QString &localPath, con
 
 namespace {
 
-TStoredCopy receive(TFileServerClient &connection, const QString &localPath, const QString &recordId)
+// `settle`: after "END", waits until the server has let go of the file, so that a command of
+// the same id right after this one does not find it still held by this download.
+TStoredCopy receive(TFileServerClient &connection, const QString &localPath, const QString &recordId,
+                    bool settle = false)
 {
     if (refuseSecondCommand())
         return TStoredCopy::Failed;
@@ -377,6 +385,14 @@ TStoredCopy receive(TFileServerClient &connection, const QString &localPath, con
             throw ConnectionFailed{};
         file.close();
         connection.writeLine("END");
+        if (settle) {
+            try {
+                connection.writeLine(userKeyLine());
+                connection.readLine();
+            } catch (...) {
+                // the file is whole: a server that closes instead ends the download as well
+            }
+        }
         connection.close();
         return TStoredCopy::Copied;
     } catch (...) {
@@ -402,5 +418,5 @@ TStoredCopy FileServerCopyStored(TFileServerClient &connection, const QString &l
     const bool wasQuiet = g_quiet;
     g_quiet = true;
     const auto loud = qScopeGuard([wasQuiet] { g_quiet = wasQuiet; });
-    return receive(connection, localPath, recordId);
+    return receive(connection, localPath, recordId, true);
 }

@@ -320,6 +320,36 @@ TEST_P(TestFileServer, ASavedFileIsStoredWholeAndInPlaceWhenTheSaveReturns)
     }
 }
 
+// The copy a replacement keeps of the file it replaces: no message whatever happens, and when it
+// returns the server has let go of the file, so that the upload right after it is not refused as
+// busy.
+TEST_P(TestFileServer, AQuietCopyTellsNothingAndLetsGoOfTheFileBeforeItReturns)
+{
+    testsupport::FileServer server;
+    ClientSession s(server.port());
+    Responder none;   // any message box fails the test
+    const QString id = QStringLiteral("M0004");
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray bytes = pattern(40000 + round, round);
+        writeFile(server.path(id), bytes);
+        ASSERT_EQ(FileServerCopyStored(s.client, s.local("copy.bin"), id), TStoredCopy::Copied);
+        EXPECT_EQ(s.read("copy.bin"), bytes);
+        EXPECT_EQ(server.store().transfersInUse(), 0);
+        s.write("up.bin", pattern(1000 + round, round + 1));
+        ASSERT_TRUE(FileServerSave(s.client, s.local("up.bin"), id));
+        EXPECT_EQ(readFile(server.path(id)), pattern(1000 + round, round + 1));
+    }
+    EXPECT_EQ(FileServerCopyStored(s.client, s.local("none.bin"), QStringLiteral("M0005")), TStoredCopy::NoFile);
+    writeFile(server.path(QStringLiteral("M0006")), {});
+    EXPECT_EQ(FileServerCopyStored(s.client, s.local("none.bin"), QStringLiteral("M0006")), TStoredCopy::NoFile);
+    const QString port = FileServerPort;
+    FileServerPort = QString::number(testsupport::freeTcpPort());
+    EXPECT_EQ(FileServerCopyStored(s.client, s.local("none.bin"), id), TStoredCopy::Failed);
+    FileServerPort = port;
+    EXPECT_FALSE(QFile::exists(s.local("none.bin")));
+}
+
 // A block the server cannot write (the disk is full: no file of the process may grow past the
 // limit) is answered with the protocol's "ERROR" whether it is the first, a middle or the last
 // block: the save says so and fails, the old stored file stays whole, no temporary file is left,
