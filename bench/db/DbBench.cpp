@@ -7,7 +7,9 @@
 //     (sqlite3_step with the column calls; libpq in single-row mode), bare and making a QVariant
 //     of every value (on SQLite also the leaner loop of the value calls on a connection without
 //     the per-call lock, as the data layer reads); wall and processor time of each, on the machine
-//     as it is and again beside a busy thread on every processor;
+//     as it is and again beside a busy thread on every processor; on SQLite also the walk and the
+//     bare loop open at once, taking turns every 20,000 rows (so that the machine's swings within
+//     a run fall on both alike);
 //  3. with a 1M-row list open (50 rows read), a one-row lookup, against the same lookup with no
 //     list open, and the lookup through a db::Query opened and closed; then the list reads on;
 //  4. closing a 1M-row result after 50 rows, against opening it and reading them, and the next
@@ -19,7 +21,7 @@
 //  7. a sort of 1M Chinese names by the text collation, against code-point order (and NOCASE).
 // The machine's load is printed first and last; the ratios come last, one per line
 // ("ratio <name> <value>"), so that runs can be compared. DOSSARO_BENCH_REPEAT sets the walks of
-// (2) per side and round (default 5).
+// (2) per side and round (default 5); DOSSARO_BENCH_RUNS=1 prints every run of (2) as well.
 #include "bench/BenchSupport.h"
 #include "platform/db/AliasStore.h"
 #include "platform/db/Database.h"
@@ -120,13 +122,35 @@ public:
     }
     long run(const QByteArray &sql, Mode mode)
     {
-        const bool values = mode == Values;
+        begin(sql, mode);
         long rows = 0;
-        if (m_lite && mode == Lean) {
-            sqlite3_stmt *s = nullptr;
-            sqlite3_prepare_v2(m_lean, sql.constData(), -1, &s, nullptr);
-            const int n = sqlite3_column_count(s);
-            while (sqlite3_step(s) == SQLITE_ROW) {
+        while (const long got = step(1L << 40)) rows += got;
+        end();
+        return rows;
+    }
+    // The same loop in steps (to take turns with another side): begin, then step() until it
+    // reads no row, each step reading at most `limit` rows; end.
+    void begin(const QByteArray &sql, Mode mode)
+    {
+        m_mode = mode;
+        m_done = false;
+        if (m_lite) {
+            sqlite3_prepare_v2(mode == Lean ? m_lean : m_lite, sql.constData(), -1, &m_stmt, nullptr);
+            m_columns = sqlite3_column_count(m_stmt);
+        } else {
+            PQsendQuery(m_pg, sql.constData());
+            PQsetSingleRowMode(m_pg);
+        }
+    }
+    long step(long limit)
+    {
+        const bool values = m_mode == Values;
+        long rows = 0;
+        if (m_done) return 0;   // (a finished statement stepped again would start over)
+        if (m_lite && m_mode == Lean) {
+            sqlite3_stmt *s = m_stmt;
+            const int n = m_columns;
+            while (rows < limit && sqlite3_step(s) == SQLITE_ROW) {
                 ++rows;
                 for (int i = 0; i < n; ++i) {
                     sqlite3_value *v = sqlite3_column_value(s, i);
@@ -141,12 +165,10 @@ public:
                     }
                 }
             }
-            sqlite3_finalize(s);
         } else if (m_lite) {
-            sqlite3_stmt *s = nullptr;
-            sqlite3_prepare_v2(m_lite, sql.constData(), -1, &s, nullptr);
-            const int n = sqlite3_column_count(s);
-            while (sqlite3_step(s) == SQLITE_ROW) {
+            sqlite3_stmt *s = m_stmt;
+            const int n = m_columns;
+            while (rows < limit && sqlite3_step(s) == SQLITE_ROW) {
                 ++rows;
                 for (int i = 0; i < n; ++i) {
                     switch (sqlite3_column_type(s, i)) {
@@ -168,11 +190,10 @@ public:
                     }
                 }
             }
-            sqlite3_finalize(s);
         } else {
-            PQsendQuery(m_pg, sql.constData());
-            PQsetSingleRowMode(m_pg);
-            while (PGresult *r = PQgetResult(m_pg)) {
+            while (rows < limit) {
+                PGresult *r = PQgetResult(m_pg);
+                if (!r) break;
                 if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
                     ++rows;
                     const int n = PQnfields(r);
@@ -187,7 +208,15 @@ public:
                 PQclear(r);
             }
         }
+        m_done = rows < limit;
         return rows;
+    }
+    void end()
+    {
+        if (m_stmt) sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        if (m_pg)
+            while (PGresult *r = PQgetResult(m_pg)) PQclear(r);
     }
 
 private:
@@ -195,7 +224,19 @@ private:
     sqlite3 *m_lean = nullptr;
     PGconn *m_pg = nullptr;
     long m_sink = 0;
+    Mode m_mode = Bare;
+    sqlite3_stmt *m_stmt = nullptr;
+    int m_columns = 0;
+    bool m_done = false;
 };
+
+// Processor time of the calling thread, in ms.
+double threadCpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 // Wall and processor time of the runs of one side (the busy threads' time left out).
 struct Timings {
@@ -292,6 +333,10 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
     const char *sideNames[] = {"query walk", pg ? "libpq single-row loop" : "sqlite3 step loop",
                                "the same making a QVariant of every value", "sqlite3 lean loop (value calls, no lock)"};
     Timings timings[2][4];   // [quiet, loaded][side]
+    struct Sliced {
+        std::vector<double> walkWall, walkCpu, bareWall, bareCpu, wallRatio, cpuRatio, othersCpu;   // per walk
+    } sliced[2];   // [quiet, loaded]
+    constexpr int SliceRows = 20000;
     qint64 dataBytes = 0;
     long keptKb = 0, keptResidentKb = 0;
     int fieldCount = 0;
@@ -340,6 +385,77 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
                 }
             }
         }
+        // On SQLite, the walk and the bare loop open at once, taking turns every SliceRows rows,
+        // each slice timed apart and added up per side: the machine's own swings, which last
+        // longer than a slice but often shorter than a whole walk, then fall on both sides alike.
+        // (Not on PostgreSQL: its server goes on sending to the side that waits for its turn,
+        // which then finds its rows already there, fewer reads and no waits: the turns would
+        // change the work itself.)
+        for (int round = 0; round < (walkOnly || pg ? 0 : 2); ++round) {
+            std::unique_ptr<bench::BusyThreads> busy;
+            if (round == 1) busy = std::make_unique<bench::BusyThreads>(int(std::thread::hardware_concurrency()));
+            for (int rep = 0; rep < walks; ++rep) {
+                double walkWall = 0, walkCpu = 0, bareWall = 0, bareCpu = 0;
+                // a slice's processor time is that of this thread (the busy threads' clocks, read
+                // a moment apart from the process's, would swamp a slice); what other threads of
+                // the process did in the meantime is counted once for the whole walk below
+                auto slice = [&](double *wall, double *cpu, auto f) {
+                    const double cpu0 = threadCpuMs();
+                    QElapsedTimer t;
+                    t.start();
+                    f();
+                    *wall += msSince(t);
+                    *cpu += threadCpuMs() - cpu0;
+                };
+                const double processCpu0 = bench::cpuMsWithout(busy.get()), threadCpu0 = threadCpuMs();
+                std::unique_ptr<db::Query> q;
+                QList<db::Field *> fields;
+                qint64 sink = 0;
+                bool walkDone = false, bareDone = false, bareStarted = false;
+                auto walkSlice = [&] {
+                    slice(&walkWall, &walkCpu, [&] {
+                        if (!q) {
+                            q = openQuery(big);
+                            fields = q->fieldList();
+                        }
+                        for (int k = 0; k < SliceRows && !q->eof(); ++k, q->next())
+                            for (db::Field *f : fields) sink += f->value().typeId();
+                        walkDone = q->eof();
+                    });
+                };
+                auto bareSlice = [&] {
+                    slice(&bareWall, &bareCpu, [&] {
+                        if (!bareStarted) {
+                            raw.begin(big.toUtf8(), RawLoop::Bare);
+                            bareStarted = true;
+                        }
+                        bareDone = raw.step(SliceRows) < SliceRows;
+                        if (bareDone) raw.end();
+                    });
+                };
+                for (int turn = 0; !walkDone || !bareDone; ++turn) {
+                    // who goes first alternates, so that neither side always follows the other
+                    if ((turn + rep) % 2 == 0) {
+                        if (!walkDone) walkSlice();
+                        if (!bareDone) bareSlice();
+                    } else {
+                        if (!bareDone) bareSlice();
+                        if (!walkDone) walkSlice();
+                    }
+                }
+                (void)sink;
+                // the process's other threads (none read rows today), given to the walk
+                const double others = bench::cpuMsWithout(busy.get()) - processCpu0 - (threadCpuMs() - threadCpu0);
+                walkCpu += qMax(0.0, others);
+                sliced[round].othersCpu.push_back(others);
+                sliced[round].walkWall.push_back(walkWall);
+                sliced[round].walkCpu.push_back(walkCpu);
+                sliced[round].bareWall.push_back(bareWall);
+                sliced[round].bareCpu.push_back(bareCpu);
+                sliced[round].wallRatio.push_back(walkWall / bareWall);
+                sliced[round].cpuRatio.push_back(walkCpu / bareCpu);
+            }
+        }
     }
     if (all || walkAndLoops) {
         std::printf("2. walk 1M rows x %d fields (median of %d per side, the sides taking turns), wall / processor time "
@@ -347,8 +463,16 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
         for (int round = 0; round < 2; ++round) {
             std::printf("   %s\n", round == 0 ? "as the machine is:" : "beside a busy thread on every processor:");
             for (int side = 0; side < sides; ++side)
+            {
                 std::printf("     %-44s %6.0f ms / %6.0f ms\n", sideNames[side], timings[round][side].wallMs(),
                             timings[round][side].cpuMsMedian());
+                if (qEnvironmentVariableIsSet("DOSSARO_BENCH_RUNS")) {
+                    std::printf("       runs (wall/cpu):");
+                    for (size_t k = 0; k < timings[round][side].wall.size(); ++k)
+                        std::printf(" %.0f/%.0f", timings[round][side].wall[k], timings[round][side].cpu[k]);
+                    std::printf("\n");
+                }
+            }
             const QByteArray suffix = round == 0 ? "" : "_loaded";
             const Timings &w = timings[round][WalkSide], &b = timings[round][BareSide], &v = timings[round][ValuesSide];
             ratios.push_back({key + "_walk_vs_bare_loop" + suffix, w.wallMs() / b.wallMs()});
@@ -359,6 +483,26 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
                 ratios.push_back({key + "_walk_vs_lean_loop" + suffix, w.wallMs() / l.wallMs()});
                 ratios.push_back({key + "_walk_vs_lean_loop_cpu" + suffix, w.cpuMsMedian() / l.cpuMsMedian()});
             }
+        }
+        for (int round = 0; round < (pg ? 0 : 2); ++round) {
+            const Sliced &c = sliced[round];
+            if (round == 0)
+                std::printf("   the walk and the %s open at once, taking turns every %d rows (median of %d; each side's "
+                            "slices added up), wall / processor time, and the median of the walks' own ratios:\n",
+                            sideNames[BareSide], SliceRows, walks);
+            std::printf("     %-44s walk %6.0f / %6.0f ms, bare %6.0f / %6.0f ms, ratio %.2f / %.2f "
+                        "(other threads %.0f ms)\n",
+                        round == 0 ? "as the machine is:" : "beside a busy thread on every processor:",
+                        median(c.walkWall), median(c.walkCpu), median(c.bareWall), median(c.bareCpu),
+                        median(c.wallRatio), median(c.cpuRatio), median(c.othersCpu));
+            if (qEnvironmentVariableIsSet("DOSSARO_BENCH_RUNS")) {
+                std::printf("       ratios (wall/cpu):");
+                for (size_t k = 0; k < c.wallRatio.size(); ++k) std::printf(" %.2f/%.2f", c.wallRatio[k], c.cpuRatio[k]);
+                std::printf("\n");
+            }
+            const QByteArray suffix = round == 0 ? "" : "_loaded";
+            ratios.push_back({key + "_walk_vs_bare_loop_taking_turns" + suffix, median(c.wallRatio)});
+            ratios.push_back({key + "_walk_vs_bare_loop_cpu_taking_turns" + suffix, median(c.cpuRatio)});
         }
     }
 
@@ -449,8 +593,9 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
     }
 
     if (walkOnly) {
-        std::printf("walk of the query: %.0f ms (CPU %.0f ms)\n", timings[0][WalkSide].wallMs(),
-                    timings[0][WalkSide].cpuMsMedian());
+        const std::vector<double> &cpu = timings[0][WalkSide].cpu;
+        std::printf("walk of the query: %.0f ms (CPU %.0f ms, least %.0f ms)\n", timings[0][WalkSide].wallMs(),
+                    timings[0][WalkSide].cpuMsMedian(), *std::min_element(cpu.begin(), cpu.end()));
         return;
     }
     if (walkAndLoops || lookups) return;

@@ -26,13 +26,13 @@ template <typename T> T read(const uchar *p)
     return v;
 }
 
-// The UTF-8 that both backends hand over, made a QString: ASCII eight bytes at a time and two-
+// The UTF-8 that both backends hand over, decoded into s: ASCII eight bytes at a time and two-
 // and three-byte sequences (Chinese text) decoded in one pass. Qt's decoder, which takes the
 // slow road for every character outside ASCII, decodes what this one does not: four-byte
 // sequences, a byte order mark and malformed bytes, so that the result is always Qt's.
-QString textOf(const uchar *p, qsizetype n)
+void decodeText(QString &s, const uchar *p, qsizetype n)
 {
-    QString s(n, Qt::Uninitialized);   // no more UTF-16 units than bytes
+    s = QString(n, Qt::Uninitialized);   // no more UTF-16 units than bytes
     char16_t *const first = reinterpret_cast<char16_t *>(s.data());
     char16_t *out = first;
     const uchar *const end = p + n;
@@ -66,12 +66,25 @@ QString textOf(const uchar *p, qsizetype n)
             break;
         }
     }
-    if (in != end) return QString::fromUtf8(reinterpret_cast<const char *>(p), n);
-    s.truncate(out - first);
-    return s;
+    if (in != end) s = QString::fromUtf8(reinterpret_cast<const char *>(p), n);
+    else s.truncate(out - first);
 }
 
-QVariant textVariant(const uchar *p, qsizetype n) { return QVariant(textOf(p, n)); }
+// The text made in the reader's variant itself (an invalid one until then): the string is decoded
+// where the variant keeps it, instead of a temporary string copied in and then dropped (two
+// atomic counts, each a fence, per text of a list read value by value).
+void makeTextIn(QVariant *out, const uchar *p, qsizetype n)
+{
+    new (out) QVariant(QMetaType::fromType<QString>());
+    decodeText(*static_cast<QString *>(out->data()), p, n);
+}
+
+QVariant textVariant(const uchar *p, qsizetype n)
+{
+    QVariant v;
+    makeTextIn(&v, p, n);
+    return v;
+}
 
 // A value made in the reader's variant itself, which is invalid until then: no temporary variant
 // moved into it (a list read value by value pays for every such move).
@@ -215,7 +228,7 @@ bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const char *poolK
     case tString:
         if (wanted == QMetaType::QString) {
             const qsizetype n = length(p);
-            makeIn(out, textOf(p, n));
+            makeTextIn(out, p, n);
             return true;
         }
         break;

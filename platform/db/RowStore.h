@@ -73,7 +73,7 @@ public:
         std::swap(m, o.m);
         return *this;
     }
-    ~PackedValues() { release(); }
+    ~PackedValues() { if (m) release(); }   // (rows pass through several empty temporaries)
     int size() const { return m ? m->count : 0; }
     bool isEmpty() const { return size() == 0; }
     void clear() { release(); }
