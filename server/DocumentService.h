@@ -1,9 +1,9 @@
 #pragma once
 // The TCP document service: the lines of each connection handled one after another against the
-// shared TransferStore. A connection waits without a thread until it has sent its command line
-// (for a few seconds at most); then one of a bounded pool of threads serves it (see
-// net::TcpServer), so that a crowd of silent or trickling peers takes no threads, cannot hold
-// the connection table, and ordinary clients are still served.
+// shared TransferStore. One of a bounded pool of threads serves a connection once it has sent its
+// command line, where it can the one that accepted it; until then it waits without a thread (for
+// a few seconds at most; see net::TcpServer), so that a crowd of silent or trickling peers takes
+// no threads, cannot hold the connection table, and ordinary clients are still served.
 
 #include "platform/net/TcpServer.h"
 #include "server/TransferStore.h"

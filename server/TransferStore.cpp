@@ -143,17 +143,19 @@ int TransferStore::transfersHolding(const QByteArray &id) const
     return n;
 }
 
-void TransferStore::releaseFileStream(const QByteArray &id)
+std::unique_ptr<QFile> TransferStore::releaseFileStream(const QByteArray &id)
 {
+    std::unique_ptr<QFile> released;
     if (transfersHolding(id) >= 2)
-        return;
+        return released;
     for (StreamSlot &stream : m_streams) {
         if (stream.file && stream.id == id) {
-            stream.file->close();
-            stream.file.reset();
+            released = std::move(stream.file);
             stream.id.clear();
+            break;   // an id has one stream
         }
     }
+    return released;
 }
 
 void TransferStore::freeSlot(int index)
@@ -167,41 +169,40 @@ TransferStore::Setup TransferStore::beginDownload(ConnectionId connection, const
     // The file is looked at and opened outside the lock (the file system's slow work, which other
     // transfers need not wait for); the slot taken first keeps an upload of the id away meanwhile.
     QString path;
+    int index = -1;
+    bool refused = false;
     {
         std::lock_guard lock(m_lock);
         path = storedPathLocked(id);
-    }
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return Setup::NotFileExists;
-    auto begun = [&](int stream) {
-        *size = m_streams[stream].size;
-        if (file)
-            *file = m_streams[stream].file.get();
-        return Setup::Begun;
-    };
-    int index = -1;
-    {
-        std::lock_guard lock(m_lock);
+        if (path.isEmpty())
+            return Setup::NotFileExists;
         for (const TransferSlot &slot : m_transfers)
             if (slot.owner != 0 && slot.id == id && slot.direction == 0)
-                return Setup::FileServerBuy;
-        if (slotOf(connection) >= 0)
-            return Setup::FileServerBuy;   // a connection owns at most one transfer
-        index = freeTransferSlot();
-        if (index < 0)
-            return Setup::FileServerBuy;
-        m_transfers[index].owner = connection;
-        m_transfers[index].id = id;
-        m_transfers[index].direction = 1;
-        const int stream = streamOf(id);
-        if (stream >= 0)
-            return begun(stream);
+                refused = true;
+        // a connection owns at most one transfer
+        index = refused || slotOf(connection) >= 0 ? -1 : freeTransferSlot();
+        refused = index < 0;
+        if (!refused) {
+            m_transfers[index].owner = connection;
+            m_transfers[index].id = id;
+            m_transfers[index].direction = 1;
+        }
     }
+    // a missing file is told before a busy server
+    if (!QFileInfo(path).isFile()) {
+        if (!refused) {
+            std::lock_guard lock(m_lock);
+            freeSlot(index);
+        }
+        return Setup::NotFileExists;
+    }
+    if (refused)
+        return Setup::FileServerBuy;
     auto opened = std::make_unique<QFile>(path);
     const bool isOpen = opened->open(QIODevice::ReadOnly);
     const qint64 openedSize = isOpen ? opened->size() : 0;
     std::lock_guard lock(m_lock);
-    // another download of the id may have opened it meanwhile: that one is shared
+    // another download of the id may have it open: that one is shared
     int stream = streamOf(id);
     if (stream < 0 && isOpen) {
         stream = freeStreamSlot();
@@ -215,12 +216,16 @@ TransferStore::Setup TransferStore::beginDownload(ConnectionId connection, const
         freeSlot(index);
         return Setup::FileServerBuy;
     }
-    return begun(stream);
+    *size = m_streams[stream].size;
+    if (file)
+        *file = m_streams[stream].file.get();
+    return Setup::Begun;
 }
 
 TransferStore::Setup TransferStore::beginUpload(ConnectionId connection, const QByteArray &id)
 {
     QFile *file = nullptr;
+    std::unique_ptr<QFile> released;   // closed after the lock
     {
         std::lock_guard lock(m_lock);
         const QString path = storedPathLocked(id);
@@ -228,7 +233,7 @@ TransferStore::Setup TransferStore::beginUpload(ConnectionId connection, const Q
             return Setup::FileServerBuy;
         if (transfersHolding(id) > 0)
             return Setup::FileSaveBuy;
-        releaseFileStream(id);
+        released = releaseFileStream(id);
         if (slotOf(connection) >= 0)
             return Setup::FileServerBuy;
         const int index = freeTransferSlot();
@@ -350,11 +355,12 @@ bool TransferStore::commitUpload(ConnectionId connection)
 
 void TransferStore::endTransfer(ConnectionId connection)
 {
+    std::unique_ptr<QFile> released;   // closed after the lock: other transfers need not wait for it
     std::lock_guard lock(m_lock);
     const int index = slotOf(connection);
     if (index < 0)
         return;
-    releaseFileStream(m_transfers[index].id);
+    released = releaseFileStream(m_transfers[index].id);
     if (m_transfers[index].direction == 0 && !m_transfers[index].tempPath.isEmpty())
         QFile::remove(m_transfers[index].tempPath);
     freeSlot(index);

@@ -95,7 +95,8 @@ private:
     int freeTransferSlot() const;
     int freeStreamSlot() const;
     int transfersHolding(const QByteArray &id) const;
-    void releaseFileStream(const QByteArray &id);
+    // Takes the id's stream out unless another transfer holds it; the caller closes it after the lock.
+    std::unique_ptr<QFile> releaseFileStream(const QByteArray &id);
     void freeSlot(int index);
     void queue(const QByteArray &fileId, const QByteArray &owner);
     QString storedPathLocked(const QByteArray &id) const;

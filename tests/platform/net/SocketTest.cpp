@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <atomic>
 #include <mutex>
 
@@ -398,6 +399,82 @@ bool closedByServer(net::Socket &client)
     while (client.isConnected() && t.elapsed() < 5000)
         QThread::msleep(5);
     return !client.isConnected();
+}
+
+// The threads of this process (Linux; 0 where the system does not say).
+int threadsOfThisProcess()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// However a client's line comes (at once, in pieces, after lines before it, later than a worker
+// waits for it right after the connection is accepted), it is served once it is whole.
+TEST(TcpServer, ALineIsServedHoweverAndWheneverItComes)
+{
+    WaitingServer w([](auto &limits) { limits.idleTimeoutMs = 60000; });
+    ASSERT_TRUE(w.listening);
+    struct Case { const char *name; QByteArray first; int pauseMs; QByteArray rest; };
+    const QList<Case> cases = {
+        {"at once", "GO 1\r\n", 0, ""},
+        {"in two pieces", "G", 2, "O 2\r\n"},
+        {"late", "", 30, "GO 3\r\n"},
+        {"half at once, half late", "GO ", 30, "4\r\n"},
+        {"after a line before it", "noise\r\n", 30, "GO 5\r\n"},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            auto client = w.connect();
+            if (!c.first.isEmpty())
+                client->write(c.first);
+            QThread::msleep(c.pauseMs);
+            if (!c.rest.isEmpty())
+                client->write(c.rest);
+            const QByteArray line = (c.first + c.rest).split('\r').value(c.first.startsWith("noise") ? 1 : 0).trimmed();
+            EXPECT_EQ(client->readLine(), "served " + line);
+        }
+    }
+    ASSERT_TRUE(w.settles(0));
+}
+
+// Stopping closes every connection, whether it waits for its line (silent, half sent, just
+// accepted) or is served, without waiting for their time-outs, and ends every thread of the
+// server; it listens and serves again after.
+TEST(TcpServer, StopClosesWaitingAndServedConnectionsAndEndsItsThreads)
+{
+    const int threadsBefore = threadsOfThisProcess();
+    {
+        WaitingServer w([](auto &limits) { limits.idleTimeoutMs = 60000; limits.lineDeadlineMs = 60000; });
+        ASSERT_TRUE(w.listening);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::unique_ptr<net::Socket>> clients;
+            for (int i = 0; i < 4; ++i)
+                clients.push_back(w.connect());
+            clients.push_back(w.connect());
+            clients.back()->write(QByteArray("GO half"));
+            for (int i = 0; i < 3; ++i) {
+                clients.push_back(w.connect());
+                clients.back()->writeLine("GO");
+                EXPECT_EQ(clients.back()->readLine(), "served GO");
+            }
+            ASSERT_TRUE(w.settles(8));
+            clients.push_back(w.connect());   // just accepted, if at all
+            QElapsedTimer t;
+            t.start();
+            w.server.stop();
+            EXPECT_LT(t.elapsed(), 3000);   // the served ones read for 10 s, the waiting ones wait a minute
+            EXPECT_EQ(w.server.openConnections(), 0);
+            EXPECT_FALSE(w.server.isListening());
+            for (size_t i = 0; i < clients.size(); ++i)
+                EXPECT_TRUE(closedByServer(*clients[i])) << i;
+            EXPECT_LE(threadsOfThisProcess(), threadsBefore);
+            ASSERT_TRUE(w.server.listen(QHostAddress::LocalHost, 0));
+            auto again = w.connect();
+            again->writeLine("GO again");
+            EXPECT_EQ(again->readLine(), "served GO again");
+        }
+    }
+    EXPECT_LE(threadsOfThisProcess(), threadsBefore);
 }
 
 TEST(TcpServer, AWaitingConnectionHasADeadlineForItsLineHoweverItTrickles)
