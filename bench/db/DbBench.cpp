@@ -594,8 +594,9 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
 
     if (walkOnly) {
         const std::vector<double> &cpu = timings[0][WalkSide].cpu;
-        std::printf("walk of the query: %.0f ms (CPU %.0f ms, least %.0f ms)\n", timings[0][WalkSide].wallMs(),
-                    timings[0][WalkSide].cpuMsMedian(), *std::min_element(cpu.begin(), cpu.end()));
+        std::printf("walk of the query: %.0f ms (CPU %.0f ms, least %.0f ms); it keeps heap %.1f MB, resident %.1f MB\n",
+                    timings[0][WalkSide].wallMs(), timings[0][WalkSide].cpuMsMedian(),
+                    *std::min_element(cpu.begin(), cpu.end()), keptKb / 1024.0, keptResidentKb / 1024.0);
         return;
     }
     if (walkAndLoops || lookups) return;

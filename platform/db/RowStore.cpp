@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #ifdef Q_OS_UNIX
 #include <sys/mman.h>
 #endif
@@ -262,10 +263,18 @@ bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const char *poolK
 const uchar *PackedValues::at(int c) const
 {
     const uchar *offsets = reinterpret_cast<const uchar *>(m + 1);
+    const int width = m->width;
     quint32 o;
-    if (m->wide) std::memcpy(&o, offsets + 4 * c, 4);
-    else { quint16 s; std::memcpy(&s, offsets + 2 * c, 2); o = s; }
-    return offsets + size_t(m->count) * (m->wide ? 4 : 2) + o;
+    if (width == 1) {
+        o = offsets[c];
+    } else if (width == 2) {
+        quint16 s;
+        std::memcpy(&s, offsets + 2 * c, 2);
+        o = s;
+    } else {
+        std::memcpy(&o, offsets + 4 * c, 4);
+    }
+    return offsets + size_t(m->count) * size_t(width) + o;
 }
 
 void PackedValues::release()
@@ -292,7 +301,7 @@ constexpr size_t ChunkHead = 64;
 void *RowArena::allocate(size_t n)
 {
 #ifdef Q_OS_UNIX
-    n = (n + 7) & ~size_t(7);
+    n = (n + 3) & ~size_t(3);   // (a block's head is ints; its values are read by memcpy)
     if (n > MaxBlock) return nullptr;
     if (!m_chunk || m_chunk->used + n > ChunkBytes) {
         // a chunk aligned on its size, so that a block finds its chunk's head
@@ -401,42 +410,46 @@ void PackedValues::Builder::variant(const QVariant &v, QList<QVariant> &own)
     }
 }
 
-size_t PackedValues::Builder::blockSize(bool *wide) const
+size_t PackedValues::Builder::blockSize(int *width) const
 {
-    *wide = m_len > 0xFFFF;
-    return sizeof(Block) + size_t(m_count) * (*wide ? 4 : 2) + size_t(m_len);
+    if (m_count > 0xFFFF) throw std::length_error("a row of more than 65535 values");
+    // every offset is below the row's length
+    *width = m_len <= 0xFF ? 1 : m_len <= 0xFFFF ? 2 : 4;
+    return sizeof(Block) + size_t(m_count) * size_t(*width) + size_t(m_len);
 }
 
-void PackedValues::Builder::writeBlock(void *to, bool wide) const
+void PackedValues::Builder::writeBlock(void *to, int width) const
 {
     const int count = m_count;
-    const size_t offsetBytes = size_t(count) * (wide ? 4 : 2);
+    const size_t offsetBytes = size_t(count) * size_t(width);
     Block *b = static_cast<Block *>(to);
     b->ref = 1;
-    b->count = count;
-    b->wide = wide;
+    b->count = quint16(count);
+    b->width = quint8(width);
     b->arena = false;
     uchar *offsets = reinterpret_cast<uchar *>(b + 1);
-    if (wide) {
+    if (width == 4) {
         std::memcpy(offsets, m_offsets.data(), offsetBytes);
-    } else {
+    } else if (width == 2) {
         for (int i = 0; i < count; ++i) {
             const quint16 o = quint16(m_offsets[i]);
             std::memcpy(offsets + 2 * i, &o, 2);
         }
+    } else {
+        for (int i = 0; i < count; ++i) offsets[i] = uchar(m_offsets[i]);
     }
     if (m_len > 0) std::memcpy(offsets + offsetBytes, m_buf.data(), size_t(m_len));
 }
 
 PackedValues PackedValues::Builder::finish(RowArena *arena)
 {
-    bool wide;
-    const size_t n = blockSize(&wide);
+    int width;
+    const size_t n = blockSize(&width);
     void *raw = arena ? arena->allocate(n) : nullptr;
     const bool inArena = raw != nullptr;
     if (!raw) raw = std::malloc(n);
     if (!raw) throw std::bad_alloc();
-    writeBlock(raw, wide);
+    writeBlock(raw, width);
     PackedValues r;
     r.m = static_cast<Block *>(raw);
     r.m->arena = inArena;

@@ -2,7 +2,8 @@
 // The rows of a dataset (internal to platform/db): each fetched row is one packed block, and a
 // RowBuilder makes those blocks from what a result hands over.
 //
-// A block holds an offset per value, then per value a tag byte and its payload. Texts are kept
+// A block holds an offset per value (of one byte when the row's values take at most 255, else
+// two or four), then per value a tag byte and its payload. Texts are kept
 // as UTF-8 (as both backends hand them over), numbers in place; values of other types
 // (date-times above all) live in the builder's pool and the row keeps their index. A fetched row
 // of archive-like data costs a few times its data instead of a QVariant (and a string block) per
@@ -38,7 +39,7 @@ public:
     RowArena(const RowArena &) = delete;
     RowArena &operator=(const RowArena &) = delete;
     ~RowArena();
-    // Room for n bytes, 8-aligned; nullptr when n is too large for a chunk or no chunk could
+    // Room for n bytes, 4-aligned; nullptr when n is too large for a chunk or no chunk could
     // be mapped.
     void *allocate(size_t n);
     // Gives back a block that allocate() handed out.
@@ -124,8 +125,8 @@ public:
         PackedValues finish(RowArena *arena = nullptr);
 
     private:
-        size_t blockSize(bool *wide) const;
-        void writeBlock(void *to, bool wide) const;
+        size_t blockSize(int *width) const;
+        void writeBlock(void *to, int width) const;
         char *room(qsizetype n)
         {
             if (m_len + n > qsizetype(m_buf.size())) m_buf.resize(std::max(2 * m_buf.size(), size_t(m_len + n) + 256));
@@ -155,11 +156,13 @@ public:
     };
 
 private:
+    // (8 bytes: a million rows are held, and each byte of them is written, and zeroed by the
+    // system before, once per row)
     struct Block {
         int ref;
-        int count;
-        bool wide;    // offsets of 4 bytes (else 2)
-        bool arena;   // the block lives in a RowArena (else it was allocated apart)
+        quint16 count;
+        quint8 width;   // bytes of each offset: 1, 2 or 4, the fewest that hold the row's
+        bool arena;     // the block lives in a RowArena (else it was allocated apart)
     };
     const uchar *at(int c) const;
     void release();

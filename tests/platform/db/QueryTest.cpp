@@ -498,6 +498,58 @@ TEST_P(QueryTest, TextsAndNumbersReadExactlyAsTheBackendWroteThem)
     EXPECT_EQ(seen, numbers.size());
 }
 
+// A row is kept in fewer bytes the shorter it is: rows whose values end just below, at and just
+// past 255 and 65,535 bytes (the first rows and the later ones, which live elsewhere) read back
+// whole, the value after the long text included, and an edit that moves a row across such a
+// length keeps every value.
+TEST_P(QueryTest, RowsOfEveryLengthReadBackWhole)
+{
+    exec("CREATE TABLE ZQ_L (K INT NOT NULL, M text NULL, T VARCHAR(20) NULL, N INT NULL, CONSTRAINT PK_ZQ_L PRIMARY KEY (K))");
+    // a long text of n bytes: Chinese (three bytes each) and ASCII to make up the rest
+    auto text = [](int n) { return QString(n / 6, QChar(0x6863)) + QString(n - n / 6 * 3, QChar('a' + n % 26)); };
+    QList<int> lengths;
+    for (int n = 200; n <= 300; ++n) lengths << n;
+    for (int n = 65450; n <= 65560; n += 5) lengths << n;
+    database().startTransaction();
+    for (int i = 0; i < lengths.size(); ++i)
+        database().execute("INSERT INTO ZQ_L (K, M, T, N) VALUES (:K, :M, :T, :N)",
+                           {{"K", i + 1}, {"M", text(lengths[i])}, {"T", i % 3 ? QVariant(QString("末%1").arg(i)) : QVariant()},
+                            {"N", -lengths[i]}});
+    database().commit();
+    auto list = query("SELECT K, M, T, N FROM ZQ_L ORDER BY K");
+    list->setRequestLive(true);
+    list->setCachedUpdates(true);
+    list->open();
+    int seen = 0;
+    for (; !list->eof(); list->next(), ++seen) {
+        ASSERT_EQ(list->fieldByName("K").asInteger(), seen + 1);
+        const int n = lengths[seen];
+        ASSERT_EQ(list->fieldByName("M").asString(), text(n)) << n;
+        ASSERT_EQ(list->fieldByName("M").asString().toUtf8().size(), n);
+        ASSERT_EQ(list->fieldByName("T").isNull(), seen % 3 == 0) << n;
+        if (seen % 3) {
+            ASSERT_EQ(list->fieldByName("T").asString(), QString("末%1").arg(seen)) << n;
+        }
+        ASSERT_EQ(list->fieldByName("N").asInteger(), -n);
+    }
+    ASSERT_EQ(seen, lengths.size());
+    // the row of 250 bytes made longer than 256, that of 300 shorter than 255, one of 65,460 longer
+    // than 65,535
+    const QList<std::pair<int, int>> edits = {{250, 262}, {300, 240}, {65460, 65550}};
+    for (const auto &[from, to] : edits) {
+        const int k = int(lengths.indexOf(from)) + 1;
+        ASSERT_TRUE(list->locate("K", k));
+        list->edit();
+        list->fieldByName("M").setAsString(text(to));
+        list->post();
+        ASSERT_TRUE(list->locate("K", k));
+        EXPECT_EQ(list->fieldByName("M").asString(), text(to)) << from;
+        EXPECT_EQ(list->fieldByName("M").oldValue().toString(), text(from)) << from;
+        EXPECT_EQ(list->fieldByName("N").asInteger(), -from);
+        EXPECT_EQ(list->fieldByName("T").isNull(), (k - 1) % 3 == 0) << from;
+    }
+}
+
 // A list without parameters, outside a transaction, is read otherwise than one with them: texts
 // with tabs, line breaks, backslashes and what looks like a null or an escape, empty texts and
 // nulls, blobs of those bytes, trailing blanks and Chinese come out the same either way, whatever
