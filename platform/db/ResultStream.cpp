@@ -491,7 +491,10 @@ public:
         if (m_copying) return nextCopied(row);
         PGresult *r = m_pending;
         m_pending = nullptr;
-        if (!r) r = PQgetResult(m_conn);
+        if (!r) {
+            readArrived();
+            r = PQgetResult(m_conn);
+        }
         if (!r) {
             end(true);
             return false;
@@ -584,7 +587,11 @@ private:
         char *buffer = m_pendingLine;
         int n = m_pendingLength;
         m_pendingLine = nullptr;
-        if (!buffer) n = PQgetCopyData(m_conn, &buffer, 0);
+        if (!buffer) {
+            n = PQgetCopyData(m_conn, &buffer, 1);
+            if (n == 0 && readArrived()) n = PQgetCopyData(m_conn, &buffer, 1);
+            if (n == 0) n = PQgetCopyData(m_conn, &buffer, 0);
+        }
         if (n > 0) {
             try {
                 packCopied(buffer, n, row);
@@ -597,6 +604,15 @@ private:
         }
         copyEnded();
         return false;
+    }
+    // When libpq holds no whole row, reads what the socket holds without waiting on it first:
+    // libpq's own wait asks the system whether there is anything to read (a call per buffer of
+    // rows) before it reads, and a long list mostly finds its next rows there already. True
+    // when it read; a broken connection is left for the waiting read that follows to report.
+    bool readArrived()
+    {
+        if (!m_copying && !PQisBusy(m_conn)) return false;   // (a row is whole already)
+        return PQconsumeInput(m_conn) == 1;
     }
     // The end of the rows, or a broken connection: the statement's own result says which.
     void copyEnded()
