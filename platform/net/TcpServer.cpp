@@ -317,6 +317,28 @@ bool TcpServer::nextJob(Job *job, int own)
         lock.lock();
         --m_idleWorkers;
         --m_idleAcceptors;
+        if (got && !m_queue.empty()) {
+            // Connections that came first go first (this worker may have been told of one of
+            // them): the new one waits behind them, for its line with the waiting thread.
+            bool another = false;
+            if (job->hold) {
+                job->hold->state = Hold::Released;
+                job->hold.reset();
+                poller = true;
+            } else {
+                m_served.remove(job->fd);
+                another = queue(std::move(*job));
+            }
+            *job = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_served.insert(job->fd, job->peer);
+            lock.unlock();
+            if (poller)
+                ringPoller();
+            if (another)
+                ringWorker();
+            return true;
+        }
         if (got && !job->hold)
             growFor(1, true);   // another worker waits for the next connection
         // with none waiting for connections, the waiting thread takes them in meanwhile
