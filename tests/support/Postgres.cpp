@@ -88,7 +88,15 @@ LockWaitDropper::LockWaitDropper(const QString &database) : m_run(new Run)
             t.start();
             while (t.elapsed() < 10000) {
                 if (sessionsOf(c, database, " AND wait_event_type = 'Lock'") > 0) {
-                    run->dropped = terminate(c, database);
+                    // The waiting sessions go first and are gone before the one holding the
+                    // lock goes: ended at once, the holder could release the lock before the
+                    // waiter's end reached it, and its statement would finish after all.
+                    run->dropped = terminate(c, database, " AND wait_event_type = 'Lock'");
+                    QElapsedTimer gone;
+                    gone.start();
+                    while (sessionsOf(c, database, " AND wait_event_type = 'Lock'") > 0 && gone.elapsed() < 5000)
+                        QThread::msleep(5);
+                    run->dropped = terminate(c, database) && run->dropped;
                     break;
                 }
                 QThread::msleep(20);

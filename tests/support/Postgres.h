@@ -26,7 +26,8 @@ bool inCi();
 bool dropSessions(const QString &database);
 
 // Ends the sessions of a database as soon as one of them waits for a lock, from a thread of its
-// own (within ten seconds): the server dropping a connection while it works on a statement.
+// own (within ten seconds): the server dropping a connection while it works on a statement. The
+// waiting sessions end first, so that the lock is never released to them.
 // join() says whether it did.
 class LockWaitDropper {
 public:
