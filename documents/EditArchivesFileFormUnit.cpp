@@ -16,6 +16,7 @@
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace {
 
@@ -267,10 +268,10 @@ void TEditAttachmentForm::button_saveClick(QObject *sender)
     const QString id = EditDataSet->fieldByName(IdColumn()).asString();
     // A replacement keeps a copy of the stored file it replaces, put back when the row is not
     // saved after all, so that the row never names a file it was not saved with.
-    QTemporaryDir keptDir;
+    std::optional<QTemporaryDir> keptDir;
     QString kept;
-    if (!added && keptDir.isValid()) {
-        const QString path = keptDir.filePath(QStringLiteral("stored"));
+    if (!added && keptDir.emplace().isValid()) {
+        const QString path = keptDir->filePath(QStringLiteral("stored"));
         if (FileServerCopyStored(fileServer(), path, id) == TStoredCopy::Copied)
             kept = path;
     }

@@ -34,6 +34,38 @@ bool outOfDescriptors(int error)
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 #endif
 }
+
+// Reads what a connection holds now into `into`, `room` bytes at a time, until it holds no more
+// or `into` has grown past `cap` (negative: no cap). True when the peer has gone.
+bool receiveWhatIsThere(qintptr fd, char *buffer, qint64 room, QByteArray *into, qint64 cap = -1)
+{
+    for (;;) {
+        const qint64 r = native::receiveNow(fd, buffer, room);
+        if (r > 0) {
+            into->append(buffer, r);
+            if (r < room || (cap >= 0 && into->size() > cap))
+                return false;
+            continue;
+        }
+        const int error = r < 0 ? native::lastError() : 0;
+        if (r < 0 && native::interrupted(error))
+            continue;
+        return r == 0 || !native::wouldBlock(error);
+    }
+}
+
+// The first whole line of what came, without its line end; -1 while none is whole, else where
+// its "\n" stands.
+qsizetype firstLine(const QByteArray &received, QByteArray *line)
+{
+    const qsizetype end = received.indexOf('\n');
+    if (end < 0)
+        return -1;
+    *line = received.left(end);
+    if (line->endsWith('\r'))
+        line->chop(1);
+    return end;
+}
 } // namespace
 
 TcpServer::TcpServer(Handler handler) : m_handler(std::move(handler)) {}
@@ -161,27 +193,10 @@ int TcpServer::holdingAtOnce() const
 TcpServer::Line TcpServer::takeLine(qintptr fd, QByteArray *received) const
 {
     char buffer[512];
-    bool gone = false;
-    for (;;) {
-        const qint64 r = native::receiveNow(fd, buffer, sizeof buffer);
-        if (r > 0) {
-            received->append(buffer, r);
-            if (r == qint64(sizeof buffer) && received->size() <= m_limits.maxLineLength + 2)
-                continue;
-            break;
-        }
-        const int error = r < 0 ? native::lastError() : 0;
-        if (r < 0 && native::interrupted(error))
-            continue;
-        gone = r == 0 || !native::wouldBlock(error);
-        break;
-    }
-    const qsizetype end = received->indexOf('\n');
-    if (end < 0)
+    const bool gone = receiveWhatIsThere(fd, buffer, sizeof buffer, received, m_limits.maxLineLength + 2);
+    QByteArray line;
+    if (firstLine(*received, &line) < 0)
         return gone || (m_limits.maxLineLength > 0 && received->size() > m_limits.maxLineLength + 2) ? Line::Other : Line::NotYet;
-    QByteArray line = received->left(end);
-    if (line.endsWith('\r'))
-        line.chop(1);
     const bool starts = (m_limits.maxLineLength <= 0 || line.size() <= m_limits.maxLineLength)
         && (!m_limits.startsService || m_limits.startsService(line));
     return starts ? Line::Starts : Line::Other;
@@ -704,30 +719,16 @@ void TcpServer::acceptLoop()
 void TcpServer::takeIn(size_t i, qint64 now, char *buffer, qint64 room)
 {
     Waiting &w = m_waiting[i];
-    bool gone = false;
-    for (;;) {
-        const qint64 r = native::receiveNow(w.fd, buffer, room);
-        if (r > 0) {
-            w.received.append(buffer, r);
-            w.lastByte = now;
-            if (r < room)
-                break;
-            continue;
-        }
-        const int error = r < 0 ? native::lastError() : 0;
-        if (r < 0 && native::interrupted(error))
-            continue;
-        gone = r == 0 || !native::wouldBlock(error);
-        break;
-    }
+    const qsizetype had = w.received.size();
+    const bool gone = receiveWhatIsThere(w.fd, buffer, room, &w.received);
+    if (w.received.size() > had)
+        w.lastByte = now;
     bool handed = false, tooLong = false;
     for (;;) {
-        const qsizetype end = w.received.indexOf('\n');
+        QByteArray line;
+        const qsizetype end = firstLine(w.received, &line);
         if (end < 0)
             break;
-        QByteArray line = w.received.left(end);
-        if (line.endsWith('\r'))
-            line.chop(1);
         if (m_limits.maxLineLength > 0 && line.size() > m_limits.maxLineLength) {
             tooLong = true;
             break;
