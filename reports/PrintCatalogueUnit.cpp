@@ -1,6 +1,7 @@
 #include "reports/PrintCatalogueUnit.h"
 
 #include "components/ZQQueryUnit.h"
+#include "lib/NumberingLockUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -194,6 +195,9 @@ TTemplateWrite CreateTemplate(const QString &databaseName, const TNewTemplate &t
     try {
         const QString table = checkedTable(t.TemplateTable);
         InTransaction(databaseName, [&](db::Database &database) {
+            // Desktops saving a new template in the same second draw the same id: under the
+            // catalogue's lock the later one sees the earlier's row and draws the next id.
+            LockNumberingScopes(database, {QStringLiteral("SYS_PRINT_NAME_TABLE")});
             const QString id = NewPrintId(databaseName, table);
             database.execute(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, "
                                             "PRINT_ID) VALUES (:IDX, :NAME, :TYPE, :ID)"),
