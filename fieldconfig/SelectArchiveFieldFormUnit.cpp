@@ -1,5 +1,6 @@
 #include "fieldconfig/SelectArchiveFieldFormUnit.h"
 
+#include "lib/NumberingLockUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/db/Database.h"
@@ -273,6 +274,16 @@ void TSelectFieldSlotForm::Button_okClick(QObject *)
     // The slot's old row is replaced: it does not count against the name.
     const bool replacing = chosen != SlotFieldName && !SlotFieldName.isEmpty();
 
+    // The checks and the write of administrators saving slots at the same moment follow one
+    // another under the table's lock, so that two slots never take one name or one column.
+    // Every refusal gives the lock back before its message.
+    TNumberingTransaction saving(*Query->database(), {table});
+    auto refuseUnlocked = [&](const QString &message, QWidget *focus = nullptr) {
+        saving.Rollback();
+        Query->close();
+        refuse(message, focus);
+    };
+
     // Every row but the chosen column's (an empty name stands for no column, so then all rows).
     QString countSql = QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE FIELD_DISPLAY_NAME = :NAME");
     SqlParams countParams{{QStringLiteral("NAME"), name}};
@@ -285,7 +296,7 @@ void TSelectFieldSlotForm::Button_okClick(QObject *)
         countParams.insert(QStringLiteral("OLD_NAME"), SlotFieldName);
     }
     if (QueryNumber(DossaroSQLDataBase, countSql, countParams) > 0) {
-        refuse(QStringLiteral("字段名称重复"), ZQEdit1);
+        refuseUnlocked(QStringLiteral("字段名称重复"), ZQEdit1);
         return;
     }
 
@@ -294,35 +305,26 @@ void TSelectFieldSlotForm::Button_okClick(QObject *)
     Query->paramByName(QStringLiteral("FIELD_NAME")).setAsString(chosen);
     Query->open();
     if (!Query->active()) {
-        MessageWarn(QStringLiteral("数据库打开错误"));
+        refuseUnlocked(QStringLiteral("数据库打开错误"));
         return;
     }
     QString fieldType, width, displayWidth, findType;
     if (!GetFieldDefaults(m_kind, chosen, fieldType, width, displayWidth, findType)) {
-        Query->close();
-        MessageWarn(QStringLiteral("字段类别错误"));
+        refuseUnlocked(QStringLiteral("字段类别错误"));
         return;
     }
     const bool exists = !Query->isEmpty();
     if (exists && StrToMoney(Query->fieldByName(QStringLiteral("FIELD_ORDER")).asString()) != StrToMoney(SlotNumber)) {
         const QString other = Query->fieldByName(QStringLiteral("FIELD_DISPLAY_NAME")).asString();
-        Query->close();
-        MessageWarn(QStringLiteral("该字段已被定义为：") + other + QStringLiteral("\r\n") + QStringLiteral("不能重复定义"));
+        refuseUnlocked(QStringLiteral("该字段已被定义为：") + other + QStringLiteral("\r\n") + QStringLiteral("不能重复定义"));
         return;
     }
     if (ZQComboBox2->text() == kPicked && fieldType == QLatin1String("String"))
         findType = QStringLiteral("DT");
 
-    db::Database *database = Query->database();
-    const bool ownTransaction = !database->inTransaction();
-    if (ownTransaction)
-        database->startTransaction();
     try {
         if (replacing && !deleteRow(SlotFieldName)) {
-            if (ownTransaction)
-                database->rollback();
-            Query->close();
-            MessageWarn(kSaveError);
+            refuseUnlocked(kSaveError);
             return;
         }
         if (exists)
@@ -341,13 +343,11 @@ void TSelectFieldSlotForm::Button_okClick(QObject *)
             .setAsInteger(!CheckBox2->isHidden() && CheckBox2->isChecked() ? 1 : 0);
         Query->fieldByName(QStringLiteral("FIELD_ORDER")).setAsInteger(int(StrToMoney(SlotNumber)));
         Query->post();
-        if (ownTransaction)
-            database->commit();
+        saving.Commit();
     } catch (...) {
         if (Query->state() == db::dsEdit || Query->state() == db::dsInsert)
             Query->cancel();
-        if (ownTransaction)
-            database->rollback();
+        saving.Rollback();
         Query->close();
         throw;
     }
