@@ -358,6 +358,9 @@ void TZQQuery::SaveData()
             if (!callersTransaction)
                 failed = RecheckUnderLock();
             lockedFailed = failed < 0 && locked.Holds && !locked.Holds();
+            // A new row's key drawn again under the lock is the one it is written and read back by.
+            if (isNew)
+                m_rowKey = BuildRowSql();
             // A row that cannot be read back is left to the write, which reports its error.
             if (failed < 0 && !lockedFailed && rowCheck) {
                 try {

@@ -1,6 +1,7 @@
 // Several desktops (processes of their own) saving through TZQQuery at the same moment on one
 // database: automatic numbers of a scope and time stamp ids of one workstation number drawn
-// again instead of repeated or refused, a typed number saved once and refused to the others
+// again instead of repeated or refused, a record id drawn again under the lock written as a row
+// of its own, a typed number saved once and refused to the others
 // with their values kept, of several edits of one record only the first saved; and the locks a
 // save inside a caller's long transaction holds.
 
@@ -157,6 +158,27 @@ TEST(ZQQuery_Desktop, SavesAsTold)
         save();
         return;
     }
+    if (part == "key") {
+        // The record id itself is a running number, drawn when the row is added, checked and
+        // drawn again under the lock, and the row saved by generated SQL (found by that id). The
+        // holder stores the first id under the lock while the others check theirs, so that they
+        // find it taken only under the lock.
+        q.SqlType = urStandard;
+        q.SetInsertData(TInsertDataArray{TInsertData{"REC_ID", "记录编号", {}, 6, {}, nullptr, "C", "K", {}}});
+        if (testsupport::desktopSetting("HOLD") == "1") {
+            TNumberingTransaction held(*database, {q.NumberingScope(w.checks[1])});
+            database->execute("INSERT INTO T_NUMBERED (REC_ID, SCOPE_ID, NAME) VALUES ('K000001', 'S0', '先存')");
+            testsupport::waitAtStartLine();
+            QThread::msleep(600);
+            held.Commit();
+            return;
+        }
+        q.AppendData();
+        q.fieldByName("NAME").setAsString("桌面" + QString::number(testsupport::desktopIndex()));
+        testsupport::waitAtStartLine();
+        save();
+        return;
+    }
     testsupport::waitAtStartLine();
     const int rows = part == "auto" ? testsupport::desktopSetting("ROWS").toInt() : 1;
     for (int i = 0; i < rows; ++i) {
@@ -203,6 +225,29 @@ TEST_P(Desktops, ATypedNumberIsSavedOnceAndRefusedToTheOthersWithTheirValuesKept
     for (const QString &k : kept)
         EXPECT_TRUE(k.startsWith("X-0001 桌面")) << k.toStdString();
     EXPECT_EQ(column("SELECT NUM FROM T_NUMBERED"), QStringList{"X-0001"});
+}
+
+TEST_P(Desktops, ARecordIdDrawnAgainUnderTheLockIsWrittenAsANewRowNotOverAnother)
+{
+    constexpr int desktops = 5;
+    const auto runs = run("key", desktops, [](int i) { return QStringList{"SCOPE=S0", i == 0 ? "HOLD=1" : "HOLD=0"}; });
+    EXPECT_EQ(reported(runs, "refused"), QStringList());
+    EXPECT_EQ(reported(runs, "failed"), QStringList());
+    const QStringList saved = reported(runs, "saved");
+    EXPECT_EQ(saved.size(), desktops - 1);
+    // The holder's record and every other desktop's under the id it reported, each once.
+    EXPECT_EQ(column("SELECT NAME FROM T_NUMBERED WHERE REC_ID = 'K000001'"), QStringList{"先存"});
+    QStringList ids{"K000001"}, names{"先存"};
+    for (const QString &line : saved)
+        ids << line.section(' ', 0, 0);
+    for (int i = 1; i < desktops; ++i)
+        names << "桌面" + QString::number(i);
+    ids.sort();
+    names.sort();
+    EXPECT_EQ(column("SELECT REC_ID FROM T_NUMBERED ORDER BY REC_ID"), ids);
+    QStringList stored = column("SELECT NAME FROM T_NUMBERED");
+    stored.sort();
+    EXPECT_EQ(stored, names);
 }
 
 TEST_P(Desktops, OfSeveralEditsOfOneRecordTheFirstIsSavedTheOthersAreToldAndKeepTheirs)
