@@ -15,6 +15,7 @@
 #include "platform/report/Report.h"
 
 #include <QResizeEvent>
+#include <QScopeGuard>
 
 using namespace admin;
 
@@ -24,6 +25,7 @@ const QString kRoot = ArchiveTypeRootId;
 const QString kChildren = QStringLiteral(
     "SELECT ARCHIVE_TYPE_ID,ARCHIVE_TYPE_NAME,ORDER_ID FROM ZQ_ARCHIVE_TYPE_TABLE WHERE PRIOR_ID = ");
 const QString kCount = QStringLiteral("SELECT Count(ARCHIVE_TYPE_ID) FROM ZQ_ARCHIVE_TYPE_TABLE WHERE PRIOR_ID = ");
+const QString kTooManyChildren = QStringLiteral("该档案类别已有999个下级档案类别，不能再增加");
 
 // The largest three-digit group right after the prefix among the ids of a query's first column.
 int largestGroup(const QString &sql, const SqlParams &params, int prefixLength)
@@ -269,7 +271,7 @@ void TArchiveTypeForm::button_addClick(QObject *sender)
     }
     const int group = NextCategoryGroup(CurrentTypeId);
     if (group == 0) {
-        MessageWarn(QStringLiteral("该档案类别已有999个下级档案类别，不能再增加"));
+        MessageWarn(kTooManyChildren);
         return;
     }
     const QString prefix = CurrentTypeId == kRoot ? QString() : CurrentTypeId;
@@ -329,6 +331,27 @@ void TArchiveTypeForm::button_saveClick(QObject *sender)
 {
     const bool inserting = Query->state() == db::dsInsert;
     const bool editing = Query->state() == db::dsEdit;
+    if (inserting) {
+        // Another administrator may have added a category under the same parent since the id
+        // was drawn: under the lock of the categories' ids a taken id is drawn again.
+        const QString parent = CurrentTypeId;
+        Query->LockedCheck.Scopes = {QStringLiteral("ZQ_ARCHIVE_TYPE_TABLE")};
+        Query->LockedCheck.Holds = [this, parent] {
+            db::Field &id = Query->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID"));
+            if (QueryValue(DossaroSQLDataBase,
+                           QStringLiteral("SELECT ARCHIVE_TYPE_ID FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = :ID"),
+                           {{QStringLiteral("ID"), id.asString()}})
+                    .isEmpty())
+                return true;
+            const int group = NextCategoryGroup(parent);
+            if (group == 0)
+                return false;
+            id.setAsString((parent == kRoot ? QString() : parent) + QStringLiteral("%1").arg(group, 3, 10, QLatin1Char('0')));
+            return true;
+        };
+        Query->LockedCheck.Refuse = [] { MessageWarn(kTooManyChildren); };
+    }
+    auto once = qScopeGuard([this] { Query->LockedCheck = {}; });
     TZQDForm::button_saveClick(sender);
     const QString name = ZQDBEdit1->text().trimmed();
     const QString id = Query->active() ? Query->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString().trimmed()
