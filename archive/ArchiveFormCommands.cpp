@@ -191,8 +191,7 @@ void TArchiveForm::QueryBeforeDelete(db::Query &query)
         MessageWarn(message);
         abortSilently();
     };
-    if (QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT STATUS FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = :ID"),
-                   key) == kReviewed)
+    if (StatusForChange(id) == kReviewed)
         refuse(QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能删除档案"));
     // The first phase: the file server queues the stored files of the record and its details
     // while their rows still exist; it deletes them only when the deletion is confirmed.

@@ -54,6 +54,19 @@ bool ArchiveNumberTaken(int mode, const QString &archiveId, const QString &typeI
     return !found.isEmpty();
 }
 
+QString StatusForChange(const QString &recordId)
+{
+    db::Database *database = db::Database::find(DossaroSQLDataBase);
+    const bool lock = database && database->inTransaction() && database->backend() == db::Backend::PostgreSQL;
+    std::unique_ptr<db::Query> q = OpenSql(DossaroSQLDataBase,
+        QStringLiteral("SELECT STATUS FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = :ID")
+            + (lock ? QStringLiteral(" FOR UPDATE") : QString()),
+        {{QStringLiteral("ID"), recordId}});
+    q->recordCount();   // read to its end: a result given up early gives its row lock back too
+    q->first();
+    return q->eof() ? QString() : q->field(0).asString();
+}
+
 bool DeleteRecordAndConfirm(TZQQuery &query, const QString &keyField, TFileServerClient *client)
 {
     if (!query.active() || query.isEmpty())

@@ -27,6 +27,11 @@ TNumberingScope NumberingCounterScope(int mode, const QString &typeId);
 // archive number. Only modes 1 and 2 have a scope that a move can change; the others give false.
 bool ArchiveNumberTaken(int mode, const QString &archiveId, const QString &typeId, const QString &recordId);
 
+// The review status of the record, read for a change that a review must stop (its delete): on
+// PostgreSQL the record's row stays locked until the caller's transaction ends, so that a review
+// being saved at the same moment is waited for and seen. SQLite's transaction holds the whole file.
+QString StatusForChange(const QString &recordId);
+
 // Deletes the current row of the query (its delete step asks, checks the status and runs the
 // window's cascade) in one transaction, and after the commit confirms the deletion of the
 // record's stored files to the file server under the row's keyField value ("电子文件删除过程发生错误"

@@ -9,8 +9,6 @@
 #include "archive/ArchiveQueryUnit.h"
 #include "archive/ArchiveRulesUnit.h"
 #include "components/ZQQueryUnit.h"
-#include "platform/db/UpdateSql.h"
-#include "platform/ui/Form.h"
 #include "tests/support/Desktops.h"
 
 #include <QSet>
@@ -75,22 +73,14 @@ TEST(ArchiveNumbers_Desktop, AddsRecords)
     NumberingMode = testsupport::desktopSetting(QStringLiteral("MODE")).toInt();
     const QString type = testsupport::desktopSetting(QStringLiteral("TYPE"));
 
-    ui::Form form;
-    TZQQuery query(&form);
-    query.setObjectName(QStringLiteral("Query"));
-    query.setDatabaseName(DossaroSQLDataBase);
-    query.SetTableName(QStringLiteral("ZQ_ARCHIVE_MASTER_TABLE"));
-    query.sql().setText(QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = :T"));
+    ArchiveMasterList list(QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = :T"));
+    TZQQuery &query = list.query;
     query.paramByName(QStringLiteral("T")).setAsString(type);
     db::Query types;
     types.setDatabaseName(DossaroSQLDataBase);
     types.sql().setText(QStringLiteral("SELECT ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME FROM ZQ_ARCHIVE_TYPE_TABLE"));
     types.open();
     DefineArchiveMasterFields(query, &types);
-    db::UpdateSql update;
-    FillArchiveMasterUpdateSql(update);
-    query.setCachedUpdates(true);
-    query.setUpdateObject(&update);
     query.YearMonthText = QStringLiteral("202601");
     TCheckDataArray checks;
     BuildArchiveCheckRules(checks, NumberingMode, {});

@@ -3,10 +3,14 @@
 // with the whole schema, a second connection that stands for another workstation, and small
 // helpers that write configuration rows, archive types and records.
 
+#include "archive/ArchiveQueryUnit.h"
+#include "components/ZQQueryUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 #include "platform/db/Database.h"
+#include "platform/db/UpdateSql.h"
+#include "platform/ui/Form.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/Postgres.h"
 #include "tests/support/Responder.h"
@@ -41,6 +45,24 @@ struct ConfigRow {
     QString orderType = {};
     int iteration = 0;
     int displayWidth = 20;
+};
+
+// The archive window's list of ZQ_ARCHIVE_MASTER_TABLE with its update statements, on the
+// statement given, as a desktop of a test saves and deletes through it.
+struct ArchiveMasterList {
+    explicit ArchiveMasterList(const QString &sql)
+    {
+        query.setObjectName(QStringLiteral("Query"));
+        query.setDatabaseName(DossaroSQLDataBase);
+        query.SetTableName(QStringLiteral("ZQ_ARCHIVE_MASTER_TABLE"));
+        query.sql().setText(sql);
+        FillArchiveMasterUpdateSql(update);
+        query.setCachedUpdates(true);
+        query.setUpdateObject(&update);
+    }
+    ui::Form form;
+    TZQQuery query{&form};
+    db::UpdateSql update;
 };
 
 class ArchiveDatabase {
