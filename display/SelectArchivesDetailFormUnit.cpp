@@ -1,5 +1,6 @@
 #include "display/SelectArchivesDetailFormUnit.h"
 
+#include "archive/ArchiveRulesUnit.h"
 #include "archive/EditArchivesDetailFormUnit.h"
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQDataSourceUnit.h"
@@ -394,10 +395,7 @@ void TSelectArchivesDetailForm::QueryBeforeDelete(db::Query &)
 {
     const QString masterId = MasterRecordId();
     const QString detailId = Query->fieldByName(QStringLiteral("DETAIL_RECORD_ID")).asString();
-    const QString status = QueryValue(DossaroSQLDataBase,
-        QStringLiteral("SELECT STATUS FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = :ID"),
-        {{QStringLiteral("ID"), masterId}});
-    if (status == QStringLiteral("已审核")) {
+    if (StatusForChange(masterId) == QStringLiteral("已审核")) {
         MessageWarn(QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能删除档案"));
         throw core::Abort();
     }

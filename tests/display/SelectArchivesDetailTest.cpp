@@ -23,10 +23,12 @@
 #include "platform/ui/Controls.h"
 #include "server/SqlDepotDatabase.h"
 #include "tests/server/DepotFixture.h"
+#include "tests/support/Desktops.h"
 #include "tests/support/Keys.h"
 
 #include <QSqlQuery>
 #include <QTcpSocket>
+#include <QThread>
 
 using namespace displaytest;
 using testsupport::Responder;
@@ -852,6 +854,73 @@ TEST_P(DetailDelete, BatchDeletionConfirmsEveryRowAndStopsAtAReview)
     deletionPass();
     EXPECT_TRUE(storedFiles().isEmpty());   // every one of the 120 was confirmed
     EXPECT_TRUE(list->Query->isEmpty());
+}
+
+// ROLE=review holds a review of A1 written but not yet committed while the other desktop deletes
+// the first detail of A1 through the list, then commits it.
+TEST(DetailReviewed_Desktop, ReviewsOrDeletes)
+{
+    if (!testsupport::isDesktop())
+        GTEST_SKIP() << "a desktop of a test with several";
+    Responder responder;
+    responder.setLenient(true);
+    auto connection = testsupport::connectDesktopDatabase();
+    InitSessionGlobals();
+    CurrentUserId = QStringLiteral("001");
+    CurrentUserName = QStringLiteral("张明");
+    DetailTitleName = QStringLiteral("档案明细资料");
+    IsSystemAdmin = true;
+    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
+        connection->startTransaction();
+        connection->execute(QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'"));
+        testsupport::waitAtStartLine();
+        QThread::msleep(800);
+        connection->commit();
+        testsupport::report(QStringLiteral("reviewed"));
+        return;
+    }
+    ServerAddress = QStringLiteral("127.0.0.1");
+    TZQQuery master;
+    master.setObjectName(QStringLiteral("Query"));
+    master.setDatabaseName(DossaroSQLDataBase);
+    master.sql().setText(QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'A1'"));
+    master.open();
+    TFileServerClient client;
+    client.setReadTimeout(30000);
+    client.setConnectTimeout(30000);
+    auto *list = ui::createForm<TSelectArchivesDetailForm>(nullptr);
+    list->Rights = TUserRights{1, 1, 1, 1, 1, 1, 1, 1};
+    list->MasterDataSet = &master;
+    list->Query->QyMaster = &master;
+    list->FileServerClient = &client;
+    list->show();
+    pump();
+    testsupport::waitAtStartLine();
+    QThread::msleep(100);
+    list->button_delete->performClick();
+    for (const QString &text : responder.messageTexts())
+        testsupport::report(QStringLiteral("told: ") + text);
+    list->free();
+}
+
+TEST_P(DetailDelete, ADetailDeletedWhileItsArchiveIsReviewedOnAnotherDesktopIsKept)
+{
+    // On SQLite the delete's transaction begins with the whole file's write lock, which the
+    // review's open transaction holds: the two never overlap there.
+    if (GetParam() != db::Backend::PostgreSQL)
+        GTEST_SKIP() << "SQLite's write transaction holds the whole file";
+    const auto runs = testsupport::runDesktops(*scratch, QStringLiteral("DetailReviewed_Desktop.ReviewsOrDeletes"), 2, [](int i) {
+        return QStringList{i == 0 ? QStringLiteral("ROLE=review") : QStringLiteral("ROLE=delete")};
+    });
+    ASSERT_EQ(runs.size(), 2);
+    for (const testsupport::DesktopRun &r : runs)
+        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("reviewed")}) << runs[0].output.toStdString();
+    EXPECT_TRUE(runs[1].lines.contains(QStringLiteral("told: 该档案的状态已经被其他用户修改成 已审核，不能删除档案")))
+        << runs[1].output.toStdString();
+    EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A1'"), 2);
+    EXPECT_EQ(attachmentsOf("D11"), 2);
+    EXPECT_EQ(storedFiles(), (QStringList{"F11", "F12", "P11"}));
 }
 
 DISPLAY_BOTH_BACKENDS(DetailList);
