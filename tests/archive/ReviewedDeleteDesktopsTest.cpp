@@ -31,13 +31,10 @@ TEST(ReviewedDelete_Desktop, ReviewsOrDeletes)
     CurrentUserId = QStringLiteral("001");
     IsSystemAdmin = true;
     if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
-        connection->startTransaction();
-        connection->execute(QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核', VERIFY_NAME = '李审核' "
-                                           "WHERE ARCHIVE_RECORD_ID = 'R1'"));
-        testsupport::waitAtStartLine();
-        QThread::msleep(800);
-        connection->commit();
-        testsupport::report(QStringLiteral("reviewed"));
+        testsupport::holdChangeAcrossStartLine(*connection,
+            QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核', VERIFY_NAME = '李审核' "
+                           "WHERE ARCHIVE_RECORD_ID = 'R1'"),
+            800);
         return;
     }
     ServerAddress = QStringLiteral("127.0.0.1");
@@ -95,7 +92,7 @@ TEST_P(ReviewedDelete, ARecordReviewedWhileItIsDeletedIsKept)
     ASSERT_EQ(runs.size(), 2);
     for (const testsupport::DesktopRun &r : runs)
         EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
-    EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("reviewed")});
+    EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")});
     EXPECT_EQ(runs[1].lines,
               (QStringList{QStringLiteral("kept"), QStringLiteral("told: 请确认是否删除 ?"), QStringLiteral("told: ") + kRefused}))
         << runs[1].output.toStdString();

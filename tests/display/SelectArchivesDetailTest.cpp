@@ -871,12 +871,8 @@ TEST(DetailReviewed_Desktop, ReviewsOrDeletes)
     DetailTitleName = QStringLiteral("档案明细资料");
     IsSystemAdmin = true;
     if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
-        connection->startTransaction();
-        connection->execute(QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'"));
-        testsupport::waitAtStartLine();
-        QThread::msleep(800);
-        connection->commit();
-        testsupport::report(QStringLiteral("reviewed"));
+        testsupport::holdChangeAcrossStartLine(
+            *connection, QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'"), 800);
         return;
     }
     ServerAddress = QStringLiteral("127.0.0.1");
@@ -915,7 +911,7 @@ TEST_P(DetailDelete, ADetailDeletedWhileItsArchiveIsReviewedOnAnotherDesktopIsKe
     ASSERT_EQ(runs.size(), 2);
     for (const testsupport::DesktopRun &r : runs)
         EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
-    EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("reviewed")}) << runs[0].output.toStdString();
+    EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
     EXPECT_TRUE(runs[1].lines.contains(QStringLiteral("told: 该档案的状态已经被其他用户修改成 已审核，不能删除档案")))
         << runs[1].output.toStdString();
     EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A1'"), 2);

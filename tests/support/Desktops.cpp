@@ -120,4 +120,14 @@ void report(const QString &line)
     std::fflush(stdout);
 }
 
+void holdChangeAcrossStartLine(db::Database &database, const QString &sql, int milliseconds)
+{
+    database.startTransaction();
+    database.execute(sql);
+    waitAtStartLine();
+    QThread::msleep(milliseconds);
+    database.commit();
+    report(QStringLiteral("committed"));
+}
+
 } // namespace testsupport

@@ -48,5 +48,9 @@ std::unique_ptr<db::Database> connectDesktopDatabase(const QString &databaseName
 void waitAtStartLine(const QString &name = QStringLiteral("start"));
 // A line for the calling test.
 void report(const QString &line);
+// Another desktop's change saved while the others run: the statement runs in a transaction that
+// stays open until every desktop reached the start line and `milliseconds` more went by, then it
+// is committed and "committed" reported.
+void holdChangeAcrossStartLine(db::Database &database, const QString &sql, int milliseconds);
 
 } // namespace testsupport
