@@ -185,18 +185,23 @@ int storageType(FieldType t)
 }
 } // namespace
 
+// What value() does when the dataset does not hand out the value in the field's type: `v` holds
+// the value as stored (a data field), or nothing yet. Apart, so that the common path keeps no
+// temporaries of its own.
+Q_NEVER_INLINE void Field::valueOtherwise(QVariant *v) const
+{
+    if (!m_dataSet) return;
+    if (m_kind == fkData) *v = coerceToFieldType(*v, m_type, m_name);
+    else *v = coerceToFieldType(m_dataSet->currentValue(*this), m_type, m_name);
+}
+
 QVariant Field::value() const
 {
     // one variant returned on every path, made in the caller's place (a list read value by value
     // pays for every copy)
     QVariant v;
-    if (!m_dataSet) return v;
-    if (m_kind == fkData) {
-        if (!m_dataSet->currentValueAs(*this, storageType(m_type), &v))   // else already in the field's type
-            v = coerceToFieldType(v, m_type, m_name);
-    } else {
-        v = coerceToFieldType(m_dataSet->currentValue(*this), m_type, m_name);
-    }
+    if (!m_dataSet || m_kind != fkData || !m_dataSet->currentValueAs(*this, storageType(m_type), &v))
+        valueOtherwise(&v);
     return v;
 }
 

@@ -142,6 +142,7 @@ public:
 
 private:
     QString stringOf(const QVariant &v) const;   // asString() of a given value
+    void valueOtherwise(QVariant *v) const;
     void changed();
     Query *m_dataSet;
     QString m_name;

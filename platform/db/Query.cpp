@@ -517,17 +517,24 @@ QVariant Query::currentValue(const Field &f) const
     return d->currentAt(f.columnIndex());
 }
 
-bool Query::currentValueAs(const Field &f, int wanted, QVariant *out) const
+// currentValueAs() of a value that is not in a fetched row (an edit, a lookup, a calculated
+// field), apart from the common path so that that path keeps no temporaries of its own.
+Q_NEVER_INLINE bool Query::currentValueAsOtherwise(const Field &f, int wanted, QVariant *out) const
 {
-    const int c = f.columnIndex();
-    if (f.fieldKind() == fkData && c >= 0 && !d->applyRow && d->state == dsBrowse && d->cur >= 0 && d->cur < d->rows.size())
-        return d->store.valueAs(d->rows.at(d->cur).values, c, wanted, out);
     *out = currentValue(f);
     if (out->isNull()) {
         *out = QVariant();
         return true;
     }
     return out->typeId() == wanted;
+}
+
+bool Query::currentValueAs(const Field &f, int wanted, QVariant *out) const
+{
+    const int c = f.columnIndex();
+    if (f.fieldKind() == fkData && c >= 0 && !d->applyRow && d->state == dsBrowse && d->cur >= 0 && d->cur < d->rows.size())
+        return d->store.valueAs(d->rows.at(d->cur).values, c, wanted, out);
+    return currentValueAsOtherwise(f, wanted, out);
 }
 
 const QVariant *Query::currentValuePointer(const Field &f) const

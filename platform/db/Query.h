@@ -253,6 +253,7 @@ signals:
     void stateChanged(db::DataSetState state);
 
 private:
+    bool currentValueAsOtherwise(const Field &f, int wanted, QVariant *out) const;
     void startInsert(bool atEnd);
     void fetchAllRows();                          // the database needs the connection
     void releaseResult();                         // the database closes: rows left are given up

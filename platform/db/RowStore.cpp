@@ -76,8 +76,11 @@ void decodeText(QString &s, const uchar *p, qsizetype n)
 // atomic counts, each a fence, per text of a list read value by value).
 void makeTextIn(QVariant *out, const uchar *p, qsizetype n)
 {
-    new (out) QVariant(QMetaType::fromType<QString>());
-    decodeText(*static_cast<QString *>(out->data()), p, n);
+    // made from a null string (no count to change; a variant made from the type alone would be
+    // null until data() marked it written), which the variant keeps in place and shares with
+    // nothing: the text is written there, as QVariant::setValue writes a value of the same type
+    new (out) QVariant(QString());
+    decodeText(*static_cast<QString *>(const_cast<void *>(out->constData())), p, n);
 }
 
 QVariant textVariant(const uchar *p, qsizetype n)
@@ -213,13 +216,30 @@ QVariant PackedValues::value(int c, const QList<QVariant> &pool, const QList<QVa
     }
 }
 
-bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const char *poolKinds, const QList<QVariant> &own,
-                           int wanted, QVariant *out) const
+// valueAs() of what it does not make itself: values of an edited row's pool, values of other
+// types, values outside the row. Apart, so that the common path keeps no temporaries of its own.
+Q_NEVER_INLINE bool PackedValues::valueAsOtherwise(int c, const QList<QVariant> &pool, const QList<QVariant> &own,
+                                                   int wanted, QVariant *out) const
 {
     if (!m || c < 0 || c >= m->count) {
         *out = QVariant();
         return true;
     }
+    const uchar *p = at(c);
+    if (*p == tPooled) {
+        const quint32 i = read<quint32>(p + 1);
+        const QVariant &v = i & OwnPool ? own.at(i & ~OwnPool) : pool.at(i);
+        *out = v;
+        return v.typeId() == wanted;
+    }
+    *out = value(c, pool, own);
+    return out->typeId() == wanted;
+}
+
+bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const char *poolKinds, const QList<QVariant> &own,
+                           int wanted, QVariant *out) const
+{
+    if (!m || c < 0 || c >= m->count) return valueAsOtherwise(c, pool, own, wanted, out);
     const uchar *p = at(c);
     const quint8 t = *p++;
     switch (t) {
@@ -250,14 +270,11 @@ bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const char *poolK
             default: break;
             }
         }
-        const QVariant &v = i & OwnPool ? own.at(i & ~OwnPool) : pool.at(i);
-        *out = v;
-        return v.typeId() == wanted;
+        break;
     }
     default: break;
     }
-    *out = value(c, pool, own);
-    return out->typeId() == wanted;
+    return valueAsOtherwise(c, pool, own, wanted, out);
 }
 
 const uchar *PackedValues::at(int c) const
@@ -354,6 +371,13 @@ RowArena::~RowArena()
 }
 
 size_t RowArena::usedBytes() { return arenaBytes.load(std::memory_order_relaxed); }
+
+Q_NEVER_INLINE void PackedValues::Builder::grow(qsizetype n)
+{
+    m_buf.resize(std::max(2 * m_buf.size(), size_t(m_len + n) + 256));
+}
+
+Q_NEVER_INLINE void PackedValues::Builder::growOffsets() { m_offsets.resize(2 * m_offsets.size() + 16); }
 
 void PackedValues::Builder::nullOf(int typeId)
 {

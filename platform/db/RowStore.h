@@ -127,19 +127,23 @@ public:
     private:
         size_t blockSize(int *width) const;
         void writeBlock(void *to, int width) const;
+        // (every value of every row passes here: the growing is apart, so that these stay small
+        // enough to be inlined where a value is packed)
         char *room(qsizetype n)
         {
-            if (m_len + n > qsizetype(m_buf.size())) m_buf.resize(std::max(2 * m_buf.size(), size_t(m_len + n) + 256));
+            if (Q_UNLIKELY(m_len + n > qsizetype(m_buf.size()))) grow(n);
             char *p = m_buf.data() + m_len;
             m_len += n;
             return p;
         }
         void tag(quint8 t)
         {
-            if (m_count == int(m_offsets.size())) m_offsets.resize(2 * m_offsets.size() + 16);
+            if (Q_UNLIKELY(m_count == int(m_offsets.size()))) growOffsets();
             m_offsets[m_count++] = quint32(m_len);
             *room(1) = char(t);
         }
+        void grow(qsizetype n);
+        void growOffsets();
         template <typename T> void put(T v) { std::memcpy(room(sizeof v), &v, sizeof v); }
         void putBytes(const char *b, qsizetype n) { if (n > 0) std::memcpy(room(n), b, size_t(n)); }
         void putLength(qsizetype n)
@@ -165,6 +169,7 @@ private:
         bool arena;     // the block lives in a RowArena (else it was allocated apart)
     };
     const uchar *at(int c) const;
+    bool valueAsOtherwise(int c, const QList<QVariant> &pool, const QList<QVariant> &own, int wanted, QVariant *out) const;
     void release();
     Block *m = nullptr;
 };
