@@ -145,7 +145,21 @@ public:
         void grow(qsizetype n);
         void growOffsets();
         template <typename T> void put(T v) { std::memcpy(room(sizeof v), &v, sizeof v); }
-        void putBytes(const char *b, qsizetype n) { if (n > 0) std::memcpy(room(n), b, size_t(n)); }
+        void putBytes(const char *b, qsizetype n)
+        {
+            // most values of a list are short: two fixed-size copies that overlap cost less than
+            // a call to the library's copy
+            char *to = room(n);
+            if (n >= 8 && n <= 16) {
+                std::memcpy(to, b, 8);
+                std::memcpy(to + n - 8, b + n - 8, 8);
+            } else if (n >= 4 && n < 8) {
+                std::memcpy(to, b, 4);
+                std::memcpy(to + n - 4, b + n - 4, 4);
+            } else if (n > 0) {
+                std::memcpy(to, b, size_t(n));
+            }
+        }
         void putLength(qsizetype n)
         {
             if (n < 255) { *room(1) = char(uchar(n)); return; }
