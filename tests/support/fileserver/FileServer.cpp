@@ -9,7 +9,9 @@
 #include "server/SqlDepotDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QTcpServer>
 
 namespace testsupport {
@@ -55,6 +57,23 @@ void FileServer::publish()
 
 quint16 freeTcpPort()
 {
+    // Not a port the system hands out (those come from its range for outgoing connections, which
+    // the tests running beside this one use by the hundred: one of them could take the port
+    // before the program that is told it listens there), but one below that range, at random so
+    // that tests started at once pick apart, and free now.
+    quint16 low = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const quint16 first = range.readAll().simplified().split(' ').value(0).toUShort();
+        if (first > 12000)
+            low = first;
+    }
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const quint16 port = quint16(10000 + QRandomGenerator::global()->bounded(int(low) - 10000));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;

@@ -54,8 +54,8 @@ private:
     std::unique_ptr<depot::DocumentService> m_service;
 };
 
-// A TCP port of 127.0.0.1 that nothing listens on now, for a program that must be told its port
-// before it starts.
+// A TCP port of 127.0.0.1 that nothing listens on now, outside the system's range for outgoing
+// connections, for a program that must be told its port before it starts.
 quint16 freeTcpPort();
 
 } // namespace testsupport
