@@ -4,6 +4,8 @@
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
 
+#include <algorithm>
+
 TYearForm::TYearForm(QWidget *owner) : ui::Form(owner)
 {
     setObjectName(QStringLiteral("YearForm"));
@@ -60,7 +62,10 @@ void TYearForm::Button_okClick(QObject *)
         YearEdit->setFocus();
         return;
     }
-    if (year.length() != 4) {
+    // The digit filter lets "-", "#", "$", "%" and "'" through: four of those and digits are no
+    // year, and would delete nothing while the window said the data went.
+    const bool digits = std::all_of(year.cbegin(), year.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (year.length() != 4 || !digits) {
         MessageWarn(QStringLiteral("错误的年份,正确的年份如2000年是:\"2000\""));
         YearEdit->setFocus();
         return;

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 using namespace admintest;
 
@@ -321,6 +322,35 @@ TEST_P(OutdatedData, TheWindowsAsTheUserMeetsThem)
     guard.message(ui::mrNo, QStringLiteral("删除全部档案资料(包括档案电子文档资料、档案借阅资料) ?"));
     f->Button_ok->click();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZQ_ARCHIVE_MASTER_TABLE")), 1);
+    f->free();
+}
+
+// A year typed through the digit filter that is no year ("20'9": the filter lets the quote
+// through) is refused in the year dialog, which keeps it: nothing is deleted and the window never
+// says that the data went.
+TEST_P(OutdatedData, AYearThatIsNoNumberDeletesNothing)
+{
+    auto *f = ui::createForm<TDeleteDataForm>(nullptr);
+    f->FileServerClient = &client;
+    f->show();
+    pump();
+    f->RadioGroup1->setItemIndex(0);
+    guard.form([this](QDialog *d) {
+        auto *year = qobject_cast<TYearForm *>(d);
+        EXPECT_TRUE(year);
+        year->YearEdit->clear();
+        year->YearEdit->setFocus();
+        QTest::keyClicks(year->YearEdit, QStringLiteral("20'9"));
+        EXPECT_EQ(year->YearEdit->text(), QStringLiteral("20'9"));
+        guard.message(ui::mrOk, QStringLiteral("错误的年份,正确的年份如2000年是:\"2000\""));
+        year->Button_ok->click();
+        EXPECT_EQ(year->YearEdit->text(), QStringLiteral("20'9"));
+        year->Button_Close->click();
+        return int(ui::mrNone);
+    });
+    f->Button_ok->click();
+    EXPECT_TRUE(guard.allAnswered());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZQ_ARCHIVE_LEND_TABLE")), 4);
     f->free();
 }
 

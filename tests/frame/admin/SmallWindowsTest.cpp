@@ -60,7 +60,11 @@ TEST(YearForm, AsksForAFourDigitYear)
         const char *message;   // empty: accepted
     };
     const Case cases[] = {{"", "必须输入删除数据的年份"}, {"  ", "必须输入删除数据的年份"},
-                          {"200", "错误的年份,正确的年份如2000年是:\"2000\""}, {"2009", ""}};
+                          {"200", "错误的年份,正确的年份如2000年是:\"2000\""},
+                          // four characters the digit filter passes that are no year
+                          {"20'9", "错误的年份,正确的年份如2000年是:\"2000\""},
+                          {"20%9", "错误的年份,正确的年份如2000年是:\"2000\""},
+                          {"-123", "错误的年份,正确的年份如2000年是:\"2000\""}, {"2009", ""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         f->YearEdit->setText(QString::fromUtf8(c.typed));
