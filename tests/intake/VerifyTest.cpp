@@ -11,8 +11,10 @@
 #include "tests/support/fileserver/FileServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 using namespace intaketest;
 using archivetest::answerChoice;
@@ -59,8 +61,14 @@ protected:
         QFile f(server->path(id));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // Counted once the server has ended every transfer: an upload whose client went away before
+    // its size line keeps its temporary file until the server notices the close.
     int storedFiles()
     {
+        QElapsedTimer waited;
+        waited.start();
+        while (server->store().transfersInUse() != 0 && waited.elapsed() < 5000)
+            QThread::msleep(5);
         return int(QDir(server->storeDir()).entryList(QDir::Files).size());
     }
     void openOn(const QString &typeId)
