@@ -5,6 +5,8 @@
 #include "components/ZQQueryUnit.h"
 
 #include <QPointer>
+#include <memory>
+#include <vector>
 
 class TListRowKeeper {
 public:
@@ -24,4 +26,22 @@ public:
 private:
     QPointer<TZQQuery> m_list;
     db::Bookmark m_mark;
+};
+
+// The same for the list a report runs over and every query its data lines bind (a window that
+// hands over its query through an alias alone, as the intake manager does through "M"): a
+// report walks them all to their last row, and the window's next command must act on the
+// record the user chose.
+class TReportRowsKeeper {
+public:
+    template <typename Queries> TReportRowsKeeper(TZQQuery *list, const Queries &bound)
+    {
+        m_keepers.push_back(std::make_unique<TListRowKeeper>(list));
+        for (auto *ds : bound)
+            if (auto *q = dynamic_cast<TZQQuery *>(ds); q && q != list)
+                m_keepers.push_back(std::make_unique<TListRowKeeper>(q));
+    }
+
+private:
+    std::vector<std::unique_ptr<TListRowKeeper>> m_keepers;
 };

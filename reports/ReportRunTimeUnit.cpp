@@ -235,16 +235,27 @@ QObject *TReportRunTime::FindDataSetComponent(QObject *owner, const QString &spe
     return nullptr;
 }
 
-void TReportRunTime::ParseSetDataLine(const QString &line, bool disableControls, bool bind)
+namespace {
+// The three parts of a data line "Keyword(first,second)": false when it has not that shape.
+bool SplitSetDataLine(const QString &line, QString *keyword, QString *first, QString *second)
 {
     const qsizetype open = line.indexOf(QLatin1Char('('));
     const qsizetype comma = line.indexOf(QLatin1Char(','));
     const qsizetype close = line.indexOf(QLatin1Char(')'));
     if (open < 0 || comma < 0 || close < 0 || comma < open || close < comma)
+        return false;
+    *keyword = line.left(open);
+    *first = line.mid(open + 1, comma - open - 1);
+    *second = line.mid(comma + 1, close - comma - 1);
+    return true;
+}
+} // namespace
+
+void TReportRunTime::ParseSetDataLine(const QString &line, bool disableControls, bool bind)
+{
+    QString keyword, first, second;
+    if (!SplitSetDataLine(line, &keyword, &first, &second))
         return;
-    const QString keyword = line.left(open);
-    const QString first = line.mid(open + 1, comma - open - 1);
-    const QString second = line.mid(comma + 1, close - comma - 1);
     try {
         if (keyword.compare(QStringLiteral("SetDataSet"), Qt::CaseInsensitive) == 0) {
             auto *ds = dynamic_cast<db::Query *>(FindDataSetComponent(parent(), second));
@@ -266,6 +277,19 @@ void TReportRunTime::ParseSetDataLine(const QString &line, bool disableControls,
     } catch (...) {
         // A line that fails has no effect.
     }
+}
+
+QList<db::Query *> TReportRunTime::SetDataSets() const
+{
+    QList<db::Query *> out;
+    for (const QString &line : m_setData) {
+        QString keyword, first, second;
+        if (SplitSetDataLine(line, &keyword, &first, &second)
+            && keyword.compare(QStringLiteral("SetDataSet"), Qt::CaseInsensitive) == 0)
+            if (auto *ds = dynamic_cast<db::Query *>(FindDataSetComponent(parent(), second)); ds && !out.contains(ds))
+                out.append(ds);
+    }
+    return out;
 }
 
 db::Query *TReportRunTime::DataSetByAlias(const QString &alias) const

@@ -90,6 +90,8 @@ public:
     void SetVarValue(const QString &name, const QString &value);
     const QList<TVarTableItem> &Variables() const { return m_variables; }
     void ParseSetDataLine(const QString &line, bool disableControls, bool bind);
+    // The datasets the SetDataSet lines of SetData() name (those that exist now).
+    QList<db::Query *> SetDataSets() const;
     static QObject *FindDataSetComponent(QObject *owner, const QString &spec);
 
     db::Query *DataSetByAlias(const QString &alias) const;

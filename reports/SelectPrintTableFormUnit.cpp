@@ -269,8 +269,9 @@ void TSelectPrintTableForm::printOrPreview(bool preview)
     ReportRunTime1->SetVarValue(QStringLiteral("单位名称"), CompanyName);
     ReportRunTime1->DefaultDataSet = ListQuery.data();
     ReportRunTime1->SetAddSpace(CheckBox1->isChecked());
-    // The list stays on the row it was on, also when printing fails.
-    TListRowKeeper keep(ListQuery.data());
+    // The list stays on the row it was on, also when printing fails, and so do the queries the
+    // data lines bind.
+    TReportRowsKeeper keep(ListQuery.data(), ReportRunTime1->SetDataSets());
     if (preview)
         ReportRunTime1->PreviewReport(true);
     else

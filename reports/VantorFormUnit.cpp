@@ -1071,7 +1071,7 @@ void TVantorForm::runReport(bool preview)
     rt->DefaultDataSet = ListQuery.data();
     rt->SetVarValue(QStringLiteral("单位名称"), CompanyValue);
     rt->ReportName = TemplateTitle;
-    TListRowKeeper keep(ListQuery.data());
+    TReportRowsKeeper keep(ListQuery.data(), rt->SetDataSets());
     if (preview)
         rt->PreviewReport(true);
     else

@@ -372,6 +372,27 @@ TEST_P(PrintEntry, TheListStaysOnItsRowAlsoWhenPrintingFails)
     EXPECT_TRUE(guard.allAnswered()) << guard.messageTexts().join('|').toStdString();
 }
 
+// A window that hands over no list of its own (the intake manager) has its query bound through
+// "M" alone. The run walks that query to its last row; the window's next command must still act
+// on the record the user chose.
+TEST_P(PrintEntry, AQueryBoundThroughItsAliasAloneStaysOnItsRow)
+{
+    addTemplate("ArchiveForm", "好", "M", "BX1", kMaster, listTemplate);
+    request.ListQuery = nullptr;
+    open();
+    list->query->first();
+    list->query->next();
+    form->RadioGroup->setItemIndex(form->RadioGroup->items().indexOf(QStringLiteral("好")));
+    const QStringList pages = printToPdf();
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("A-5"))) << pages[0].toStdString();
+    EXPECT_EQ(list->query->fieldByName("ARCHIVE_ID").asString(), QStringLiteral("A-2"));
+    guard.form([](QDialog *) { return int(ui::mrCancel); });
+    form->Button_Pre->performClick();
+    EXPECT_EQ(list->query->fieldByName("ARCHIVE_ID").asString(), QStringLiteral("A-2"));
+    EXPECT_TRUE(guard.allAnswered()) << guard.messageTexts().join('|').toStdString();
+}
+
 TEST_P(PrintEntry, RegisteredForTheListWindows)
 {
     RegisterPrintEntry({});
