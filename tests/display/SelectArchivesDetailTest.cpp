@@ -18,6 +18,7 @@
 #include "frame/MainFormUnit.h"
 #include "frame/PrintEntryUnit.h"
 #include "lib/ChooseUnit.h"
+#include "lib/FieldConfigUnit.h"
 #include "lib/ZQThreadUnit.h"
 #include "platform/net/TcpServer.h"
 #include "platform/ui/Controls.h"
@@ -26,6 +27,7 @@
 #include "tests/support/Desktops.h"
 #include "tests/support/Keys.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QThread>
@@ -856,9 +858,10 @@ TEST_P(DetailDelete, BatchDeletionConfirmsEveryRowAndStopsAtAReview)
     EXPECT_TRUE(list->Query->isEmpty());
 }
 
-// ROLE=review holds a review of A1 written but not yet committed while the other desktop deletes
-// the first detail of A1 through the list, then commits it.
-TEST(DetailReviewed_Desktop, ReviewsOrDeletes)
+// ROLE=hold holds a change written but not yet committed (CHANGE=review: a review of A1;
+// otherwise a rename of another archive) while the other desktop, its list opened meanwhile,
+// deletes the first detail of A1 through the list; then it commits it.
+TEST(DetailReviewed_Desktop, HoldsOrDeletes)
 {
     if (!testsupport::isDesktop())
         GTEST_SKIP() << "a desktop of a test with several";
@@ -870,9 +873,13 @@ TEST(DetailReviewed_Desktop, ReviewsOrDeletes)
     CurrentUserName = QStringLiteral("张明");
     DetailTitleName = QStringLiteral("档案明细资料");
     IsSystemAdmin = true;
-    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
+    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("hold")) {
         testsupport::holdChangeAcrossStartLine(
-            *connection, QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'"), 800);
+            *connection,
+            testsupport::desktopSetting(QStringLiteral("CHANGE")) == QLatin1String("review")
+                ? QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'")
+                : QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET ARCHIVE_NAME = '人事档案（补）' WHERE ARCHIVE_RECORD_ID = 'A2'"),
+            800);
         return;
     }
     ServerAddress = QStringLiteral("127.0.0.1");
@@ -891,32 +898,57 @@ TEST(DetailReviewed_Desktop, ReviewsOrDeletes)
     list->FileServerClient = &client;
     list->show();
     pump();
+    testsupport::report(QStringLiteral("shown"));
     testsupport::waitAtStartLine();
     QThread::msleep(100);
-    list->button_delete->performClick();
+    try {
+        list->button_delete->performClick();
+    } catch (const std::exception &e) {
+        testsupport::report(QStringLiteral("failed: ") + QString::fromUtf8(e.what()));
+    }
     for (const QString &text : responder.messageTexts())
         testsupport::report(QStringLiteral("told: ") + text);
     list->free();
 }
 
-TEST_P(DetailDelete, ADetailDeletedWhileItsArchiveIsReviewedOnAnotherDesktopIsKept)
+TEST_P(DetailDelete, ADeleteWhileAnotherDesktopWritesWaitsForItAndSeesWhatItWrote)
 {
-    // On SQLite the delete's transaction begins with the whole file's write lock, which the
-    // review's open transaction holds: the two never overlap there.
-    if (GetParam() != db::Backend::PostgreSQL)
-        GTEST_SKIP() << "SQLite's write transaction holds the whole file";
-    const auto runs = testsupport::runDesktops(*scratch, QStringLiteral("DetailReviewed_Desktop.ReviewsOrDeletes"), 2, [](int i) {
-        return QStringList{i == 0 ? QStringLiteral("ROLE=review") : QStringLiteral("ROLE=delete")};
-    });
-    ASSERT_EQ(runs.size(), 2);
-    for (const testsupport::DesktopRun &r : runs)
-        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
-    EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
-    EXPECT_TRUE(runs[1].lines.contains(QStringLiteral("told: 该档案的状态已经被其他用户修改成 已审核，不能删除档案")))
-        << runs[1].output.toStdString();
-    EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A1'"), 2);
-    EXPECT_EQ(attachmentsOf("D11"), 2);
-    EXPECT_EQ(storedFiles(), (QStringList{"F11", "F12", "P11"}));
+    struct Case {
+        const char *change;
+        QStringList told;
+        int detailsLeft;
+        QStringList filesLeft;
+    };
+    const std::vector<Case> cases = {
+        {"review", {"请确认是否删除 ?", "该档案的状态已经被其他用户修改成 已审核，不能删除档案"}, 2, {"F11", "F12", "P11"}},
+        {"other", {"请确认是否删除 ?"}, 1, {"F12"}},
+    };
+    // The office's field rows are there already: opening the list only reads them.
+    SeedDefaultFieldRows(scratch->database(), TFieldKind::Detail);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        QElapsedTimer clock;
+        clock.start();
+        const auto runs = testsupport::runDesktops(*scratch, QStringLiteral("DetailReviewed_Desktop.HoldsOrDeletes"), 2,
+                                                   [&](int i) {
+                                                       return QStringList{i == 0 ? QStringLiteral("ROLE=hold")
+                                                                                 : QStringLiteral("ROLE=delete"),
+                                                                          QStringLiteral("CHANGE=") + c.change};
+                                                   });
+        ASSERT_EQ(runs.size(), 2);
+        for (const testsupport::DesktopRun &r : runs)
+            EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
+        QStringList expected{QStringLiteral("shown")};
+        for (const QString &t : c.told)
+            expected << QStringLiteral("told: ") + t;
+        EXPECT_EQ(runs[1].lines, expected) << runs[1].output.toStdString();
+        EXPECT_LT(clock.elapsed(), 12000);   // waited for the other's commit, not for a timeout
+        EXPECT_EQ(count("ZQ_ARCHIVE_DETAIL_TABLE", "ARCHIVE_RECORD_ID = 'A1'"), c.detailsLeft);
+        deletionPass();
+        EXPECT_EQ(storedFiles(), c.filesLeft);
+        other->execute("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核' WHERE ARCHIVE_RECORD_ID = 'A1'");
+    }
 }
 
 DISPLAY_BOTH_BACKENDS(DetailList);
