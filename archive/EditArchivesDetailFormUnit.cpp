@@ -1,4 +1,5 @@
 #include "archive/EditArchivesDetailFormUnit.h"
+#include "archive/ArchiveRulesUnit.h"
 
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQDataSourceUnit.h"
@@ -95,16 +96,19 @@ void TEditArchivesDetailForm::button_saveClick(QObject *sender)
     if (!requireNumber(DetailArchiveIdCaption))
         throw core::Abort();
     // The archive record may have been reviewed by another user since the dialog opened: its
-    // details are locked with it.
-    if (editing()) {
-        const QString status = QueryValue(DossaroSQLDataBase,
-            QStringLiteral("SELECT STATUS FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = :ID"),
-            {{QStringLiteral("ID"), MasterRecordId}});
-        if (status == QStringLiteral("已审核")) {
+    // details are locked with it. The status is read in the save's transaction with the record's
+    // row locked, so that a review saved meanwhile is waited for and seen.
+    if (editing() && EditDataSet) {
+        const QString record = MasterRecordId;
+        EditDataSet->LockedCheck.Holds = [record] { return StatusForChange(record) != QStringLiteral("已审核"); };
+        EditDataSet->LockedCheck.Refuse = [] {
             MessageWarn(QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"));
-            throw core::Abort();
-        }
+        };
     }
+    auto once = qScopeGuard([this] {
+        if (EditDataSet)
+            EditDataSet->LockedCheck = {};
+    });
     TArchiveRecordDialog::button_saveClick(sender);
 }
 

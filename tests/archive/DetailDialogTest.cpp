@@ -7,14 +7,57 @@
 #include "archive/EditArchivesDetailFormUnit.h"
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQEditUnit.h"
+#include "tests/support/Desktops.h"
 #include "tests/support/Keys.h"
 
 #include <QRegularExpression>
+#include <QThread>
 
 using namespace archivetest;
 using testsupport::Responder;
 
 namespace {
+
+// The detail rows of archive R1, as the detail list opens them: its inserts and its two
+// uniqueness rules (the number within the archive, the record id).
+TZQQuery *detailRows(QObject *owner, TZQQuery *master, TInsertDataArray &inserts, TCheckDataArray &rules)
+{
+    auto *details = new TZQQuery(owner);
+    details->setDatabaseName(DossaroSQLDataBase);
+    details->SetTableName(QStringLiteral("ZQ_ARCHIVE_DETAIL_TABLE"));
+    details->sql().setText(QStringLiteral("SELECT * FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = :ID"));
+    details->paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("R1"));
+    details->setRequestLive(true);
+    details->setCachedUpdates(true);
+    details->QyMaster = master;
+    inserts.setLength(3);
+    inserts[0].FieldName = QStringLiteral("DETAIL_RECORD_ID");
+    inserts[0].InsertKind = QStringLiteral("T");
+    inserts[0].IdPrefix = ComputerId;
+    inserts[1].FieldName = QStringLiteral("CREATE_NAME");
+    inserts[1].InsertKind = QStringLiteral("A");
+    inserts[1].FillValue = CurrentUserName;
+    inserts[2].FieldName = QStringLiteral("CREATE_DATE");
+    inserts[2].InsertKind = QStringLiteral("A");
+    inserts[2].FillValue = CurrentDate;
+    details->SetInsertData(inserts);
+    rules.setLength(2);
+    for (int i = 0; i < 2; ++i) {
+        const QString field = i == 0 ? QStringLiteral("DETAIL_ARCHIVE_ID") : QStringLiteral("DETAIL_RECORD_ID");
+        rules[i].KeyParts[0].FieldName = field;
+        rules[i].KeyParts[0].SqlField = field;
+        rules[i].KeyParts[0].TypeCode = QStringLiteral("C");
+        rules[i].SqlHead = "SELECT " + field + " FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE ";
+        rules[i].KeyField = field;
+        rules[i].MustBeAbsent = true;
+    }
+    rules[0].ExtraCondition = QStringLiteral(" AND ARCHIVE_RECORD_ID = ?");
+    rules[0].ExtraParams = {QStringLiteral("R1")};
+    rules[1].FailMessage = QStringLiteral("纪录编号重复");
+    details->SetCheckData(rules);
+    details->OpenData();
+    return details;
+}
 
 class DetailDialog : public ArchiveWindowTest {
 protected:
@@ -44,41 +87,7 @@ protected:
         open(responder);
         ASSERT_TRUE(locate("A-1"));
 
-        // The detail rows of the current archive, as the detail list opens them.
-        details = new TZQQuery(window);
-        details->setDatabaseName(DossaroSQLDataBase);
-        details->SetTableName(QStringLiteral("ZQ_ARCHIVE_DETAIL_TABLE"));
-        details->sql().setText(QStringLiteral("SELECT * FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = :ID"));
-        details->paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("R1"));
-        details->setRequestLive(true);
-        details->setCachedUpdates(true);
-        details->QyMaster = window->Query;
-        inserts.setLength(3);
-        inserts[0].FieldName = QStringLiteral("DETAIL_RECORD_ID");
-        inserts[0].InsertKind = QStringLiteral("T");
-        inserts[0].IdPrefix = ComputerId;
-        inserts[1].FieldName = QStringLiteral("CREATE_NAME");
-        inserts[1].InsertKind = QStringLiteral("A");
-        inserts[1].FillValue = CurrentUserName;
-        inserts[2].FieldName = QStringLiteral("CREATE_DATE");
-        inserts[2].InsertKind = QStringLiteral("A");
-        inserts[2].FillValue = CurrentDate;
-        details->SetInsertData(inserts);
-        rules.setLength(2);
-        for (int i = 0; i < 2; ++i) {
-            const QString field = i == 0 ? QStringLiteral("DETAIL_ARCHIVE_ID") : QStringLiteral("DETAIL_RECORD_ID");
-            rules[i].KeyParts[0].FieldName = field;
-            rules[i].KeyParts[0].SqlField = field;
-            rules[i].KeyParts[0].TypeCode = QStringLiteral("C");
-            rules[i].SqlHead = "SELECT " + field + " FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE ";
-            rules[i].KeyField = field;
-            rules[i].MustBeAbsent = true;
-        }
-        rules[0].ExtraCondition = QStringLiteral(" AND ARCHIVE_RECORD_ID = ?");
-        rules[0].ExtraParams = {QStringLiteral("R1")};
-        rules[1].FailMessage = QStringLiteral("纪录编号重复");
-        details->SetCheckData(rules);
-        details->OpenData();
+        details = detailRows(window, window->Query, inserts, rules);
         fieldRows = new TZQQuery(window);
         fieldRows->setDatabaseName(DossaroSQLDataBase);
         fieldRows->sql().setText(QStringLiteral("SELECT * FROM SYS_ARCHIVE_DETAIL_FIELD_TABLE  ORDER BY FIELD_ORDER"));
@@ -225,6 +234,105 @@ TEST_P(DetailDialog, DeleteConfirmsUnderTheDetailRecordId)
     });
     EXPECT_EQ(database->count("ZQ_ARCHIVE_DETAIL_TABLE", "DETAIL_RECORD_ID = 'D1'"), 0);
     EXPECT_EQ(database->count("ZQ_ARCHIVE_DETAIL_TABLE", "DETAIL_RECORD_ID = 'D9'"), 1);
+}
+
+// ROLE=review holds a review of R1 written but not yet committed while the other desktop saves a
+// detail of R1 from the record dialog (MODE=edit: D1 renamed; otherwise a new detail 0005), then
+// commits it. The saving desktop reports what it was told and what its dialog kept.
+TEST(DetailSaveReviewed_Desktop, ReviewsOrSaves)
+{
+    if (!testsupport::isDesktop())
+        GTEST_SKIP() << "a desktop of a test with several";
+    Responder responder;
+    responder.setLenient(true);
+    auto connection = testsupport::connectDesktopDatabase();
+    InitSessionGlobals();
+    CurrentUserName = QStringLiteral("王建国");
+    CurrentUserId = QStringLiteral("001");
+    IsSystemAdmin = true;
+    ComputerId = QStringLiteral("2");
+    CurrentDate = QStringLiteral("2026-12-27");
+    ArchiveIdCaption = QStringLiteral("档案编号");
+    ArchiveNameCaption = QStringLiteral("档案名称");
+    DetailArchiveIdCaption = QStringLiteral("资料编号");
+    DetailTitleName = QStringLiteral("档案明细资料");
+    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
+        testsupport::holdChangeAcrossStartLine(
+            *connection, QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'R1'"), 800);
+        return;
+    }
+    const bool edit = testsupport::desktopSetting(QStringLiteral("MODE")) == QLatin1String("edit");
+    QObject owner;
+    auto *master = new TZQQuery(&owner);
+    master->setDatabaseName(DossaroSQLDataBase);
+    master->sql().setText(QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'R1'"));
+    master->OpenData();
+    TInsertDataArray inserts;
+    TCheckDataArray rules;
+    TZQQuery *details = detailRows(&owner, master, inserts, rules);
+    auto *fieldRows = new TZQQuery(&owner);
+    fieldRows->setDatabaseName(DossaroSQLDataBase);
+    fieldRows->sql().setText(QStringLiteral("SELECT * FROM SYS_ARCHIVE_DETAIL_FIELD_TABLE ORDER BY FIELD_ORDER"));
+    fieldRows->OpenData();
+    if (edit)
+        details->locate("DETAIL_ARCHIVE_ID", "0001");
+    TFileServerClient client;
+    auto *d = ui::createForm<TEditArchivesDetailForm>(nullptr);
+    d->EditDataSet = details;
+    d->Rights = TUserRights{1, 1, 1, 1, 1, 1, 1, 1};
+    d->MasterDataSet = master;
+    d->FieldQuery = fieldRows;
+    d->MasterRecordId = QStringLiteral("R1");
+    d->CheckRules = rules;
+    d->FileServerClient = &client;
+    d->StartInAdd = !edit;
+    d->StartInEdit = edit;
+    auto type = [](QWidget *editor, const QString &text) {
+        editor->setFocus();
+        static_cast<QLineEdit *>(editor)->selectAll();
+        testsupport::typeText(editor, text);
+    };
+    responder.form([&](QDialog *) {
+        if (!edit)
+            type(d->ZQDBEdit41(), QStringLiteral("0005"));
+        type(d->FieldPanel->NameEditor(), QStringLiteral("二月凭证"));
+        testsupport::waitAtStartLine();
+        QThread::msleep(100);
+        d->button_save->performClick();
+        for (const QString &text : responder.messageTexts())
+            testsupport::report(QStringLiteral("told: ") + text);
+        testsupport::report((d->EditDataSet->state() == db::dsBrowse ? QStringLiteral("saved: ") : QStringLiteral("kept: "))
+                            + d->FieldPanel->NameEditor()->text());
+        if (d->EditDataSet->state() != db::dsBrowse)
+            d->button_cancel->performClick();
+        return int(ui::mrCancel);
+    });
+    d->showModal();
+    d->free();
+}
+
+TEST_P(DetailDialog, ASaveWhileItsArchiveIsReviewedOnAnotherDesktopIsRefusedAndKeepsTheValues)
+{
+    for (const QString &mode : {QStringLiteral("edit"), QStringLiteral("add")}) {
+        SCOPED_TRACE(mode.toStdString());
+        const auto runs = testsupport::runDesktops(database->scratch(), QStringLiteral("DetailSaveReviewed_Desktop.ReviewsOrSaves"), 2,
+                                                   [&](int i) {
+                                                       return QStringList{i == 0 ? QStringLiteral("ROLE=review")
+                                                                                 : QStringLiteral("ROLE=save"),
+                                                                          QStringLiteral("MODE=") + mode};
+                                                   });
+        ASSERT_EQ(runs.size(), 2);
+        for (const testsupport::DesktopRun &r : runs)
+            EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
+        EXPECT_EQ(runs[1].lines,
+                  (QStringList{QStringLiteral("told: 该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"),
+                               QStringLiteral("kept: 二月凭证")}))
+            << runs[1].output.toStdString();
+        EXPECT_EQ(stored("DETAIL_ARCHIVE_NAME", "0001"), QStringLiteral("一月凭证"));
+        EXPECT_EQ(database->value("SELECT COUNT(*) FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'R1'").toInt(), 1);
+        database->exec("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核' WHERE ARCHIVE_RECORD_ID = 'R1'");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DetailDialog, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
