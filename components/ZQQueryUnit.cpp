@@ -504,7 +504,7 @@ void TZQQuery::DeleteData()
     const bool tableAndKey = !m_tableName.trimmed().isEmpty() && !m_rowKey.isEmpty();
 
     // The row and its dependent rows go in one transaction.
-    db::Database *database = DetailTable.isEmpty() ? nullptr : findDatabase();
+    db::Database *database = DetailTable.isEmpty() && !DeleteInTransaction ? nullptr : findDatabase();
     const bool ownTransaction = database && !database->inTransaction();
     if (ownTransaction)
         database->startTransaction();

@@ -103,6 +103,9 @@ public:
     QString StatusMsg;
     bool UpDateTable = false;
     bool NotEdit = false;
+    // The delete runs in a transaction of its own (after the question) also without a dependent
+    // table: what BeforeDelete reads then holds until the row is gone.
+    bool DeleteInTransaction = false;
 
     // ---- one-shot switches set just before an operation
     bool SilentEdit = false;

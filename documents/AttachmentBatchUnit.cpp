@@ -105,6 +105,8 @@ void TSelectAttachmentListForm::BatchAdd()
         }
         try {
             Query->SilentEdit = true;
+            Query->LockedCheck.Holds = [this] { return !StatusOwnerReviewedNow(); };
+            Query->LockedCheck.Refuse = [this] { MessageWarn(Words.ReviewedAdd); };
             Query->SaveData();
         } catch (...) {
             if (FileServerDeleteFile(FileServer(), id))

@@ -1,4 +1,5 @@
 #include "documents/SelectArchivesMasterFileFormUnit.h"
+#include "archive/ArchiveRulesUnit.h"
 
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQDataSourceUnit.h"
@@ -78,6 +79,8 @@ TSelectAttachmentListForm::TSelectAttachmentListForm(TAttachmentKind kind, QWidg
                         QStringLiteral(" WHERE ") + Info.IdColumn + QStringLiteral(" = :OLD_") + Info.IdColumn);
     Query->AfterInsert = [this](db::Query &q) { QueryAfterInsert(q); };
     Query->BeforeDelete = [this](db::Query &q) { QueryBeforeDelete(q); };
+    // The owner's review status read before a row goes holds until it is gone.
+    Query->DeleteInTransaction = true;
 
     // "批处理" follows the navigation buttons, not the save state.
     DS->Button_Save = nullptr;
@@ -188,6 +191,12 @@ QString TSelectAttachmentListForm::StatusOwnerStatus() const
     return CurrentFieldText(Info.Detail ? MasterDataSet : OwnerDataSet, QStringLiteral("STATUS"));
 }
 
+bool TSelectAttachmentListForm::StatusOwnerReviewedNow() const
+{
+    const QString record = CurrentFieldText(Info.Detail ? MasterDataSet : OwnerDataSet, QStringLiteral("ARCHIVE_RECORD_ID"));
+    return StatusForChange(record) == QStringLiteral("已审核");
+}
+
 void TSelectAttachmentListForm::ShowOwnerFiles()
 {
     const QString owner = OwnerRecordId();
@@ -273,6 +282,10 @@ void TSelectAttachmentListForm::QueryBeforeDelete(db::Query &)
 {
     if (!m_serverDelete)
         return;
+    if (StatusOwnerReviewedNow()) {
+        MessageWarn(Words.ReviewedDelete);
+        throw core::Abort();
+    }
     if (!FileServerDeleteFile(FileServer(), CurrentFieldText(Query, Info.IdColumn))) {
         MessageWarn(Words.DeleteFileFailed);
         throw core::Abort();

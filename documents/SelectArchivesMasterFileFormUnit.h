@@ -79,6 +79,9 @@ public:
     // STATUS of the record whose review locks the attachments: the owner of a master list, the
     // archive of a detail list.
     QString StatusOwnerStatus() const;
+    // True when that record is reviewed as the database holds it now; inside a transaction its
+    // row stays locked to the end, so that a review saved meanwhile is waited for and seen.
+    bool StatusOwnerReviewedNow() const;
     TFileServerClient &FileServer();
     // The progress window of the batch: the opener's, else one of the list's own.
     TZQThread &Progress();

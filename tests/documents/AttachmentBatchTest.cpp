@@ -7,9 +7,12 @@
 #include "documents/AttachmentFilesUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
 #include "lib/ZQThreadUnit.h"
+#include "platform/core/Exceptions.h"
 #include "platform/ui/Controls.h"
+#include "tests/support/Desktops.h"
 
 #include <QSet>
+#include <QThread>
 #include <memory>
 
 using namespace documentstest;
@@ -29,6 +32,27 @@ void stopAfter(TZQThread &progress, db::DataSetNotifyEvent &event, int n)
         if (++*fired == n && progress.form())
             progress.form()->button_closeClick();
     };
+}
+
+// The list of the kind shown with the add right, as the archive window opens it: the current
+// archive of masters owns it, or for the detail kinds the current detail of details.
+TSelectAttachmentListForm *showList(TAttachmentKind kind, TZQQuery *masters, TZQQuery *details, TFileServerClient &client,
+                                    TZQThread &progress)
+{
+    auto *list = CreateAttachmentList(kind);
+    if (AttachmentKindInfo(kind).Detail) {
+        list->OwnerDataSet = details;
+        list->MasterDataSet = masters;
+    } else {
+        list->OwnerDataSet = masters;
+    }
+    list->Query->QyMaster = masters;
+    list->Rights[0] = 1;
+    list->FileServerClient = &client;
+    list->ProgressThread = &progress;
+    list->show();
+    pump();
+    return list;
 }
 
 class AttachmentBatch : public DocumentsTest {
@@ -58,20 +82,9 @@ public:
         masters->first();
         while (!masters->eof() && masters->fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString() != archiveRecordId)
             masters->next();
-        list = CreateAttachmentList(kind);
-        if (AttachmentKindInfo(kind).Detail) {
+        if (AttachmentKindInfo(kind).Detail)
             details = detailQuery(archiveRecordId);
-            list->OwnerDataSet = details.get();
-            list->MasterDataSet = masters.get();
-        } else {
-            list->OwnerDataSet = masters.get();
-        }
-        list->Query->QyMaster = masters.get();
-        list->Rights[0] = 1;
-        list->FileServerClient = &client;
-        list->ProgressThread = &progress;
-        list->show();
-        pump();
+        list = showList(kind, masters.get(), details.get(), client, progress);
         return list;
     }
     QStringList files(int n, const QString &stem, int emptyAt = 0)
@@ -214,6 +227,89 @@ TEST_P(AttachmentBatch, AReviewedArchiveRefusesAddAndDeleteButExports)
         EXPECT_TRUE(responder.allAnswered()) << c.message;
         list->free();
         list = nullptr;
+    }
+}
+
+// ROLE=review holds a review of A1 written but not yet committed while the other desktop runs a
+// batch of A1's document list (OPTION=1: adds the FILES, 3: deletes every row shown), then
+// commits it. The batch desktop reports what it was told.
+TEST(AttachmentReviewed_Desktop, ReviewsOrRunsABatch)
+{
+    if (!testsupport::isDesktop())
+        GTEST_SKIP() << "a desktop of a test with several";
+    Responder responder;
+    responder.setLenient(true);
+    auto connection = testsupport::connectDesktopDatabase();
+    startSession();
+    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
+        testsupport::holdChangeAcrossStartLine(
+            *connection, QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'"), 800);
+        return;
+    }
+    ServerAddress = QStringLiteral("127.0.0.1");
+    FileServerPort = testsupport::desktopSetting(QStringLiteral("PORT"));
+    TFileServerClient client;
+    client.setReadTimeout(30000);
+    client.setConnectTimeout(30000);
+    TZQThread progress;
+    std::unique_ptr<TZQQuery> masters = DocumentsTest::archiveQuery();
+    auto *list = showList(TAttachmentKind::MasterFile, masters.get(), nullptr, client, progress);
+    const int option = testsupport::desktopSetting(QStringLiteral("OPTION")).toInt();
+    choose(responder, option);
+    if (option == 1)
+        responder.files(testsupport::desktopSetting(QStringLiteral("FILES")).split(QLatin1Char('|')));
+    else
+        responder.message(ui::mrYes, QStringLiteral("是否删除显示的全部电子文档 ?"));
+    testsupport::waitAtStartLine();
+    QThread::msleep(100);
+    try {
+        list->button_save->performClick();
+    } catch (const core::Abort &) {
+    }
+    for (const QString &text : responder.messageTexts())
+        testsupport::report(QStringLiteral("told: ") + text);
+    list->free();
+}
+
+TEST_P(AttachmentBatch, ABatchWhileTheArchiveIsReviewedOnAnotherDesktopChangesNothing)
+{
+    for (const char *id : {"B3240506080001", "B3240506080002"}) {
+        store(QString::fromLatin1(id), bytesOf(QString::fromLatin1(id)));
+        attachmentRow(QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("A1"), QString::fromLatin1(id),
+                      QStringLiteral("合同%1.pdf").arg(id), 1);
+    }
+    struct Case {
+        int option;
+        const char *told;
+    };
+    const Case cases[] = {
+        {1, "状态是 已审核 的档案不可以增加电子文档"},
+        {3, "状态是 已审核 的档案不可以删除电子文档"},
+    };
+    const QString port = QString::number(server->port());
+    const QString chosen = files(2, QStringLiteral("卷宗")).join(QLatin1Char('|'));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.option);
+        const auto runs = testsupport::runDesktops(*scratch, QStringLiteral("AttachmentReviewed_Desktop.ReviewsOrRunsABatch"), 2,
+                                                   [&](int i) {
+                                                       return QStringList{i == 0 ? QStringLiteral("ROLE=review")
+                                                                                 : QStringLiteral("ROLE=batch"),
+                                                                          QStringLiteral("OPTION=%1").arg(c.option),
+                                                                          QStringLiteral("FILES=") + chosen,
+                                                                          QStringLiteral("PORT=") + port};
+                                                   });
+        ASSERT_EQ(runs.size(), 2);
+        for (const testsupport::DesktopRun &r : runs)
+            EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
+        EXPECT_TRUE(runs[1].lines.contains(QStringLiteral("told: ") + QString::fromUtf8(c.told)))
+            << runs[1].output.toStdString();
+        EXPECT_EQ(count(QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("ARCHIVE_RECORD_ID = 'A1'")), 2);
+        server->deletionPass();
+        EXPECT_TRUE(isStored(QStringLiteral("B3240506080001")));
+        EXPECT_TRUE(isStored(QStringLiteral("B3240506080002")));
+        EXPECT_EQ(QDir(server->storeDir()).entryList(QDir::Files).size(), 2);
+        exec(QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核' WHERE ARCHIVE_RECORD_ID = 'A1'"));
     }
 }
 
