@@ -34,10 +34,10 @@ private:
 // record the user chose.
 class TReportRowsKeeper {
 public:
-    template <typename Queries> TReportRowsKeeper(TZQQuery *list, const Queries &bound)
+    TReportRowsKeeper(TZQQuery *list, const QList<db::Query *> &bound)
     {
         m_keepers.push_back(std::make_unique<TListRowKeeper>(list));
-        for (auto *ds : bound)
+        for (db::Query *ds : bound)
             if (auto *q = dynamic_cast<TZQQuery *>(ds); q && q != list)
                 m_keepers.push_back(std::make_unique<TListRowKeeper>(q));
     }
