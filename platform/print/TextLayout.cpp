@@ -67,6 +67,20 @@ bool isWide(QChar c)
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
+// Punctuation that closes (no line starts with it) and that opens (no line ends with it): a
+// line breaks before the character next to it instead, as Chinese text is set.
+bool closesText(QChar c)
+{
+    static const QString marks = QStringLiteral("，。、；：？！）］｝】」』〉》〕”’％．,.;:?!)]}%");
+    return marks.contains(c);
+}
+
+bool opensText(QChar c)
+{
+    static const QString marks = QStringLiteral("（［｛【「『〈《〔“‘([{");
+    return marks.contains(c);
+}
+
 void breakParagraph(FontEntry &e, const QString &p, int width, std::vector<TextLine> &out)
 {
     const qsizetype n = p.size();
@@ -79,6 +93,9 @@ void breakParagraph(FontEntry &e, const QString &p, int width, std::vector<TextL
     int contentWidth = 0;       // width up to contentEnd
     int filled = 0;             // width up to the current position, blanks included
     bool hasContent = false;
+    // the line's last token, and the line's content before it
+    qsizetype lastStart = -1, lastEnd = -1, beforeLastEnd = 0;
+    int lastWidth = 0, beforeLastWidth = 0;
     auto pushLine = [&]() {
         out.push_back({p.mid(lineStart, contentEnd - lineStart), contentWidth});
     };
@@ -99,11 +116,29 @@ void breakParagraph(FontEntry &e, const QString &p, int width, std::vector<TextL
                 ++j;
         const int w = advanceOf(e, p, i, j);
         if (filled + w <= width) {
+            lastStart = i;
+            lastEnd = j;
+            lastWidth = w;
+            beforeLastEnd = contentEnd;
+            beforeLastWidth = contentWidth;
             filled += w;
             contentEnd = j;
             contentWidth = filled;
             hasContent = true;
             i = j;
+            continue;
+        }
+        // Closing punctuation takes the token before it to the next line, and so does opening
+        // punctuation the token after it, while the line keeps something of its own.
+        if (hasContent && lastEnd == i && beforeLastEnd > lineStart
+            && ((closesText(p.at(i)) && !closesText(p.at(lastStart))) || opensText(p.at(lastStart)))) {
+            contentEnd = beforeLastEnd;
+            contentWidth = beforeLastWidth;
+            pushLine();
+            lineStart = lastStart;
+            contentEnd = lastEnd;
+            contentWidth = filled = lastWidth;
+            lastStart = -1;
             continue;
         }
         if (hasContent) {

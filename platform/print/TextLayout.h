@@ -6,6 +6,9 @@
 // - CR LF, LF and CR end a line; a line break at the very end of the text adds no line;
 // - a line breaks after a run of blanks or between two Chinese characters; blanks at a break
 //   take no room;
+// - no line starts with closing punctuation (，。）》 ...) nor ends with opening punctuation
+//   (（《 ...): the character next to it goes to the next line with it, while the line keeps
+//   something of its own;
 // - a word wider than the line is broken between characters, as an edit control does;
 // - every line is one font height high (the font's pixel size).
 //

@@ -65,6 +65,17 @@ TEST(ReportCell, LineBreaking)
         {"a word wider than the line is broken", QStringLiteral("abcdefgh"), print::textWidth(QStringLiteral("abc"), f),
          {QStringLiteral("abc"), QStringLiteral("def"), QStringLiteral("gh")}},
         {"a narrow line still takes a character", QStringLiteral("汉字"), 3, {QStringLiteral("汉"), QStringLiteral("字")}},
+        {"closing punctuation takes the character before it along", QStringLiteral("档案资料）。"), 4 * han,
+         {QStringLiteral("档案资"), QStringLiteral("料）。")}},
+        {"a narrow comma", QStringLiteral("档案资料,甲"), 4 * han, {QStringLiteral("档案资"), QStringLiteral("料,甲")}},
+        {"blanks leading the text are no part of the line", QStringLiteral("  档。"), print::textWidth(QStringLiteral("  "), f) + han,
+         {QStringLiteral("  档"), QStringLiteral("。")}},
+        {"opening punctuation goes to the next line", QStringLiteral("档案资（料）"), 4 * han,
+         {QStringLiteral("档案资"), QStringLiteral("（料）")}},
+        {"a line of one character and a closing mark keeps the break", QStringLiteral("档。"), han,
+         {QStringLiteral("档"), QStringLiteral("。")}},
+        {"the mark before a blank breaks as before", QStringLiteral("档案 。"), 2 * han,
+         {QStringLiteral("档案"), QStringLiteral("。")}},
     };
     for (const Case &c : cases) {
         QStringList got;
