@@ -16,11 +16,14 @@
 
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <functional>
+#include <memory>
 
 namespace {
 
 const QString kUnreviewed = QStringLiteral("未审核");
 const QString kReviewed = QStringLiteral("已审核");
+const QString kReviewedMeanwhile = QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据");
 constexpr ui::Color kUnreviewedStrip = 0xFFE8FF;
 constexpr ui::Color kStrip = 0xFBFFFF;
 
@@ -199,28 +202,40 @@ void TEditArchivesForm::button_saveClick(QObject *sender)
     if (!requireNumber(ArchiveIdCaption))
         abortSilently();
     if (EditDataSet && EditDataSet->state() == db::dsEdit) {
+        // A review stored already is told at once; one saved meanwhile on another desktop is
+        // seen in the save's transaction below.
         if (databaseStatus() == kReviewed) {
-            MessageWarn(QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"));
+            MessageWarn(kReviewedMeanwhile);
             abortSilently();
         }
+        const QString record = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString();
         // A record given another type keeps its number: the number must be free in the new
         // scope, which the rule (run only for a changed number) does not look at. It is looked
         // for under the lock of that scope, as the rule's of another desktop's add is.
+        std::function<bool()> numberFree;
         const QString type = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
         db::Field &number = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_ID"));
         if (type != m_editStartType && number.asString() == number.oldValue().toString()) {
             const QString id = number.asString();
-            const QString record = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString();
             if (!CheckRules.isEmpty() && CheckRules[0].KeyField == QLatin1String("ARCHIVE_ID"))
                 EditDataSet->LockedCheck.Scopes = {EditDataSet->NumberingScope(CheckRules[0])};
-            EditDataSet->LockedCheck.Holds = [id, type, record] {
-                return !ArchiveNumberTaken(NumberingMode, id, type, record);
-            };
-            EditDataSet->LockedCheck.Refuse = [this] {
-                MessageWarn(ArchiveIdCaption + QStringLiteral("重复"));
-                ZQDBEdit41()->setFocus();
-            };
+            numberFree = [id, type, record] { return !ArchiveNumberTaken(NumberingMode, id, type, record); };
         }
+        // Both hold in the save's transaction: the status is read with the record's row locked,
+        // so that a review being saved is waited for and refuses the save.
+        auto reviewed = std::make_shared<bool>(false);
+        EditDataSet->LockedCheck.Holds = [record, numberFree, reviewed] {
+            *reviewed = StatusForChange(record) == kReviewed;
+            return !*reviewed && (!numberFree || numberFree());
+        };
+        EditDataSet->LockedCheck.Refuse = [this, reviewed] {
+            if (*reviewed) {
+                MessageWarn(kReviewedMeanwhile);
+                return;
+            }
+            MessageWarn(ArchiveIdCaption + QStringLiteral("重复"));
+            ZQDBEdit41()->setFocus();
+        };
     }
     auto once = qScopeGuard([this] {
         if (EditDataSet)

@@ -1,6 +1,6 @@
 // Records through the archive window and its record dialog: add (with the type chosen from the
 // root, with generated numbers), edit, copy, move, the numbering scopes of modes 0 to 3, and a
-// record reviewed by another workstation between opening and saving. Everything is read back
+// record reviewed by another workstation between opening and saving, or while it is saved. Everything is read back
 // through the other connection.
 #include "ArchiveWindowFixture.h"
 
@@ -8,15 +8,73 @@
 #include "archive/EditArchivesFormUnit.h"
 #include "components/ZQEditUnit.h"
 #include "lib/SharedSettingsUnit.h"
+#include "tests/support/Desktops.h"
 #include "tests/support/Keys.h"
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QThread>
 
 using namespace archivetest;
 using testsupport::Responder;
 
 namespace {
+
+const QString kReviewedMeanwhile = QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据");
+
+// ROLE=review holds a review of R1 written but not yet committed while the other desktop saves R1
+// from the archive window's record dialog (a new name; MODE=type: and the type 001002), then
+// commits it. The saving desktop reports what it was told and what its dialog kept.
+TEST(ArchiveSaveReviewed_Desktop, ReviewsOrSaves)
+{
+    if (!testsupport::isDesktop())
+        GTEST_SKIP() << "a desktop of a test with several";
+    Responder responder;
+    responder.setLenient(true);
+    auto connection = testsupport::connectDesktopDatabase();
+    startArchiveSession();
+    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
+        testsupport::holdChangeAcrossStartLine(*connection,
+            QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核', VERIFY_NAME = '李审核' "
+                           "WHERE ARCHIVE_RECORD_ID = 'R1'"),
+            800);
+        return;
+    }
+    const bool move = testsupport::desktopSetting(QStringLiteral("MODE")) == QLatin1String("type");
+    TFileServerClient client;
+    answerFindAll(responder);
+    answerChoice(responder, 1);
+    auto *window = ui::createForm<TArchiveForm>(nullptr);
+    window->FileServerClient = &client;
+    window->show();
+    pump();
+    window->Query->locate("ARCHIVE_ID", "A-1");
+    responder.form([&](QDialog *dialog) {
+        auto *d = static_cast<TEditArchivesForm *>(dialog);
+        if (move)
+            d->Button_Type->performClick();
+        QWidget *name = d->FieldPanel->NameEditor();
+        name->setFocus();
+        static_cast<QLineEdit *>(name)->selectAll();
+        testsupport::typeText(name, QStringLiteral("乙"));
+        const qsizetype before = responder.messageTexts().size();
+        testsupport::waitAtStartLine();
+        QThread::msleep(100);
+        d->button_save->performClick();
+        for (const QString &text : responder.messageTexts().mid(before))
+            testsupport::report(QStringLiteral("told: ") + text);
+        testsupport::report((d->EditDataSet->state() == db::dsBrowse ? QStringLiteral("saved: ") : QStringLiteral("kept: "))
+                            + static_cast<QLineEdit *>(name)->text() + QLatin1Char(' ')
+                            + d->EditDataSet->fieldByName("ARCHIVE_TYPE_ID").asString());
+        if (d->EditDataSet->state() != db::dsBrowse)
+            d->button_cancel->performClick();
+        return int(ui::mrCancel);
+    });
+    if (move)
+        answerType(responder, "001002");
+    window->button_edit->performClick();
+    window->free();
+}
 
 class ArchiveRecords : public ArchiveWindowTest {
 protected:
@@ -274,6 +332,34 @@ TEST_P(ArchiveRecords, MoveKeepsStampsAndChecksTheNewScope)
     EXPECT_EQ(listedNumbers(), (QStringList{"N-1", "N-2"}));
 }
 
+// The record dialog's type change keeps the number, which must be free in the new scope; the
+// check runs with the review check in the save's transaction, each refusing with its own words.
+TEST_P(ArchiveRecords, ATypeChangedInTheDialogNeedsItsNumberFreeInTheNewScope)
+{
+    NumberingMode = 1;
+    database->addArchive("R1", "001001", "N-1", "甲");
+    database->addArchive("R2", "002", "N-1", "乙");
+    openOn("G001");
+    ASSERT_TRUE(window->Query->locate("ARCHIVE_RECORD_ID", "R1"));
+    Responder responder;
+    withDialog(responder, [&](TEditArchivesForm *d) {
+        d->Button_Type->performClick();
+        d->button_save->performClick();
+        EXPECT_EQ(d->EditDataSet->state(), db::dsEdit);
+        EXPECT_EQ(d->EditDataSet->fieldByName("ARCHIVE_TYPE_ID").asString(), QStringLiteral("002"));
+        d->Button_Type->performClick();
+        d->button_save->performClick();
+        EXPECT_EQ(d->EditDataSet->state(), db::dsBrowse);
+    });
+    answerType(responder, "002");
+    responder.message(ui::mrOk, QStringLiteral("档案编号重复"));
+    answerType(responder, "001002");
+    window->button_edit->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(database->value("SELECT ARCHIVE_TYPE_ID FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'R1'").toString(),
+              QStringLiteral("001002"));
+}
+
 TEST_P(ArchiveRecords, ReviewedMeanwhileByAnotherWorkstation)
 {
     database->addArchive("R1", "001", "A-1", "甲");
@@ -288,7 +374,7 @@ TEST_P(ArchiveRecords, ReviewedMeanwhileByAnotherWorkstation)
         EXPECT_EQ(d->EditDataSet->state(), db::dsEdit);
         d->button_cancel->performClick();
     });
-    responder.message(ui::mrOk, QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"));
+    responder.message(ui::mrOk, kReviewedMeanwhile);
     window->button_edit->performClick();
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(stored("ARCHIVE_NAME", "A-1"), QStringLiteral("甲"));
@@ -326,6 +412,37 @@ TEST_P(ArchiveRecords, ChangedMeanwhileByAnotherWorkstation)
     window->button_edit->performClick();
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(stored("ARCHIVE_NAME", "A-1"), QStringLiteral("再改"));
+}
+
+TEST_P(ArchiveRecords, ASaveWhileTheRecordIsReviewedOnAnotherDesktopIsRefusedAndKeepsTheValues)
+{
+    database->addArchive("R1", "001", "A-1", "甲");
+    // The window's first opening writes its settings rows, as in an office before the day's work.
+    openOn("G001");
+    window->free();
+    window = nullptr;
+    for (const QString &mode : {QStringLiteral("edit"), QStringLiteral("type")}) {
+        SCOPED_TRACE(mode.toStdString());
+        const auto runs = testsupport::runDesktops(database->scratch(), QStringLiteral("ArchiveSaveReviewed_Desktop.ReviewsOrSaves"), 2,
+                                                   [&](int i) {
+                                                       return QStringList{i == 0 ? QStringLiteral("ROLE=review")
+                                                                                 : QStringLiteral("ROLE=save"),
+                                                                          QStringLiteral("MODE=") + mode};
+                                                   });
+        ASSERT_EQ(runs.size(), 2);
+        for (const testsupport::DesktopRun &r : runs)
+            EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
+        EXPECT_EQ(runs[1].lines,
+                  (QStringList{QStringLiteral("told: ") + kReviewedMeanwhile,
+                               QStringLiteral("kept: 乙 ") + (mode == "type" ? "001002" : "001")}))
+            << runs[1].output.toStdString();
+        EXPECT_EQ(stored("ARCHIVE_NAME", "A-1"), QStringLiteral("甲"));
+        EXPECT_EQ(stored("ARCHIVE_TYPE_ID", "A-1"), QStringLiteral("001"));
+        EXPECT_EQ(stored("STATUS", "A-1"), QStringLiteral("已审核"));
+        EXPECT_EQ(stored("VERIFY_NAME", "A-1"), QStringLiteral("李审核"));
+        database->exec("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核', VERIFY_NAME = NULL WHERE ARCHIVE_RECORD_ID = 'R1'");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveRecords, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

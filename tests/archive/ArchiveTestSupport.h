@@ -28,6 +28,18 @@ inline std::string backendName(const testing::TestParamInfo<db::Backend> &info)
     return info.param == db::Backend::SQLite ? "SQLite" : "PostgreSQL";
 }
 
+// The session of the archive tests' user 001 王建国, a system administrator, on workstation 1.
+inline void startArchiveSession()
+{
+    InitSessionGlobals();
+    CurrentUserName = QStringLiteral("王建国");
+    CurrentUserId = QStringLiteral("001");
+    IsSystemAdmin = true;
+    ComputerId = QStringLiteral("1");
+    DetailTitleName = QStringLiteral("档案明细资料");
+    NumberingMode = 0;
+}
+
 inline void pump(int rounds = 10)
 {
     for (int i = 0; i < rounds; ++i)

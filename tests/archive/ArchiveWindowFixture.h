@@ -110,13 +110,7 @@ protected:
     {
         if (GetParam() == db::Backend::PostgreSQL)
             REQUIRE_POSTGRES();
-        InitSessionGlobals();
-        CurrentUserName = QStringLiteral("王建国");
-        CurrentUserId = QStringLiteral("001");
-        IsSystemAdmin = true;
-        ComputerId = QStringLiteral("1");
-        DetailTitleName = QStringLiteral("档案明细资料");
-        NumberingMode = 0;
+        startArchiveSession();
         database = std::make_unique<ArchiveDatabase>(GetParam());
         addUser(QStringLiteral("001"), QStringLiteral("王建国"), true);
         grant(QStringLiteral("001"), QStringLiteral("是"));

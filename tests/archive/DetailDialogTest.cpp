@@ -246,10 +246,7 @@ TEST(DetailSaveReviewed_Desktop, ReviewsOrSaves)
     Responder responder;
     responder.setLenient(true);
     auto connection = testsupport::connectDesktopDatabase();
-    InitSessionGlobals();
-    CurrentUserName = QStringLiteral("王建国");
-    CurrentUserId = QStringLiteral("001");
-    IsSystemAdmin = true;
+    startArchiveSession();
     ComputerId = QStringLiteral("2");
     CurrentDate = QStringLiteral("2026-12-27");
     ArchiveIdCaption = QStringLiteral("档案编号");
