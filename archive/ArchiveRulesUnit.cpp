@@ -7,6 +7,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/Sql.h"
 
+#include <QScopeGuard>
+
 TNumberingScope NumberingCheckScope(int mode, const QString &typeId)
 {
     TNumberingScope scope = NumberingCounterScope(mode, typeId);
@@ -72,27 +74,16 @@ bool DeleteRecordAndConfirm(TZQQuery &query, const QString &keyField, TFileServe
     if (!query.active() || query.isEmpty())
         return false;
     const QString key = query.fieldByName(keyField).asString();
-    db::Database *database = query.findDatabase();
-    const bool own = database && !database->inTransaction();
-    if (own)
-        database->startTransaction();
-    auto rollback = [&] {
-        if (own && database->inTransaction()) {
-            try {
-                database->rollback();
-            } catch (...) {
-            }
-        }
-    };
+    // The delete's transaction is begun after its question: on SQLite it holds the whole file,
+    // which no other desktop could write while the user decides.
+    const bool inTransaction = query.DeleteInTransaction;
+    query.DeleteInTransaction = true;
+    auto restore = qScopeGuard([&query, inTransaction] { query.DeleteInTransaction = inTransaction; });
     try {
         query.DeleteData();
-        if (own)
-            database->commit();
     } catch (const core::Abort &) {
-        rollback();
         return false;
     } catch (const std::exception &) {
-        rollback();
         MessageWarn(QStringLiteral("数据删除过程发生错误"));
         return false;
     }

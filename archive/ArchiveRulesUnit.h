@@ -33,8 +33,9 @@ bool ArchiveNumberTaken(int mode, const QString &archiveId, const QString &typeI
 QString StatusForChange(const QString &recordId);
 
 // Deletes the current row of the query (its delete step asks, checks the status and runs the
-// window's cascade) in one transaction, and after the commit confirms the deletion of the
-// record's stored files to the file server under the row's keyField value ("电子文件删除过程发生错误"
-// when it cannot; the row stays deleted). False when the row was kept: a refusal or a "no" (after
-// their own messages), or a failed statement (rolled back, "数据删除过程发生错误").
+// window's cascade) in one transaction, begun after the question, and after the commit confirms
+// the deletion of the record's stored files to the file server under the row's keyField value
+// ("电子文件删除过程发生错误" when it cannot; the row stays deleted). False when the row was kept: a
+// refusal or a "no" (after their own messages), or a failed statement (rolled back,
+// "数据删除过程发生错误").
 bool DeleteRecordAndConfirm(TZQQuery &query, const QString &keyField, TFileServerClient *client);

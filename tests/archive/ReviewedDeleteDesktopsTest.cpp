@@ -1,6 +1,7 @@
 // An archive record reviewed on one desktop while another deletes it: the review is saved while
 // the delete runs, and the delete, which must not remove a reviewed record, waits for it, sees it
-// and is refused; the record stays with everything it holds.
+// and is refused; the record stays with everything it holds. And a delete whose user has not yet
+// answered its question keeps no other desktop from saving.
 #include "ArchiveTestSupport.h"
 #include "archive/ArchiveFormUnit.h"
 #include "archive/ArchiveRulesUnit.h"
@@ -16,6 +17,44 @@ using namespace archivetest;
 namespace {
 
 const QString kRefused = QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能删除档案");
+const QString kQuestion = QStringLiteral("请确认是否删除 ?");
+
+// A user who sits at the delete's question until the other desktop is done with its save.
+class SlowToAnswer : public testsupport::Responder {
+public:
+    int messageBox(const ui::MessageRequest &request) override
+    {
+        if (request.text == kQuestion) {
+            testsupport::waitAtStartLine(QStringLiteral("asked"));
+            testsupport::waitAtStartLine(QStringLiteral("saved"));
+        }
+        return Responder::messageBox(request);
+    }
+};
+
+// The archive window's delete step on R1, with the calling test's file server (setting PORT).
+struct DeletingDesktop {
+    DeletingDesktop()
+    {
+        ServerAddress = QStringLiteral("127.0.0.1");
+        FileServerPort = testsupport::desktopSetting(QStringLiteral("PORT"));
+        client.setReadTimeout(3000);
+        client.setConnectTimeout(3000);
+        window->FileServerClient = &client;
+        list.query.BeforeDelete = [this](db::Query &q) { window->QueryBeforeDelete(q); };
+        list.query.OpenData();
+    }
+    ~DeletingDesktop() { window->free(); }
+    // "deleted" or "kept".
+    QString deleteRecord()
+    {
+        return DeleteRecordAndConfirm(list.query, QStringLiteral("ARCHIVE_RECORD_ID"), &client) ? QStringLiteral("deleted")
+                                                                                               : QStringLiteral("kept");
+    }
+    TFileServerClient client;
+    TArchiveForm *window = ui::createForm<TArchiveForm>(nullptr);
+    ArchiveMasterList list{QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'R1'")};
+};
 
 // ROLE=review holds a review of R1 written but not yet committed while the other desktop
 // deletes R1 through the archive window's delete step, then commits it.
@@ -26,10 +65,7 @@ TEST(ReviewedDelete_Desktop, ReviewsOrDeletes)
     testsupport::Responder responder;
     responder.setLenient(true);
     auto connection = testsupport::connectDesktopDatabase();
-    InitSessionGlobals();
-    CurrentUserName = QStringLiteral("王建国");
-    CurrentUserId = QStringLiteral("001");
-    IsSystemAdmin = true;
+    startArchiveSession();
     if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
         testsupport::holdChangeAcrossStartLine(*connection,
             QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核', VERIFY_NAME = '李审核' "
@@ -37,26 +73,44 @@ TEST(ReviewedDelete_Desktop, ReviewsOrDeletes)
             800);
         return;
     }
-    ServerAddress = QStringLiteral("127.0.0.1");
-    FileServerPort = testsupport::desktopSetting(QStringLiteral("PORT"));
-    TFileServerClient client;
-    client.setReadTimeout(3000);
-    client.setConnectTimeout(3000);
-    auto *window = ui::createForm<TArchiveForm>(nullptr);
-    window->FileServerClient = &client;
-    // The window's list of the record, with its delete step.
-    ArchiveMasterList list(QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'R1'"));
-    TZQQuery &query = list.query;
-    query.BeforeDelete = [window](db::Query &q) { window->QueryBeforeDelete(q); };
-    query.OpenData();
+    DeletingDesktop desktop;
     testsupport::waitAtStartLine();
     QThread::msleep(100);
-    testsupport::report(DeleteRecordAndConfirm(query, QStringLiteral("ARCHIVE_RECORD_ID"), &client)
-                            ? QStringLiteral("deleted")
-                            : QStringLiteral("kept"));
+    testsupport::report(desktop.deleteRecord());
     for (const QString &text : responder.messageTexts())
         testsupport::report(QStringLiteral("told: ") + text);
-    window->free();
+}
+
+// ROLE=delete deletes R1 through the archive window's delete step and sits at its question until
+// ROLE=save has saved a new name of R2 (through the archive list's query), then answers yes.
+TEST(DeleteQuestion_Desktop, DeletesOrSaves)
+{
+    if (!testsupport::isDesktop())
+        GTEST_SKIP() << "a desktop of a test with several";
+    SlowToAnswer responder;
+    responder.setLenient(true);
+    auto connection = testsupport::connectDesktopDatabase();
+    startArchiveSession();
+    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("save")) {
+        ArchiveMasterList list(QStringLiteral("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'R2'"));
+        TZQQuery &query = list.query;
+        query.OpenData();
+        testsupport::waitAtStartLine();
+        testsupport::waitAtStartLine(QStringLiteral("asked"));
+        try {
+            query.EditData();
+            query.fieldByName(QStringLiteral("ARCHIVE_NAME")).setAsString(QStringLiteral("工资表"));
+            query.SaveData();
+            testsupport::report(QStringLiteral("saved"));
+        } catch (const std::exception &) {
+            testsupport::report(QStringLiteral("refused: ") + responder.messageTexts().join(QLatin1Char('|')));
+        }
+        testsupport::waitAtStartLine(QStringLiteral("saved"));
+        return;
+    }
+    DeletingDesktop desktop;
+    testsupport::waitAtStartLine();
+    testsupport::report(desktop.deleteRecord());
 }
 
 class ReviewedDelete : public testing::TestWithParam<db::Backend> {
@@ -98,6 +152,28 @@ TEST_P(ReviewedDelete, ARecordReviewedWhileItIsDeletedIsKept)
         << runs[1].output.toStdString();
     EXPECT_EQ(database->count(QStringLiteral("ZQ_ARCHIVE_MASTER_TABLE"), QStringLiteral("STATUS = '已审核'")), 1);
     EXPECT_EQ(database->count(QStringLiteral("ZQ_ARCHIVE_LEND_TABLE")), 1);
+}
+
+TEST_P(ReviewedDelete, ADeleteWaitingForItsAnswerLetsAnotherDesktopSave)
+{
+    database->addArchive(QStringLiteral("R2"), QStringLiteral("001"), QStringLiteral("A-2"), QStringLiteral("工资单"));
+    const QString port = QString::number(server->port());
+    const auto runs = testsupport::runDesktops(database->scratch(), QStringLiteral("DeleteQuestion_Desktop.DeletesOrSaves"), 2,
+                                               [port](int i) {
+                                                   return QStringList{i == 0 ? QStringLiteral("ROLE=delete")
+                                                                             : QStringLiteral("ROLE=save"),
+                                                                      QStringLiteral("PORT=") + port};
+                                               });
+    ASSERT_EQ(runs.size(), 2);
+    for (const testsupport::DesktopRun &r : runs)
+        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(runs[1].lines, QStringList{QStringLiteral("saved")}) << runs[1].output.toStdString();
+    EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("deleted")}) << runs[0].output.toStdString();
+    EXPECT_EQ(database->value(QStringLiteral("SELECT ARCHIVE_NAME FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'R2'"))
+                  .toString(),
+              QStringLiteral("工资表"));
+    EXPECT_EQ(database->count(QStringLiteral("ZQ_ARCHIVE_MASTER_TABLE"), QStringLiteral("ARCHIVE_RECORD_ID = 'R1'")), 0);
+    EXPECT_EQ(database->count(QStringLiteral("ZQ_ARCHIVE_LEND_TABLE")), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReviewedDelete, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
