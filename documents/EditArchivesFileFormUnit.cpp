@@ -3,6 +3,7 @@
 #include "components/ZQDataSourceUnit.h"
 #include "components/ZQEditUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "documents/DocumentsControls.h"
 #include "documents/AttachmentFilesUnit.h"
 #include "documents/AttachmentKindUnit.h"
@@ -23,6 +24,17 @@ namespace {
 TAttachmentWords wordsOf(bool picture)
 {
     return AttachmentWords(picture ? TAttachmentKind::MasterPicture : TAttachmentKind::MasterFile);
+}
+
+// What the dialog's add or edit says when the owner's review locks the attachments.
+QString reviewedRefusal(const TZQQuery &rows, bool added)
+{
+    const QString reviewed = QStringLiteral("已审核");
+    bool byForbidden = false;
+    if (const TZQQuery *master = rows.QyMaster)
+        zqquery::StatusLocked(master->GetStatusEditValues(), master->GetStatusEditEndValues(), reviewed, &byForbidden);
+    return zqquery::StatusRefusal(added ? zqquery::StatusOp::Append : zqquery::StatusOp::Edit, zqquery::StatusRow::Master,
+                                  byForbidden, rows.StatusMsg, reviewed);
 }
 
 } // namespace
@@ -295,6 +307,18 @@ void TEditAttachmentForm::button_saveClick(QObject *sender)
         undoUpload();
         return;
     }
+    // The owner's review status is read again in the row's transaction with the owner's row
+    // locked: a review saved meanwhile on another desktop refuses the save (the dialog opened
+    // on the status the list had loaded).
+    if (List) {
+        const QPointer<TSelectAttachmentListForm> list = List;
+        EditDataSet->LockedCheck.Holds = [list] { return !list || !list->StatusOwnerReviewedNow(); };
+        EditDataSet->LockedCheck.Refuse = [this, added] { MessageWarn(reviewedRefusal(*EditDataSet, added)); };
+    }
+    auto once = qScopeGuard([this] {
+        if (EditDataSet)
+            EditDataSet->LockedCheck = {};
+    });
     try {
         TZQBasePopEditShowForm::button_saveClick(sender);
     } catch (...) {

@@ -34,27 +34,6 @@ void stopAfter(TZQThread &progress, db::DataSetNotifyEvent &event, int n)
     };
 }
 
-// The list of the kind shown with the add right, as the archive window opens it: the current
-// archive of masters owns it, or for the detail kinds the current detail of details.
-TSelectAttachmentListForm *showList(TAttachmentKind kind, TZQQuery *masters, TZQQuery *details, TFileServerClient &client,
-                                    TZQThread &progress)
-{
-    auto *list = CreateAttachmentList(kind);
-    if (AttachmentKindInfo(kind).Detail) {
-        list->OwnerDataSet = details;
-        list->MasterDataSet = masters;
-    } else {
-        list->OwnerDataSet = masters;
-    }
-    list->Query->QyMaster = masters;
-    list->Rights[0] = 1;
-    list->FileServerClient = &client;
-    list->ProgressThread = &progress;
-    list->show();
-    pump();
-    return list;
-}
-
 class AttachmentBatch : public DocumentsTest {
 public:
     void SetUp() override
@@ -84,7 +63,7 @@ public:
             masters->next();
         if (AttachmentKindInfo(kind).Detail)
             details = detailQuery(archiveRecordId);
-        list = showList(kind, masters.get(), details.get(), client, progress);
+        list = showList(kind, masters.get(), details.get(), client, &progress);
         return list;
     }
     QStringList files(int n, const QString &stem, int emptyAt = 0)
@@ -246,14 +225,11 @@ TEST(AttachmentReviewed_Desktop, ReviewsOrRunsABatch)
             *connection, QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'"), 800);
         return;
     }
-    ServerAddress = QStringLiteral("127.0.0.1");
-    FileServerPort = testsupport::desktopSetting(QStringLiteral("PORT"));
     TFileServerClient client;
-    client.setReadTimeout(30000);
-    client.setConnectTimeout(30000);
+    reachTestFileServer(client);
     TZQThread progress;
     std::unique_ptr<TZQQuery> masters = DocumentsTest::archiveQuery();
-    auto *list = showList(TAttachmentKind::MasterFile, masters.get(), nullptr, client, progress);
+    auto *list = showList(TAttachmentKind::MasterFile, masters.get(), nullptr, client, &progress);
     const int option = testsupport::desktopSetting(QStringLiteral("OPTION")).toInt();
     choose(responder, option);
     if (option == 1)

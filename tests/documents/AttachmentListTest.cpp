@@ -2,7 +2,7 @@
 // viewing, exporting, replacing and deleting documents and pictures of archives and detail
 // records with byte-exact round trips; the two phases of a deletion; a failed upload on add; a
 // failed replacement; the chosen file after navigation; titles with path components; owner
-// navigation and read-only openers.
+// navigation and read-only openers; a save while the archive is reviewed on another desktop.
 #include "DocumentsFixture.h"
 
 #include "components/ComponentServicesUnit.h"
@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QThread>
 
 using namespace documentstest;
 using testsupport::Responder;
@@ -631,6 +632,93 @@ TEST_P(AttachmentLists, AReadOnlyOpenerAllowsViewingAndExportOnly)
     list->FormKeyDown(list, f10, Qt::NoModifier);
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(contents(target), bytesOf(QStringLiteral("图")));
+}
+
+// ROLE=review holds a review of A1 written but not yet committed while the other desktop saves a
+// document of A1 from the list's edit dialog (MODE=add: a new one; otherwise the file of the row
+// there replaced), the local file FILE, then commits it. The saving desktop reports what it was
+// told and whether its dialog kept the row open.
+TEST(AttachmentSaveReviewed_Desktop, ReviewsOrSaves)
+{
+    if (!testsupport::isDesktop())
+        GTEST_SKIP() << "a desktop of a test with several";
+    Responder responder;
+    responder.setLenient(true);
+    auto connection = testsupport::connectDesktopDatabase();
+    startSession();
+    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
+        testsupport::holdChangeAcrossStartLine(
+            *connection, QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'"), 800);
+        return;
+    }
+    TFileServerClient client;
+    reachTestFileServer(client);
+    std::unique_ptr<TZQQuery> masters = DocumentsTest::archiveQuery();
+    auto *list = showList(TAttachmentKind::MasterFile, masters.get(), nullptr, client);
+    const bool add = testsupport::desktopSetting(QStringLiteral("MODE")) == QLatin1String("add");
+    responder.form([&](QDialog *d) {
+        auto *dialog = qobject_cast<TEditAttachmentForm *>(d);
+        if (!dialog)
+            return int(ui::mrCancel);
+        if (!add)
+            responder.message(ui::mrYes);   // the file that the new one replaces
+        responder.file(testsupport::desktopSetting(QStringLiteral("FILE")));
+        dialog->ZQDBComboEdit1->DoButtonClick();
+        const qsizetype before = responder.messageTexts().size();
+        testsupport::waitAtStartLine();
+        QThread::msleep(100);
+        dialog->button_save->performClick();
+        for (const QString &text : responder.messageTexts().mid(before))
+            testsupport::report(QStringLiteral("told: ") + text);
+        const bool open = dialog->EditDataSet->state() == db::dsInsert || dialog->EditDataSet->state() == db::dsEdit;
+        testsupport::report(open ? QStringLiteral("kept") : QStringLiteral("saved"));
+        if (open)
+            dialog->button_cancel->performClick();
+        return int(ui::mrCancel);
+    });
+    (add ? list->button_add : list->button_edit)->performClick();
+    list->free();
+}
+
+TEST_P(AttachmentLists, ASaveWhileTheArchiveIsReviewedOnAnotherDesktopIsRefusedAndKeepsTheFiles)
+{
+    const QString id = QStringLiteral("B3240506090000");
+    const QByteArray old = bytesOf(QStringLiteral("第一版"));
+    store(id, old);
+    attachmentRow(QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("A1"), id, QStringLiteral("第一版.doc"), 1);
+    const QString chosen = localFile(QStringLiteral("第二版.doc"), bytesOf(QStringLiteral("第二版")));
+    const QString port = QString::number(server->port());
+    struct Case {
+        const char *mode;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"add", "主档纪录状态为： “ 已审核 ”的从档不能增加新记录"},
+        {"replace", "主档纪录状态为： “ 已审核 ”的记录不能编辑"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        const auto runs = testsupport::runDesktops(*scratch, QStringLiteral("AttachmentSaveReviewed_Desktop.ReviewsOrSaves"), 2,
+                                                   [&](int i) {
+                                                       return QStringList{i == 0 ? QStringLiteral("ROLE=review")
+                                                                                 : QStringLiteral("ROLE=save"),
+                                                                          QStringLiteral("MODE=") + QLatin1String(c.mode),
+                                                                          QStringLiteral("FILE=") + chosen,
+                                                                          QStringLiteral("PORT=") + port};
+                                                   });
+        ASSERT_EQ(runs.size(), 2);
+        for (const testsupport::DesktopRun &r : runs)
+            EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
+        EXPECT_EQ(runs[1].lines, (QStringList{QStringLiteral("told: ") + QString::fromUtf8(c.told), QStringLiteral("kept")}))
+            << runs[1].output.toStdString();
+        EXPECT_EQ(column(QStringLiteral("SELECT FILE_TITLE_NAME FROM ZQ_MARCHIVE_MASTER_FILE_TABLE")),
+                  QStringList{QStringLiteral("第一版.doc")});
+        EXPECT_TRUE(stored(id) == old);
+        server->deletionPass();
+        EXPECT_EQ(QDir(server->storeDir()).entryList(QDir::Files).size(), 1);
+        exec(QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核' WHERE ARCHIVE_RECORD_ID = 'A1'"));
+    }
 }
 
 DOCUMENTS_BOTH_BACKENDS(AttachmentLists);

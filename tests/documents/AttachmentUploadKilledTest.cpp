@@ -95,13 +95,7 @@ TEST(UploadKilled_Desktop, DiesWhileUploading)
 
     auto masters = DocumentsTest::archiveQuery();
     TFileServerClient client;
-    TSelectAttachmentListForm *list = CreateAttachmentList(TAttachmentKind::MasterFile);
-    list->OwnerDataSet = masters.get();
-    list->Query->QyMaster = masters.get();
-    list->Rights[0] = 1;
-    list->FileServerClient = &client;
-    list->show();
-    pump();
+    TSelectAttachmentListForm *list = showList(TAttachmentKind::MasterFile, masters.get(), nullptr, client);
     QTimer killer;
     QObject::connect(&killer, &QTimer::timeout, [&] {
         for (const QFileInfo &f : QDir(store).entryInfoList({QStringLiteral("*") + kUploading}, QDir::Files))

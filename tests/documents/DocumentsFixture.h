@@ -7,13 +7,16 @@
 
 #include "components/SelectItemFormUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "documents/SelectArchivesMasterFileFormUnit.h"
 #include "lib/FileServerUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQFun.h"
+#include "lib/ZQThreadUnit.h"
 #include "platform/db/Database.h"
 #include "platform/net/Socket.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/Desktops.h"
 #include "tests/support/Postgres.h"
 #include "tests/support/Responder.h"
 #include "tests/support/fileserver/FileServer.h"
@@ -49,6 +52,36 @@ inline void choose(testsupport::Responder &r, int item)
         f->Button1->click();
         return int(ui::mrNone);
     });
+}
+
+// The list of the kind shown with the add right, as the archive window opens it: the current
+// archive of masters owns it, or for the detail kinds the current detail of details.
+inline TSelectAttachmentListForm *showList(TAttachmentKind kind, TZQQuery *masters, TZQQuery *details,
+                                           TFileServerClient &client, TZQThread *progress = nullptr)
+{
+    auto *list = CreateAttachmentList(kind);
+    if (AttachmentKindInfo(kind).Detail) {
+        list->OwnerDataSet = details;
+        list->MasterDataSet = masters;
+    } else {
+        list->OwnerDataSet = masters;
+    }
+    list->Query->QyMaster = masters;
+    list->Rights[0] = 1;
+    list->FileServerClient = &client;
+    list->ProgressThread = progress;
+    list->show();
+    pump();
+    return list;
+}
+
+// In a desktop: the client reaches the calling test's file server (its setting PORT).
+inline void reachTestFileServer(TFileServerClient &client)
+{
+    ServerAddress = QStringLiteral("127.0.0.1");
+    FileServerPort = testsupport::desktopSetting(QStringLiteral("PORT"));
+    client.setReadTimeout(30000);
+    client.setConnectTimeout(30000);
 }
 
 // The session of the tests' user 001 张明 on workstation 3.
