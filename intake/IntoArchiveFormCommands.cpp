@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 
@@ -138,6 +139,23 @@ void TIntoArchiveForm::button_editClick(QObject *)
         return;
     }
     openRecordDialog(true);
+}
+
+void TIntoArchiveForm::button_deleteClick(QObject *sender)
+{
+    try {
+        TCategoryListForm::button_deleteClick(sender);
+    } catch (const core::EngineError &e) {
+        const auto &entries = e.entries();
+        if (std::none_of(entries.begin(), entries.end(),
+                         [](const core::EngineErrorEntry &x) { return x.errorCode == core::engine::RecordChanged; }))
+            throw;
+        try {
+            Query->refresh();
+        } catch (const std::exception &) {
+        }
+        MessageWarn(StagedRecordGoneText());
+    }
 }
 
 void TIntoArchiveForm::DBGrid1DblClick(QObject *)
@@ -301,6 +319,8 @@ void TIntoArchiveForm::BatchVerify()
             if (result == TStagedVerifier::Result::Verified) {
                 ++verified;
                 ++sinceRefresh;
+            } else if (result == TStagedVerifier::Result::Gone) {
+                // Put in or deleted by another desktop: it left the list, the next row is current.
             } else {
                 failed.insert(id);
                 Query->next();

@@ -69,6 +69,9 @@ public:
     // ---- record commands
     void button_addClick(QObject *sender) override;
     void button_editClick(QObject *sender) override;
+    // A row verified or deleted on another desktop meanwhile is not there to delete: the user is
+    // told and the list read again.
+    void button_deleteClick(QObject *sender) override;
     void DBGrid1DblClick(QObject *sender) override;
     void button_closeClick(QObject *sender) override;   // "移动"
     void Button_MoveClick(QObject *sender) override;    // "关闭F12"

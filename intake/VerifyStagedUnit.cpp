@@ -56,6 +56,25 @@ QString serverTimeDigits()
     return (server.isValid() ? server : QDateTime::currentDateTime()).toString(QStringLiteral("yyMMddHHmmss"));
 }
 
+// The staged row as stored (an edited row by the id it was read with).
+const QString kDeleteStaged =
+    QStringLiteral("DELETE FROM ZQ_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = :OLD_ARCHIVE_RECORD_ID");
+
+bool stagedRowStored(TZQQuery &staged)
+{
+    const QVariant id = staged.currentOldValue(staged.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")));
+    return !OpenSql(staged.databaseName(),
+                    QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM ZQ_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
+                    QVariantList{id})
+                ->isEmpty();
+}
+
+void addReason(TZQQuery &target, const QString &reason)
+{
+    if (!target.CheckMessages.contains(reason))
+        target.CheckMessages += (target.CheckMessages.isEmpty() ? QString() : QStringLiteral("\n\r")) + reason;
+}
+
 struct Walk {
     QString baseReal;
     bool pictures = false;
@@ -96,6 +115,11 @@ struct Walk {
 };
 
 } // namespace
+
+QString StagedRecordGoneText()
+{
+    return QStringLiteral("该记录已被其它用户删除或在其它窗口被删除");
+}
 
 QStringList PathPieces(const QString &column)
 {
@@ -273,6 +297,9 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
                     << QString(50, QLatin1Char('-'));
         return Result::Refused;
     }
+    // A list shown before another desktop verified or deleted the record: nothing to upload.
+    if (!stagedRowStored(staged))
+        return StagedGone(staged, target, progress, batch);
     QList<TUploaded> uploaded;
     if (!plan.Files.isEmpty()) {
         if (progress && !batch) {
@@ -289,8 +316,15 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
     const bool own = database && !database->inTransaction();
     if (own)
         database->startTransaction();
-    bool stagedDeleted = false;
+    bool gone = false;
     try {
+        // The staged row goes first and must go: a desktop that verified or deleted it meanwhile
+        // has removed it, and one still doing so holds it until its transaction ends; then this
+        // one writes nothing.
+        if (staged.execForCurrentRow(kDeleteStaged) != 1) {
+            gone = true;
+            throw core::Abort();
+        }
         target.AppendData();
         for (int i = 0; i < staged.fieldCount(); ++i) {
             db::Field &from = staged.field(i);
@@ -305,9 +339,6 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
                 .setAsString(staged.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString());
         target.SaveData();
         WriteAttachmentRows(target.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString(), uploaded);
-        staged.NoDeleteConfirm = true;
-        staged.DeleteData();
-        stagedDeleted = true;
         if (own)
             database->commit();
     } catch (const std::exception &e) {
@@ -322,21 +353,43 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
             }
         }
         Withdraw(uploaded);
+        if (gone)
+            return StagedGone(staged, target, progress, batch);
         if (progress)
             progress->Close();
-        if (stagedDeleted) {
-            // The list lost a row the database still holds.
-            staged.CloseData();
-            staged.OpenData();
-        }
         if (!batch)
             MessageWarn(QStringLiteral("数据保存过程发生错误"));
-        else if (!checkFailed && !target.CheckMessages.contains(QStringLiteral("数据保存过程发生错误")))
-            target.CheckMessages += (target.CheckMessages.isEmpty() ? QString() : QStringLiteral("\n\r"))
-                                    + QStringLiteral("数据保存过程发生错误");
+        else if (!checkFailed)
+            addReason(target, QStringLiteral("数据保存过程发生错误"));
         return Result::NotSaved;
     }
+    // Written: the row leaves the list without another write.
+    cancelPending(staged);
+    staged.deleteRecord();
+    staged.commitUpdates();
     if (progress && !batch)
         progress->Close();
     return Result::Verified;
+}
+
+TStagedVerifier::Result TStagedVerifier::StagedGone(TZQQuery &staged, TZQQuery &target, TZQThread *progress, bool batch)
+{
+    cancelPending(staged);
+    if (batch) {
+        // The batch goes on with the rows after it and reads the list again at its end.
+        staged.deleteRecord();
+        staged.commitUpdates();
+        addReason(target, StagedRecordGoneText());
+        return Result::Gone;
+    }
+    if (progress)
+        progress->Close();
+    try {
+        staged.refresh();
+    } catch (const std::exception &) {
+        staged.deleteRecord();
+        staged.commitUpdates();
+    }
+    MessageWarn(StagedRecordGoneText());
+    return Result::Gone;
 }

@@ -9,11 +9,17 @@
 // that leads outside the folder (an absolute path elsewhere, "..", a symbolic link out) is
 // refused and listed, and the record is not verified.
 //
-// The files are uploaded first, each under a new id; then one transaction writes the archive
-// record, its attachment rows and deletes the staged row. When an upload fails, the files
+// The files are uploaded first, each under a new id; then one transaction deletes the staged
+// row, writes the archive record and its attachment rows. When an upload fails, the files
 // uploaded before are deleted again on the file server; when the transaction fails it is rolled
 // back and the uploaded files are deleted. So a failure leaves the staged record as it was and
 // no archive record or attachment row behind, and a retry makes exactly one archive record.
+//
+// Several desktops may verify (or delete) the same staged record at once: the transaction's first
+// step deletes the staged row and goes on only when that removed it, so the desktop that comes
+// second (waiting, on PostgreSQL, for the first one's transaction to end) writes nothing, takes
+// its uploads back, says that the record is gone and drops it from its list. A record already
+// gone when the verification starts is not uploaded at all.
 
 #include "intake/IntakeIdsUnit.h"
 #include "lib/FileServerUnit.h"
@@ -38,6 +44,10 @@ struct TPathPlan {
     QStringList Refused;   // the pieces (or the links met in a folder) outside the base folder
 };
 
+// What a desktop is told when the staged record it works on was verified or deleted on another
+// desktop meanwhile.
+QString StagedRecordGoneText();
+
 // The pieces of a path column: the text trimmed as a whole and cut at every ";"; empty pieces
 // are skipped, the others are taken as they stand.
 QStringList PathPieces(const QString &column);
@@ -50,7 +60,9 @@ public:
 
     TFileServerClient *FileServerClient = nullptr;
 
-    enum class Result { Verified, Refused, NotSaved, UploadFailed };
+    // Gone: another desktop verified or deleted the staged record meanwhile; nothing was
+    // written, what was uploaded is taken back, the list no longer shows the row.
+    enum class Result { Verified, Refused, NotSaved, UploadFailed, Gone };
 
     // One record (see the top of this file). The staged record is the current row of staged;
     // target is the archive query (open on no row); typeId sets the numbering scope. batch: the
@@ -81,6 +93,7 @@ public:
     void WriteAttachmentRows(const QString &ownerId, const QList<TUploaded> &uploaded);
 
 private:
+    Result StagedGone(TZQQuery &staged, TZQQuery &target, TZQThread *progress, bool batch);
     bool upload(const TPlannedFile &file, TZQThread *progress, QList<TUploaded> &uploaded, TBatchIdSequence &ids,
                 const QString &failure);
     TZQQuery &m_pictures;

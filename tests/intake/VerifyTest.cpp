@@ -23,53 +23,12 @@ using testsupport::Responder;
 
 namespace {
 
-class Verify : public ManagerTest {
+class Verify : public FilesManagerTest {
 protected:
-    void SetUp() override
-    {
-        ManagerTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        server = std::make_unique<testsupport::FileServer>();
-        server->publish();
-        ImportFilesEnabled = true;
-        database->exec("INSERT INTO SYS_ID_TABLE (NAME_ID, AUTO_ID) VALUES ('导入电子文件', '是')");
-        base = folder.path() + "/资料";
-        QDir().mkpath(base);
-    }
-    void TearDown() override
-    {
-        ManagerTest::TearDown();
-        server.reset();
-    }
-    // A file of the tree with its own bytes.
-    QByteArray put(const QString &relative, int size = 3000)
-    {
-        const QString file = base + "/" + relative;
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QByteArray bytes;
-        for (int i = 0; i < size; ++i)
-            bytes.append(char((i * 7 + relative.size() * 31) % 256));
-        bytes.append(relative.toUtf8());
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return bytes;
-    }
     QByteArray stored(const QString &id)
     {
         QFile f(server->path(id));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    // Counted once the server has ended every transfer: an upload whose client went away before
-    // its size line keeps its temporary file until the server notices the close.
-    int storedFiles()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (server->store().transfersInUse() != 0 && waited.elapsed() < 5000)
-            QThread::msleep(5);
-        return int(QDir(server->storeDir()).entryList(QDir::Files).size());
     }
     void openOn(const QString &typeId)
     {
@@ -86,8 +45,6 @@ protected:
                       {{"O", owner}});
     }
 
-    std::unique_ptr<testsupport::FileServer> server;
-    QString base;
 };
 
 TEST_P(Verify, ARecordWithItsPicturesAndDocuments)
