@@ -138,7 +138,7 @@ void breakParagraph(FontEntry &e, const QString &p, int width, std::vector<TextL
             lineStart = lastStart;
             contentEnd = lastEnd;
             contentWidth = filled = lastWidth;
-            lastStart = -1;
+            lastStart = lastEnd = -1;   // (carried once: the line now starts with it)
             continue;
         }
         if (hasContent) {

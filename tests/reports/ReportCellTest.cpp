@@ -6,6 +6,7 @@
 #include "platform/print/TextLayout.h"
 
 #include <QPainter>
+#include <QRandomGenerator>
 
 using namespace reporttest;
 
@@ -74,6 +75,8 @@ TEST(ReportCell, LineBreaking)
          {QStringLiteral("档案资"), QStringLiteral("（料）")}},
         {"a line of one character and a closing mark keeps the break", QStringLiteral("档。"), han,
          {QStringLiteral("档"), QStringLiteral("。")}},
+        {"a carried character with its mark wider than the line breaks again", QStringLiteral("a甲）"),
+         print::textWidth(QStringLiteral("a"), f) + han, {QStringLiteral("a"), QStringLiteral("甲"), QStringLiteral("）")}},
         {"the mark before a blank breaks as before", QStringLiteral("档案 。"), 2 * han,
          {QStringLiteral("档案"), QStringLiteral("。")}},
     };
@@ -82,6 +85,35 @@ TEST(ReportCell, LineBreaking)
         for (const print::TextLine &l : print::breakText(c.text, f, c.width))
             got << l.text;
         EXPECT_EQ(got, c.lines) << c.name;
+    }
+}
+
+// Random texts of Chinese characters, punctuation, words and blanks at random widths: the lines
+// hold every character in order (blanks at a break excepted), and a line wider than the cell is
+// one character.
+TEST(ReportCell, LineBreakingKeepsEveryCharacterAndTheWidth)
+{
+    const print::LogFont f = print::defaultLogFont();
+    const QString pieces[] = {QStringLiteral("档"), QStringLiteral("案"), QStringLiteral("，"), QStringLiteral("。"),
+                              QStringLiteral("（"), QStringLiteral("）"), QStringLiteral("《"), QStringLiteral("》"),
+                              QStringLiteral("abc"), QStringLiteral("x"), QStringLiteral(","), QStringLiteral("("),
+                              QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("2026")};
+    QRandomGenerator random(20261227);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int k = int(random.bounded(1, 24)); k > 0; --k)
+            text += pieces[random.bounded(int(std::size(pieces)))];
+        const int width = int(random.bounded(1, 120));
+        QString joined;
+        for (const print::TextLine &l : print::breakText(text, f, width)) {
+            joined += l.text;
+            const QString inked = QString(l.text).remove(QLatin1Char(' '));
+            if (inked.size() > 1) {
+                EXPECT_LE(print::textWidth(l.text, f), width) << qPrintable(text) << " at " << width;
+            }
+        }
+        EXPECT_EQ(joined.remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')))
+            << qPrintable(text) << " at " << width;
     }
 }
 
