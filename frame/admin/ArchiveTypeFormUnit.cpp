@@ -288,6 +288,7 @@ void TArchiveTypeForm::button_addClick(QObject *sender)
     // The id skips the groups that staged records still use.
     Query->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID"))
         .setAsString(prefix + QStringLiteral("%1").arg(group, 3, 10, QLatin1Char('0')));
+    DrawnOrder = Query->fieldByName(QStringLiteral("ORDER_ID")).asString();
 }
 
 void TArchiveTypeForm::button_editClick(QObject *sender)
@@ -331,6 +332,19 @@ void TArchiveTypeForm::button_saveClick(QObject *sender)
 {
     const bool inserting = Query->state() == db::dsInsert;
     const bool editing = Query->state() == db::dsEdit;
+    // An order number left as drawn is the key the order rule draws again when another
+    // administrator's category took it meanwhile (the rule's key field names what it draws); one
+    // the administrator typed stays his and is refused when a sibling has it.
+    TCheckData &orderRule = CheckRules[0];
+    const bool drawnOrder = inserting && Query->fieldByName(QStringLiteral("ORDER_ID")).asString() == DrawnOrder;
+    if (drawnOrder)
+        orderRule.KeyField = QStringLiteral("ORDER_ID");
+    auto keyBack = qScopeGuard([this, &orderRule, drawnOrder] {
+        orderRule.KeyField = QStringLiteral("PRIOR_ID");
+        // A number drawn again for a save that failed afterwards is still the drawn one.
+        if (drawnOrder && Query->active() && Query->state() == db::dsInsert)
+            DrawnOrder = Query->fieldByName(QStringLiteral("ORDER_ID")).asString();
+    });
     if (inserting) {
         // Another administrator may have added a category under the same parent since the id
         // was drawn: under the lock of the categories' ids a taken id is drawn again.

@@ -55,6 +55,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The order number drawn for the category being added; one still holding it was not typed.
+    QString DrawnOrder;
     void appendLine(const QString &name, const QString &note, int lineNumber);
 };
 
