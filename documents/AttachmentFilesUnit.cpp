@@ -1,15 +1,20 @@
 #include "documents/AttachmentFilesUnit.h"
 
+#include "components/ZQQueryUnitTexts.h"
 #include "documents/AttachmentKindUnit.h"
 #include "lib/CategoryConditionUnit.h"
 #include "lib/ChooseUnit.h"
+#include "lib/NumberingLockUnit.h"
 #include "lib/ZQFun.h"
 #include "lib/ZQThreadUnit.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Services.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QDir>
 #include <QTemporaryDir>
@@ -225,6 +230,99 @@ int TBatchIdSequence::firstFreeNumber(const QString &minute) const
     return next;
 }
 
+namespace {
+
+// The last id of a prefix reserved by any program run, kept as a shared setting.
+const QString ReservationTable = QStringLiteral("SYS_NEW_ID_TABLE");
+
+QString reservationScope(const QString &key)
+{
+    return ReservationTable + QStringLiteral("|NAME_ID|") + key;
+}
+
+QString lastReserved(const QString &key)
+{
+    return QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT AUTO_ID FROM SYS_NEW_ID_TABLE WHERE NAME_ID = :NAME_ID"),
+                      {{QStringLiteral("NAME_ID"), key}})
+        .trimmed();
+}
+
+void storeReserved(const QString &key, const QString &id)
+{
+    WriteKeyedRow(DossaroSQLDataBase, ReservationTable, {QStringLiteral("NAME_ID")},
+                  {{QStringLiteral("NAME_ID"), key}, {QStringLiteral("AUTO_ID"), id}});
+}
+
+db::Database &archiveDatabase()
+{
+    db::Database *database = db::Database::find(DossaroSQLDataBase);
+    if (!database)
+        throw core::DatabaseError(QStringLiteral("Database not open"));
+    return *database;
+}
+
+} // namespace
+
+QString TBatchIdSequence::reservationKey() const
+{
+    return QStringLiteral("LAST_BATCH_ID_") + m_letter + m_computerId;
+}
+
+void TBatchIdSequence::reserve(QString minute)
+{
+    const QString head = m_letter + m_computerId;
+    const QString key = reservationKey();
+    TNumberingTransaction numbering(archiveDatabase(), {reservationScope(key)});
+    // "<last id reserved>|<mark of the reservation>"
+    const QString last = lastReserved(key).section(QLatin1Char('|'), 0, 0);
+    const QString lastMinute = last.mid(head.length(), 10);
+    const int lastNumber =
+        last.length() == head.length() + 13 && last.startsWith(head) ? NumberOf(last, head + lastMinute) : -1;
+    if (lastNumber >= 0 && lastMinute > minute)
+        minute = lastMinute;   // another run already went on to a later minute
+    int number = minute == m_minute ? m_number : firstFreeNumber(minute);
+    if (lastNumber >= 0 && lastMinute == minute)
+        number = std::max(number, lastNumber + 1);
+    while (number >= NumbersPerMinute) {
+        minute = NextMinute(minute);
+        number = firstFreeNumber(minute);
+    }
+    const int end = std::min(number + ReservedBlock, NumbersPerMinute);
+    const QString reserved = Format(m_letter, m_computerId, minute, end - 1) + QLatin1Char('|')
+                             + QString::number(QRandomGenerator::system()->generate64(), 36);
+    storeReserved(key, reserved);
+    m_reservedInCallers = !numbering.Own();
+    numbering.Commit();
+    m_minute = minute;
+    m_number = number;
+    m_reservedEnd = end;
+    m_reserved = reserved;
+}
+
+bool TBatchIdSequence::holdsReservation()
+{
+    if (m_minute.isEmpty() || m_number >= m_reservedEnd)
+        return false;
+    if (!m_reservedInCallers || archiveDatabase().inTransaction())
+        return true;
+    // The caller's transaction ended: its block stays this run's when it was committed, which the
+    // value stored with it shows (a rollback took that back, and no other run writes it again).
+    if (lastReserved(reservationKey()) != m_reserved)
+        return false;
+    m_reservedInCallers = false;
+    return true;
+}
+
+QString ReserveSingleAddId(const QString &prefix, const QString &drawn)
+{
+    const QString key = QStringLiteral("LAST_SINGLE_ID_") + prefix;
+    TNumberingTransaction numbering(archiveDatabase(), {reservationScope(key)});
+    const QString id = zqquery::StampIdAfter(drawn, lastReserved(key), prefix);
+    storeReserved(key, id);
+    numbering.Commit();
+    return id;
+}
+
 QString TBatchIdSequence::Next(const QString &singleId)
 {
     // The single-add id ends with the twelve digits of the server time.
@@ -234,13 +332,7 @@ QString TBatchIdSequence::Next(const QString &singleId)
     QString minute = time.left(10);
     if (!m_minute.isEmpty() && minute <= m_minute)
         minute = m_minute;   // the clock went back or the numbers of a minute ran out: carry on
-    if (minute != m_minute) {
-        m_minute = minute;
-        m_number = firstFreeNumber(m_minute);
-    }
-    while (m_number >= NumbersPerMinute) {
-        m_minute = NextMinute(m_minute);
-        m_number = firstFreeNumber(m_minute);
-    }
+    if (minute != m_minute || !holdsReservation())
+        reserve(minute);
     return Format(m_letter, m_computerId, m_minute, m_number++);
 }

@@ -57,12 +57,18 @@ QString ServerTimeDigits();
 // Ids of rows added by a batch. A single add makes "letter + workstation + yymmddhhnnss" (14 or
 // 15 characters); a batch row gets "letter + workstation as two digits + yymmddhhnn + three
 // base-36 characters" (always 16): the minute of the server time that the single-add id carries
-// and the next free number within that minute for that workstation, read once from the table
-// when the minute changes. The two forms differ in length, the workstation sits in the same place
-// of every batch id, and one workstation never hands out a number twice within a minute (46656
-// of them; the sequence moves on to the next minute when they run out), also across program runs.
-// An id that can move from one table to another (a staged record verified into the archive) is
-// looked for in every table it can live in.
+// and the next free number within that minute for that workstation. The two forms differ in
+// length, the workstation sits in the same place of every batch id, and one workstation never
+// hands out a number twice within a minute (46656 of them; the sequence moves on to the next
+// minute when they run out), also across program runs and between program runs at the same time
+// (two users of one computer share its workstation number): numbers are reserved under the
+// numbering lock of the prefix, a block at a time, the last one reserved kept in the shared
+// settings with a mark of the reservation, and the tables are read for the first free number
+// whenever the sequence enters a minute. A block reserved inside the caller's transaction is
+// used while a transaction is open and afterwards only when that transaction was committed (its
+// mark still stored); a caller that rolls back and begins another transaction before the next
+// id makes a new sequence. An id that can move from one table to
+// another (a staged record verified into the archive) is looked for in every table it can live in.
 class TBatchIdSequence {
 public:
     // (table, id column) pairs whose ids the sequence must not repeat.
@@ -85,12 +91,27 @@ public:
     // The minute after the given one ("yymmddhhnn").
     static QString NextMinute(const QString &minute);
     static constexpr int NumbersPerMinute = 36 * 36 * 36;
+    // The numbers one reservation takes.
+    static constexpr int ReservedBlock = 100;
 
 private:
     int firstFreeNumber(const QString &minute) const;
+    QString reservationKey() const;
+    void reserve(QString minute);
+    bool holdsReservation();
 
     TIdColumns m_tables;
     QString m_letter, m_computerId;
     QString m_minute;
     int m_number = 0;
+    int m_reservedEnd = 0;   // the numbers m_number ... m_reservedEnd - 1 of m_minute are this run's
+    bool m_reservedInCallers = false;
+    QString m_reserved;      // the value stored with them
 };
+
+// A single-add id (prefix + "yymmddhhnnss") made this run's own before its file is uploaded:
+// the drawn one, or the second after the last one that any run of the same prefix reserved when
+// the drawn one is not later (two users of one computer share its workstation number and can draw
+// the same second). The last one is kept in the shared settings, written under the numbering lock
+// of the prefix. Errors of the database pass to the caller.
+QString ReserveSingleAddId(const QString &prefix, const QString &drawn);

@@ -276,6 +276,14 @@ void TEditAttachmentForm::button_saveClick(QObject *sender)
     // in between leaves at most a file no row names. The server keeps the file a replacement
     // replaces until the new one is whole. A refusal or a failed upload writes nothing and
     // leaves the row as typed, the choice kept for the next try.
+    // A new row's id is made this run's before its file travels: another user of this computer
+    // (the same workstation number) may have drawn the same second.
+    if (added) {
+        db::Field &idField = EditDataSet->fieldByName(IdColumn());
+        const QString drawn = idField.asString();
+        if (drawn.length() > 12)
+            idField.setAsString(ReserveSingleAddId(drawn.chopped(12), drawn));
+    }
     EditDataSet->CheckSave();
     const QString id = EditDataSet->fieldByName(IdColumn()).asString();
     // A replacement keeps a copy of the stored file it replaces, put back when the row is not

@@ -1,16 +1,21 @@
 // The batch command of the attachment lists against a real file server: many files added at
 // once (ids that fit and never collide, orders that continue, a failure at one file keeping the
 // files before it), every file shown exported into a folder, every row shown deleted, the stop
-// button, and the refusals; and the ids of batch rows as a table.
+// button, and the refusals; two users of one computer adding at once; and the ids of batch rows
+// as a table.
 #include "DocumentsFixture.h"
 
+#include "components/ZQEditUnit.h"
 #include "documents/AttachmentFilesUnit.h"
+#include "documents/EditArchivesFileFormUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
 #include "lib/ZQThreadUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Controls.h"
 #include "tests/support/Desktops.h"
 
+#include <QDateTime>
+#include <QMap>
 #include <QSet>
 #include <QThread>
 #include <memory>
@@ -211,7 +216,9 @@ TEST_P(AttachmentBatch, AReviewedArchiveRefusesAddAndDeleteButExports)
 
 // ROLE=review holds a review of A1 written but not yet committed while the other desktop runs a
 // batch of A1's document list (OPTION=1: adds the FILES, 3: deletes every row shown), then
-// commits it. The batch desktop reports what it was told.
+// commits it. The batch desktop reports what it was told. ROLE=single adds the first of the FILES
+// through the add dialog with the drawn id set to STAMP (as when two desktops drew the same
+// second) and reports whether the row was saved, then what it was told.
 TEST(AttachmentReviewed_Desktop, ReviewsOrRunsABatch)
 {
     if (!testsupport::isDesktop())
@@ -230,17 +237,38 @@ TEST(AttachmentReviewed_Desktop, ReviewsOrRunsABatch)
     TZQThread progress;
     std::unique_ptr<TZQQuery> masters = DocumentsTest::archiveQuery();
     auto *list = showList(TAttachmentKind::MasterFile, masters.get(), nullptr, client, &progress);
-    const int option = testsupport::desktopSetting(QStringLiteral("OPTION")).toInt();
-    choose(responder, option);
-    if (option == 1)
-        responder.files(testsupport::desktopSetting(QStringLiteral("FILES")).split(QLatin1Char('|')));
-    else
-        responder.message(ui::mrYes, QStringLiteral("是否删除显示的全部电子文档 ?"));
-    testsupport::waitAtStartLine();
-    QThread::msleep(100);
-    try {
-        list->button_save->performClick();
-    } catch (const core::Abort &) {
+    const QStringList files = testsupport::desktopSetting(QStringLiteral("FILES")).split(QLatin1Char('|'));
+    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("single")) {
+        responder.form([&](QDialog *d) {
+            auto *dialog = qobject_cast<TEditAttachmentForm *>(d);
+            if (!dialog)
+                return int(ui::mrCancel);
+            responder.file(files.value(0));
+            dialog->ZQDBComboEdit1->DoButtonClick();
+            dialog->EditDataSet->fieldByName(QStringLiteral("FILE_RECORD_ID"))
+                .setAsString(testsupport::desktopSetting(QStringLiteral("STAMP")));
+            testsupport::waitAtStartLine();
+            dialog->button_save->performClick();
+            const bool open = dialog->EditDataSet->state() == db::dsInsert || dialog->EditDataSet->state() == db::dsEdit;
+            if (open)
+                dialog->button_cancel->performClick();
+            testsupport::report(open ? QStringLiteral("kept") : QStringLiteral("saved"));
+            return int(ui::mrCancel);
+        });
+        list->button_add->performClick();
+    } else {
+        const int option = testsupport::desktopSetting(QStringLiteral("OPTION")).toInt();
+        choose(responder, option);
+        if (option == 1)
+            responder.files(files);
+        else
+            responder.message(ui::mrYes, QStringLiteral("是否删除显示的全部电子文档 ?"));
+        testsupport::waitAtStartLine();
+        QThread::msleep(100);
+        try {
+            list->button_save->performClick();
+        } catch (const core::Abort &) {
+        }
     }
     for (const QString &text : responder.messageTexts())
         testsupport::report(QStringLiteral("told: ") + text);
@@ -389,6 +417,66 @@ TEST_P(AttachmentBatch, DeleteRemovesEveryRowShownWithItsFile)
     EXPECT_EQ(count(QStringLiteral("ZQ_DARCHIVE_MASTER_FILE_TABLE")), 1);
 }
 
+// Two users of one computer (two client processes with the same workstation number) adding
+// documents to A1 at the same moment: by the batch add in the same minute and by the add dialog
+// in the same second. Every row must name a stored file of its own, with the content of the file
+// it was added with, and nothing else may be left stored.
+TEST_P(AttachmentBatch, TwoUsersOfOneComputerKeepEveryFileTheyAdd)
+{
+    struct Case {
+        const char *role;
+        int filesEach;
+    };
+    const Case cases[] = {{"batch", 40}, {"single", 1}};
+    const QString port = QString::number(server->port());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.role);
+        exec(QStringLiteral("DELETE FROM ZQ_MARCHIVE_MASTER_FILE_TABLE"));
+        for (const QString &file : QDir(server->storeDir()).entryList(QDir::Files))
+            QFile::remove(server->storeDir() + QLatin1Char('/') + file);
+        // The id both desktops' dialogs drew: this second of workstation 3.
+        const QString stamp = QStringLiteral("B3") + QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss"));
+        QMap<QString, QByteArray> added;   // title -> content
+        QStringList chosen[2];
+        for (int d = 0; d < 2; ++d)
+            for (int i = 1; i <= c.filesEach; ++i) {
+                const QString title = QStringLiteral("%1_第%2台_%3.pdf").arg(QLatin1String(c.role)).arg(d + 1).arg(i);
+                added.insert(title, bytesOf(title, 900 + 61 * i + 17 * d));
+                chosen[d] << localFile(title, added.value(title));
+            }
+        // Both desktops are sessions of workstation 3.
+        const auto runs = testsupport::runDesktops(
+            *scratch, QStringLiteral("AttachmentReviewed_Desktop.ReviewsOrRunsABatch"), 2, [&](int i) {
+                return QStringList{QStringLiteral("ROLE=") + QLatin1String(c.role), QStringLiteral("OPTION=1"),
+                                   QStringLiteral("FILES=") + chosen[i].join(QLatin1Char('|')),
+                                   QStringLiteral("STAMP=") + stamp, QStringLiteral("PORT=") + port};
+            });
+        ASSERT_EQ(runs.size(), 2);
+        for (const testsupport::DesktopRun &r : runs) {
+            EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+            const bool single = QLatin1String(c.role) == QLatin1String("single");
+            const QStringList expected = single ? QStringList{QStringLiteral("saved")} : QStringList{};
+            EXPECT_EQ(r.lines, expected) << r.output.toStdString();
+        }
+        QSet<QString> ids, titles;
+        std::unique_ptr<db::Query> rows =
+            OpenAdoSql(*other, QStringLiteral("SELECT FILE_RECORD_ID, FILE_TITLE_NAME FROM ZQ_MARCHIVE_MASTER_FILE_TABLE"));
+        for (rows->first(); !rows->eof(); rows->next()) {
+            const QString id = rows->fieldList().at(0)->asString();
+            const QString title = rows->fieldList().at(1)->asString();
+            SCOPED_TRACE(title.toStdString() + " " + id.toStdString());
+            ids.insert(id.toUpper());
+            titles.insert(title);
+            EXPECT_EQ(id.length(), QLatin1String(c.role) == QLatin1String("single") ? 14 : 16);
+            EXPECT_TRUE(stored(id) == added.value(title)) << "the row's own file";
+        }
+        EXPECT_EQ(titles.size(), added.size());
+        EXPECT_EQ(ids.size(), added.size());
+        server->deletionPass();
+        EXPECT_EQ(QDir(server->storeDir()).entryList(QDir::Files).size(), added.size()) << "nothing else stored";
+    }
+}
+
 DOCUMENTS_BOTH_BACKENDS(AttachmentBatch);
 
 // ---- ids of batch rows
@@ -452,6 +540,68 @@ TEST_P(BatchIdSequence, NumbersContinueAfterStoredOnesAndMoveOnWhenAMinuteIsFull
     TBatchIdSequence five(table, QStringLiteral("PICTURE_RECORD_ID"), QStringLiteral("A"), QStringLiteral("5"));
     EXPECT_EQ(five.Next(QStringLiteral("A5240506101700")), QStringLiteral("A052405061018000"));
     EXPECT_EQ(five.Next(QStringLiteral("A5240506101712")), QStringLiteral("A052405061018001"));
+}
+
+// Two program runs of one workstation number (two users of one computer) drawing in the same
+// minute, interleaved: the numbers each reserves are its own, also past a reserved block, and a
+// draw inside a transaction that is rolled back leaves nothing that another run could draw twice.
+TEST_P(BatchIdSequence, RunsOfOneWorkstationAtTheSameTimeNeverHandOutAnIdTwice)
+{
+    const QString table = QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE");
+    const QString column = QStringLiteral("FILE_RECORD_ID");
+    const QString single = QStringLiteral("B3240506101530");
+    attachmentRow(table, QStringLiteral("A1"),
+                  TBatchIdSequence::Format(QStringLiteral("B"), QStringLiteral("3"), QStringLiteral("2405061015"), 0),
+                  QStringLiteral("x.pdf"), 1);
+    QSet<QString> ids;
+    auto draw = [&](TBatchIdSequence &sequence, int n) {
+        for (int i = 0; i < n; ++i) {
+            const QString id = sequence.Next(single);
+            EXPECT_TRUE(id.startsWith(QLatin1String("B032405061015"))) << id.toStdString();
+            EXPECT_FALSE(ids.contains(id)) << id.toStdString();
+            ids.insert(id);
+        }
+    };
+    TBatchIdSequence first(table, column, QStringLiteral("B"), QStringLiteral("3"));
+    TBatchIdSequence second(table, column, QStringLiteral("B"), QStringLiteral("3"));
+    draw(first, 1);
+    draw(second, 1);
+    draw(first, TBatchIdSequence::ReservedBlock + 5);
+    draw(second, TBatchIdSequence::ReservedBlock);
+    EXPECT_FALSE(ids.contains(QStringLiteral("B032405061015000"))) << "the stored row's id";
+
+    TBatchIdSequence inTransaction(table, column, QStringLiteral("B"), QStringLiteral("3"));
+    scratch->database().startTransaction();
+    inTransaction.Next(single);
+    scratch->database().rollback();
+    TBatchIdSequence later(table, column, QStringLiteral("B"), QStringLiteral("3"));
+    for (int i = 0; i < 3; ++i) {
+        draw(later, 1);
+        draw(inTransaction, 1);
+    }
+    EXPECT_EQ(ids.size(), 2 * TBatchIdSequence::ReservedBlock + 13);
+}
+
+// The single-add id of a second that another run of the same prefix already reserved moves on to
+// the second after the last one reserved; a later one and another prefix's are kept.
+TEST_P(BatchIdSequence, ASingleAddIdIsReservedForOneRunOnly)
+{
+    const struct {
+        const char *prefix, *drawn, *reserved;
+    } cases[] = {
+        {"B3", "B3240506101530", "B3240506101530"},
+        {"B3", "B3240506101530", "B3240506101531"},
+        {"B3", "B3240506101530", "B3240506101532"},
+        {"B3", "B3240506101559", "B3240506101559"},
+        {"B3", "B3240506101500", "B3240506101600"},
+        {"B4", "B4240506101530", "B4240506101530"},
+        {"B31", "B31240506101530", "B31240506101530"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.drawn);
+        EXPECT_EQ(ReserveSingleAddId(QString::fromLatin1(c.prefix), QString::fromLatin1(c.drawn)),
+                  QString::fromLatin1(c.reserved));
+    }
 }
 
 DOCUMENTS_BOTH_BACKENDS(BatchIdSequence);

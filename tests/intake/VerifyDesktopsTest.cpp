@@ -2,9 +2,10 @@
 // their own, with their files uploaded to one real file server), by single verification and by
 // the batch, in every numbering mode; and a staged record deleted on one desktop (a single delete,
 // the batch delete, a delete held open and then committed or rolled back) while another verifies
-// it. Whatever the order: each record in the archive once, with its attachment rows once and its
-// files stored once (nothing uploaded left behind), the desktop that came too late told that the
-// record is gone, its list without it, nothing half-written.
+// it; also two users of one computer (one workstation number). Whatever the order: each record in
+// the archive once, with its attachment rows once and its files stored once (nothing uploaded left
+// behind), the desktop that came too late told that the record is gone, its list without it,
+// nothing half-written.
 #include "ManagerFixture.h"
 
 #include "lib/FileServerUnit.h"
@@ -62,8 +63,10 @@ TEST(VerifyDesktops_Desktop, Acts)
     responder.setLenient(true);
     auto connection = testsupport::connectDesktopDatabase();
     initIntakeSession();
-    // Each desktop of an office has a workstation number of its own.
-    ComputerId = QString::number(7 + testsupport::desktopIndex());
+    // Each computer of an office has a workstation number of its own; two users of one computer
+    // (COMPUTER given) share its number.
+    const QString computer = testsupport::desktopSetting(QStringLiteral("COMPUTER"));
+    ComputerId = computer.isEmpty() ? QString::number(7 + testsupport::desktopIndex()) : computer;
     const QString role = testsupport::desktopSetting(QStringLiteral("ROLE"));
     if (role == QLatin1String("hold")) {
         holdDelete(*connection);
@@ -167,13 +170,15 @@ protected:
         server->deletionPass();
         EXPECT_EQ(storedFiles(), attachments) << "no upload left behind";
     }
-    QList<testsupport::DesktopRun> run(const QStringList &roles, int mode, const QString &hold = {})
+    QList<testsupport::DesktopRun> run(const QStringList &roles, int mode, const QString &hold = {},
+                                       const QString &computer = {})
     {
         const QString port = QString::number(server->port());
         return testsupport::runDesktops(database->scratch(), QStringLiteral("VerifyDesktops_Desktop.Acts"), int(roles.size()),
                                         [&](int i) {
                                             return QStringList{"ROLE=" + roles[i], "PORT=" + port, "BASE=" + base,
-                                                               "MODE=" + QString::number(mode), "HOLD=" + hold};
+                                                               "MODE=" + QString::number(mode), "HOLD=" + hold,
+                                                               "COMPUTER=" + computer};
                                         });
     }
 };
@@ -265,6 +270,30 @@ TEST_P(VerifyDesktops, EachStagedRecordIntoTheArchiveOnceWhoeverComesFirst)
             EXPECT_EQ(gone, 1) << "one desktop put the record in or deleted it, the other was told";
         }
         expectOnce(c.records, c.verified);
+    }
+}
+
+// Two users of one computer share its workstation number: the files both upload at once keep
+// ids of their own, and the one that came too late takes back only its own.
+TEST_P(VerifyDesktops, TwoUsersOfOneComputerKeepEveryStoredFile)
+{
+    struct Case {
+        const char *name;
+        QStringList roles;
+        int records;
+    };
+    const Case cases[] = {
+        {"two batches", {"batch", "batch"}, 4},
+        {"verify beside a batch", {"verify", "batch"}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stage(c.records);
+        const auto runs = run(c.roles, 3, {}, QStringLiteral("7"));
+        ASSERT_EQ(runs.size(), c.roles.size());
+        for (const testsupport::DesktopRun &r : runs)
+            EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        expectOnce(c.records, 1);
     }
 }
 
