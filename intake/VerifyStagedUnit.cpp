@@ -1,6 +1,7 @@
 #include "intake/VerifyStagedUnit.h"
 
 #include "components/ZQQueryUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "documents/AttachmentKindUnit.h"
 #include "intake/IntakeFieldsUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -69,6 +70,34 @@ bool stagedRowStored(TZQQuery &staged)
                 ->isEmpty();
 }
 
+// Whether another desktop saved the staged row since the list read it. Read under the row's lock
+// inside the verification's transaction (SQLite: the transaction already holds the whole file),
+// so no edit can come between the comparison and the writes. A row that is gone is left to the
+// delete, which reports it.
+bool stagedRowChanged(TZQQuery &staged)
+{
+    db::Database *database = staged.findDatabase();
+    const bool rowLock = database && database->backend() == db::Backend::PostgreSQL;
+    const QVariant id = staged.currentOldValue(staged.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")));
+    std::unique_ptr<db::Query> stored =
+        OpenSql(staged.databaseName(),
+                QStringLiteral("SELECT * FROM ZQ_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?")
+                    + (rowLock ? QStringLiteral(" FOR UPDATE") : QString()),
+                QVariantList{id});
+    stored->recordCount();   // read to its end: a result given up early gives its row lock back too
+    if (stored->isEmpty())
+        return false;
+    for (int i = 0; i < staged.fieldCount(); ++i) {
+        const db::Field &read = staged.field(i);
+        if (read.fieldKind() != db::fkData || read.isBlob())
+            continue;
+        const db::Field *now = stored->findField(read.fieldName());
+        if (now && !now->isBlob() && !zqquery::SameStoredValue(staged.currentOldValue(read), now->value()))
+            return true;
+    }
+    return false;
+}
+
 void addReason(TZQQuery &target, const QString &reason)
 {
     if (!target.CheckMessages.contains(reason))
@@ -119,6 +148,11 @@ struct Walk {
 QString StagedRecordGoneText()
 {
     return QStringLiteral("该记录已被其它用户删除或在其它窗口被删除");
+}
+
+QString StagedRecordChangedText()
+{
+    return QStringLiteral("数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据");
 }
 
 QStringList PathPieces(const QString &column)
@@ -299,7 +333,7 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
     }
     // A list shown before another desktop verified or deleted the record: nothing to upload.
     if (!stagedRowStored(staged))
-        return StagedGone(staged, target, progress, batch);
+        return StagedElsewhere(staged, target, progress, batch, Result::Gone);
     QList<TUploaded> uploaded;
     if (!plan.Files.isEmpty()) {
         if (progress && !batch) {
@@ -316,8 +350,14 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
     const bool own = database && !database->inTransaction();
     if (own)
         database->startTransaction();
-    bool gone = false;
+    bool gone = false, changed = false;
     try {
+        // What goes into the archive is the row as the list shows it: an edit saved on another
+        // desktop meanwhile would be lost with the staged row.
+        if (stagedRowChanged(staged)) {
+            changed = true;
+            throw core::Abort();
+        }
         // The staged row goes first and must go: a desktop that verified or deleted it meanwhile
         // has removed it, and one still doing so holds it until its transaction ends; then this
         // one writes nothing.
@@ -354,7 +394,9 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
         }
         Withdraw(uploaded);
         if (gone)
-            return StagedGone(staged, target, progress, batch);
+            return StagedElsewhere(staged, target, progress, batch, Result::Gone);
+        if (changed)
+            return StagedElsewhere(staged, target, progress, batch, Result::Changed);
         if (progress)
             progress->Close();
         if (!batch)
@@ -372,24 +414,32 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
     return Result::Verified;
 }
 
-TStagedVerifier::Result TStagedVerifier::StagedGone(TZQQuery &staged, TZQQuery &target, TZQThread *progress, bool batch)
+TStagedVerifier::Result TStagedVerifier::StagedElsewhere(TZQQuery &staged, TZQQuery &target, TZQThread *progress,
+                                                         bool batch, Result why)
 {
-    cancelPending(staged);
-    if (batch) {
-        // The batch goes on with the rows after it and reads the list again at its end.
+    const bool gone = why == Result::Gone;
+    const QString text = gone ? StagedRecordGoneText() : StagedRecordChangedText();
+    auto drop = [&staged] {
         staged.deleteRecord();
         staged.commitUpdates();
-        addReason(target, StagedRecordGoneText());
-        return Result::Gone;
+    };
+    cancelPending(staged);
+    if (batch) {
+        // The batch goes on with the rows after it and reads the list again at its end; a changed
+        // row stays for this run.
+        if (gone)
+            drop();
+        addReason(target, text);
+        return why;
     }
     if (progress)
         progress->Close();
     try {
         staged.refresh();
     } catch (const std::exception &) {
-        staged.deleteRecord();
-        staged.commitUpdates();
+        if (gone)
+            drop();
     }
-    MessageWarn(StagedRecordGoneText());
-    return Result::Gone;
+    MessageWarn(text);
+    return why;
 }

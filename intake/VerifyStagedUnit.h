@@ -20,6 +20,11 @@
 // second (waiting, on PostgreSQL, for the first one's transaction to end) writes nothing, takes
 // its uploads back, says that the record is gone and drops it from its list. A record already
 // gone when the verification starts is not uploaded at all.
+//
+// Before that delete the staged row is read again under its lock and compared with the row as
+// the list read it: when another desktop saved an edit of it meanwhile, nothing is written, the
+// uploads are taken back, the user is told that another user changed the record and the list is
+// read again (the batch leaves the row for this run and reads its list at the end).
 
 #include "intake/IntakeIdsUnit.h"
 #include "lib/FileServerUnit.h"
@@ -47,6 +52,9 @@ struct TPathPlan {
 // What a desktop is told when the staged record it works on was verified or deleted on another
 // desktop meanwhile.
 QString StagedRecordGoneText();
+// What a desktop is told when another desktop saved an edit of the staged record since its list
+// read it.
+QString StagedRecordChangedText();
 
 // The pieces of a path column: the text trimmed as a whole and cut at every ";"; empty pieces
 // are skipped, the others are taken as they stand.
@@ -61,8 +69,10 @@ public:
     TFileServerClient *FileServerClient = nullptr;
 
     // Gone: another desktop verified or deleted the staged record meanwhile; nothing was
-    // written, what was uploaded is taken back, the list no longer shows the row.
-    enum class Result { Verified, Refused, NotSaved, UploadFailed, Gone };
+    // written, what was uploaded is taken back, the list no longer shows the row. Changed:
+    // another desktop saved an edit of it since the list read it; nothing was written, what was
+    // uploaded is taken back, the row stays in the list (read again, outside a batch).
+    enum class Result { Verified, Refused, NotSaved, UploadFailed, Gone, Changed };
 
     // One record (see the top of this file). The staged record is the current row of staged;
     // target is the archive query (open on no row); typeId sets the numbering scope. batch: the
@@ -93,7 +103,9 @@ public:
     void WriteAttachmentRows(const QString &ownerId, const QList<TUploaded> &uploaded);
 
 private:
-    Result StagedGone(TZQQuery &staged, TZQQuery &target, TZQThread *progress, bool batch);
+    // The record was verified, deleted (why: Gone) or changed (Changed) on another desktop: the
+    // user is told, the list reads it again (the batch collects the reason, drops a gone row).
+    Result StagedElsewhere(TZQQuery &staged, TZQQuery &target, TZQThread *progress, bool batch, Result why);
     bool upload(const TPlannedFile &file, TZQThread *progress, QList<TUploaded> &uploaded, TBatchIdSequence &ids,
                 const QString &failure);
     TZQQuery &m_pictures;

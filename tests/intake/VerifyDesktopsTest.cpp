@@ -2,7 +2,8 @@
 // their own, with their files uploaded to one real file server), by single verification and by
 // the batch, in every numbering mode; and a staged record deleted on one desktop (a single delete,
 // the batch delete, a delete held open and then committed or rolled back) while another verifies
-// it; also two users of one computer (one workstation number). Whatever the order: each record in
+// it; also two users of one computer (one workstation number); and a staged record whose edit
+// another desktop saved after the verifying desktop's list read it. Whatever the order: each record in
 // the archive once, with its attachment rows once and its files stored once (nothing uploaded left
 // behind), the desktop that came too late told that the record is gone, its list without it,
 // nothing half-written.
@@ -27,6 +28,8 @@ const QString kBatchDone = QStringLiteral("数据导入审核完成");
 const QString kBatchGone = QStringLiteral("数据导入审核完成,没导入的资料是下面的原因造成的\n\r") + kGone;
 const QString kDeleteQuestion = QStringLiteral("请确认是否删除 ?");
 const QString kDeleted = QStringLiteral("数据删除完成");
+const QString kChanged = QStringLiteral("数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据");
+const QString kEditedName = QStringLiteral("会议纪要1(已改)");
 
 // Message texts travel as one reported line each.
 QString oneLine(QString text)
@@ -52,7 +55,8 @@ void holdDelete(db::Database &database)
 } // namespace
 
 // The part of one desktop: ROLE verify (the current record), batch (批量导入审核), delete (the
-// current record), batchdelete (批量删除) or hold, on the intake manager showing category 001001
+// current record), batchdelete (批量删除), hold or edit (S1's name saved as from the staging
+// dialog, committed after the other desktop started), on the intake manager showing category 001001
 // in numbering mode MODE, the files taken from BASE and uploaded to the file server on PORT.
 // Reports what its list shows afterwards and every message it was shown.
 TEST(VerifyDesktops_Desktop, Acts)
@@ -70,6 +74,14 @@ TEST(VerifyDesktops_Desktop, Acts)
     const QString role = testsupport::desktopSetting(QStringLiteral("ROLE"));
     if (role == QLatin1String("hold")) {
         holdDelete(*connection);
+        return;
+    }
+    if (role == QLatin1String("edit")) {
+        testsupport::holdChangeAcrossStartLine(
+            *connection,
+            QStringLiteral("UPDATE ZQ_TARCHIVE_MASTER_TABLE SET ARCHIVE_NAME = '") + kEditedName
+                + QStringLiteral("' WHERE ARCHIVE_RECORD_ID = 'S1'"),
+            800);
         return;
     }
     ServerAddress = QStringLiteral("127.0.0.1");
@@ -106,6 +118,7 @@ TEST(VerifyDesktops_Desktop, Acts)
         window->Button_Other->performClick();
     EXPECT_TRUE(responder.allAnswered());
     testsupport::report(QStringLiteral("after ") + listedColumn(window).join(QLatin1Char(',')));
+    testsupport::report(QStringLiteral("names ") + listedColumn(window, QStringLiteral("ARCHIVE_NAME")).join(QLatin1Char(',')));
     for (const QString &text : responder.messageTexts().mid(before))
         testsupport::report(QStringLiteral("told: ") + oneLine(text));
 }
@@ -270,6 +283,45 @@ TEST_P(VerifyDesktops, EachStagedRecordIntoTheArchiveOnceWhoeverComesFirst)
             EXPECT_EQ(gone, 1) << "one desktop put the record in or deleted it, the other was told";
         }
         expectOnce(c.records, c.verified);
+    }
+}
+
+// Another desktop saved an edit of S1 after this desktop's list read it: the verification writes
+// nothing for S1 (the old values would go into the archive and the edit be lost with the staged
+// row), takes its uploads back, tells the user and shows the record as stored; the batch puts the
+// other records in and says why S1 stayed.
+TEST_P(VerifyDesktops, AStagedRecordEditedMeanwhileStaysWithTheEdit)
+{
+    struct Case {
+        const char *name;
+        QString role;
+        int records;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"verify", "verify", 1, kChanged},
+        {"batch", "batch", 3,
+         oneLine(QStringLiteral("数据导入审核完成,没导入的资料是下面的原因造成的\n\r") + kChanged)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stage(c.records);
+        const auto runs = run({"edit", c.role}, 3);
+        ASSERT_EQ(runs.size(), 2);
+        EXPECT_EQ(runs[0].lines, QStringList{"committed"}) << runs[0].output.toStdString();
+        const testsupport::DesktopRun &r = runs[1];
+        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_TRUE(r.lines.value(0).startsWith("before WS-1")) << r.output.toStdString();
+        EXPECT_EQ(told(r), QStringList{c.shown});
+        EXPECT_EQ(listedAfter(r), "WS-1") << r.output.toStdString();
+        EXPECT_TRUE(r.lines.contains("names " + kEditedName)) << r.output.toStdString();
+
+        EXPECT_EQ(column("SELECT ARCHIVE_NAME FROM ZQ_TARCHIVE_MASTER_TABLE"), QStringList{kEditedName});
+        EXPECT_EQ(column("SELECT ARCHIVE_ID FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = 'WS-1'"), QStringList());
+        database->exec("DELETE FROM ZQ_TARCHIVE_MASTER_TABLE");
+        // The others went in once; S1's uploads were taken back.
+        expectOnce(c.records, -1);
+        EXPECT_EQ(database->count("ZQ_ARCHIVE_MASTER_TABLE"), c.records - 1);
     }
 }
 
