@@ -119,7 +119,7 @@ bool TZQQuery::ApplyRowSql(const TRowKey &key, bool exists)
             ReleaseSaveLocks();
             if (SilentEdit)
                 CancelData();
-            MessageWarn(QStringLiteral("该记录已被其它用户删除或在其它窗口被删除"));
+            MessageWarn(zqquery::RowGoneMessage);
             return false;
         } else {
             inner.append();

@@ -27,6 +27,8 @@ enum class StatusRow { Own, Master };
 
 inline const QString MasterEmptyMessage =
     QStringLiteral("主数据库页面没有数据纪录，从数据页面不能有新的纪录");
+// A row that another user or another window deleted meanwhile.
+inline const QString RowGoneMessage = QStringLiteral("该记录已被其它用户删除或在其它窗口被删除");
 
 // Whether a row of this status may not be changed: the forbidden list decides when there is
 // one, else the allowed list; with neither nothing is locked. byForbidden tells which decided.

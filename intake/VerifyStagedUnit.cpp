@@ -4,6 +4,7 @@
 #include "components/ZQQueryUnitTexts.h"
 #include "documents/AttachmentKindUnit.h"
 #include "intake/IntakeFieldsUnit.h"
+#include "lib/ExceptUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "lib/ZQThreadUnit.h"
 #include "platform/core/Exceptions.h"
@@ -147,12 +148,12 @@ struct Walk {
 
 QString StagedRecordGoneText()
 {
-    return QStringLiteral("该记录已被其它用户删除或在其它窗口被删除");
+    return zqquery::RowGoneMessage;
 }
 
 QString StagedRecordChangedText()
 {
-    return QStringLiteral("数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据");
+    return RecordChangedText();
 }
 
 QStringList PathPieces(const QString &column)

@@ -23,13 +23,14 @@ struct MappedError {
 };
 
 const char *const lostText = "与数据库服务器的连接中断过，现在已经重新连接，刚才的操作没有完成，请再操作一次";
+const char *const changedText = "数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据";
 
 const MappedError mappedErrors[] = {
     {core::engine::ForeignKeyViolation, 38, 6, "其它的数据库表中存在对该纪录的引用,纪录不能删除"},
     {core::engine::CannotOpen, 42, 18, "数据库打开过程发生错误"},
     {core::engine::ConnectionLost, 42, 19, lostText},
     {core::engine::KeyViolation, 38, 1, "数据库主键重复"},
-    {core::engine::RecordChanged, 42, 11, "数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据"},
+    {core::engine::RecordChanged, 42, 11, changedText},
     {core::engine::ValueTooLarge, 39, 45, "数据太大,不能保存数据"},
     {core::engine::ObjectInUse, 40, 3, "有未关闭的数据表"},
 };
@@ -113,6 +114,8 @@ void MapEngineError(const core::EngineError &error, int entryIndex)
 }
 
 QString ConnectionLostText() { return QString::fromUtf8(lostText); }
+
+QString RecordChangedText() { return QString::fromUtf8(changedText); }
 
 QString DatabaseFailureText(const std::exception &error, const QString &text)
 {

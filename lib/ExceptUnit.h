@@ -31,5 +31,7 @@ QString ExceptionClassName(const std::exception &error);
 QString DatabaseFailureText(const std::exception &error, const QString &text);
 // The line that says the connection was lost and is open again.
 QString ConnectionLostText();
+// What a user is told when the stored row is no longer the one his window read.
+QString RecordChangedText();
 // The line that says the server is full, with its own reason.
 QString ServerFullText(const QString &reason);
