@@ -31,11 +31,17 @@ QList<DesktopRun> runDesktops(TestDatabase &scratch, const QString &test, int co
     QTemporaryDir lines;
     if (!lines.isValid())
         throw std::runtime_error("no temporary folder for the start lines");
+    // The desktops' temporary folders (their test homes, the files they make) live in one of the
+    // run's, which goes when the run ends: a desktop that was killed or died leaves nothing behind.
+    QTemporaryDir temps;
+    if (!temps.isValid())
+        throw std::runtime_error("no temporary folder for the desktops");
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < count; ++i) {
         // Each desktop gets settings and data folders of its own from the test main.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(DesktopVariable), QStringLiteral("1"));
+        env.insert(QStringLiteral("TMPDIR"), temps.path());
         auto set = [&env](const QString &name, const QString &value) {
             env.insert(QStringLiteral("DOSSARO_TEST_DESKTOP_") + name, value);
         };
