@@ -33,13 +33,8 @@ TEST(ArchiveSaveReviewed_Desktop, ReviewsOrSaves)
     responder.setLenient(true);
     auto connection = testsupport::connectDesktopDatabase();
     startArchiveSession();
-    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
-        testsupport::holdChangeAcrossStartLine(*connection,
-            QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核', VERIFY_NAME = '李审核' "
-                           "WHERE ARCHIVE_RECORD_ID = 'R1'"),
-            800);
+    if (testsupport::holdReviewWhenAsked(*connection, QStringLiteral("R1")))
         return;
-    }
     const bool move = testsupport::desktopSetting(QStringLiteral("MODE")) == QLatin1String("type");
     TFileServerClient client;
     answerFindAll(responder);

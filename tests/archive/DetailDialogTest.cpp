@@ -253,11 +253,8 @@ TEST(DetailSaveReviewed_Desktop, ReviewsOrSaves)
     ArchiveNameCaption = QStringLiteral("档案名称");
     DetailArchiveIdCaption = QStringLiteral("资料编号");
     DetailTitleName = QStringLiteral("档案明细资料");
-    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
-        testsupport::holdChangeAcrossStartLine(
-            *connection, QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'R1'"), 800);
+    if (testsupport::holdReviewWhenAsked(*connection, QStringLiteral("R1")))
         return;
-    }
     const bool edit = testsupport::desktopSetting(QStringLiteral("MODE")) == QLatin1String("edit");
     QObject owner;
     auto *master = new TZQQuery(&owner);

@@ -66,13 +66,8 @@ TEST(ReviewedDelete_Desktop, ReviewsOrDeletes)
     responder.setLenient(true);
     auto connection = testsupport::connectDesktopDatabase();
     startArchiveSession();
-    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
-        testsupport::holdChangeAcrossStartLine(*connection,
-            QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核', VERIFY_NAME = '李审核' "
-                           "WHERE ARCHIVE_RECORD_ID = 'R1'"),
-            800);
+    if (testsupport::holdReviewWhenAsked(*connection, QStringLiteral("R1")))
         return;
-    }
     DeletingDesktop desktop;
     testsupport::waitAtStartLine();
     QThread::msleep(100);

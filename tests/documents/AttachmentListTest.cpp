@@ -646,11 +646,8 @@ TEST(AttachmentSaveReviewed_Desktop, ReviewsOrSaves)
     responder.setLenient(true);
     auto connection = testsupport::connectDesktopDatabase();
     startSession();
-    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("review")) {
-        testsupport::holdChangeAcrossStartLine(
-            *connection, QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'"), 800);
+    if (testsupport::holdReviewWhenAsked(*connection, QStringLiteral("A1")))
         return;
-    }
     TFileServerClient client;
     reachTestFileServer(client);
     std::unique_ptr<TZQQuery> masters = DocumentsTest::archiveQuery();

@@ -136,4 +136,16 @@ void holdChangeAcrossStartLine(db::Database &database, const QString &sql, int m
     report(QStringLiteral("committed"));
 }
 
+bool holdReviewWhenAsked(db::Database &database, const QString &recordId)
+{
+    if (desktopSetting(QStringLiteral("ROLE")) != QLatin1String("review"))
+        return false;
+    // the id is a test's own literal
+    holdChangeAcrossStartLine(database,
+                              QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核', VERIFY_NAME = '李审核' "
+                                             "WHERE ARCHIVE_RECORD_ID = '%1'").arg(recordId),
+                              800);
+    return true;
+}
+
 } // namespace testsupport

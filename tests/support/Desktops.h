@@ -52,5 +52,9 @@ void report(const QString &line);
 // stays open until every desktop reached the start line and `milliseconds` more went by, then it
 // is committed and "committed" reported.
 void holdChangeAcrossStartLine(db::Database &database, const QString &sql, int milliseconds);
+// In a desktop given ROLE=review: the review of archive record `recordId` (status 已审核, reviewer
+// 李审核) held across the start line for 800 ms as holdChangeAcrossStartLine holds it, and true
+// (the desktop's part ends there); false in any other desktop.
+bool holdReviewWhenAsked(db::Database &database, const QString &recordId);
 
 } // namespace testsupport
