@@ -155,6 +155,12 @@ public:
     void DeleteData();
     bool DeleteDetailRows();
     void VerifyRecord(const QString &status);
+    // Whether the stored row `stored` (its current row) differs from this query's row as read,
+    // readValue(i) giving the value of field i as read: every data column both hold that is no
+    // blob, compared as stored values compare. A row added here (newHere) does not count the
+    // columns it read empty.
+    bool DiffersFromStored(const db::Query &stored, const std::function<QVariant(int)> &readValue,
+                           bool newHere = false);
 
     void FocusActiveControl();
     void PaintActiveControl();

@@ -324,7 +324,11 @@ bool TZQQuery::StoredRowChanged(const TRowKey &key)
     // A row that is gone is left to the write, which reports it.
     if (stored.isEmpty())
         return false;
-    const bool insertedHere = m_insertedHere.contains(RowKeyText(key));
+    return DiffersFromStored(stored, [this](int i) { return m_readValues.at(i); }, m_insertedHere.contains(RowKeyText(key)));
+}
+
+bool TZQQuery::DiffersFromStored(const db::Query &stored, const std::function<QVariant(int)> &readValue, bool newHere)
+{
     for (int i = 0; i < fieldCount(); ++i) {
         db::Field &f = field(i);
         if (f.fieldKind() != db::fkData || f.isBlob())
@@ -332,8 +336,8 @@ bool TZQQuery::StoredRowChanged(const TRowKey &key)
         const db::Field *now = stored.findField(f.fieldName());
         if (!now || now->isBlob())
             continue;
-        const QVariant &read = m_readValues.at(i);
-        if (insertedHere && zqquery::SameStoredValue(read, QVariant()))
+        const QVariant read = readValue(i);
+        if (newHere && zqquery::SameStoredValue(read, QVariant()))
             continue;
         if (!zqquery::SameStoredValue(read, now->value()))
             return true;

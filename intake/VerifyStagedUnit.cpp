@@ -86,17 +86,8 @@ bool stagedRowChanged(TZQQuery &staged)
                     + (rowLock ? QStringLiteral(" FOR UPDATE") : QString()),
                 QVariantList{id});
     stored->recordCount();   // read to its end: a result given up early gives its row lock back too
-    if (stored->isEmpty())
-        return false;
-    for (int i = 0; i < staged.fieldCount(); ++i) {
-        const db::Field &read = staged.field(i);
-        if (read.fieldKind() != db::fkData || read.isBlob())
-            continue;
-        const db::Field *now = stored->findField(read.fieldName());
-        if (now && !now->isBlob() && !zqquery::SameStoredValue(staged.currentOldValue(read), now->value()))
-            return true;
-    }
-    return false;
+    return !stored->isEmpty()
+           && staged.DiffersFromStored(*stored, [&staged](int i) { return staged.currentOldValue(staged.field(i)); });
 }
 
 void addReason(TZQQuery &target, const QString &reason)
