@@ -139,6 +139,9 @@ public:
     // Column of the result this field reads (-1: none, lookup/calculated). Internal.
     int columnIndex() const { return m_column; }
     void setColumnIndex(int c) { m_column = c; }
+    // The string that the field's texts are decoded into while the values it hands out are not
+    // kept (see RowStore::valueAs).
+    QString *textScratch() const { return &m_textScratch; }
 
 private:
     QString stringOf(const QVariant &v) const;   // asString() of a given value
@@ -160,6 +163,7 @@ private:
     Query *m_lookupDataSet = nullptr;
     QString m_keyFields, m_lookupKeyFields, m_lookupResultField;
     int m_column = -1;
+    mutable QString m_textScratch;
 };
 
 } // namespace db

@@ -533,7 +533,7 @@ bool Query::currentValueAs(const Field &f, int wanted, QVariant *out) const
 {
     const int c = f.columnIndex();
     if (f.fieldKind() == fkData && c >= 0 && !d->applyRow && d->state == dsBrowse && d->cur >= 0 && d->cur < d->rows.size())
-        return d->store.valueAs(d->rows.at(d->cur).values, c, wanted, out);
+        return d->store.valueAs(d->rows.at(d->cur).values, c, wanted, out, f.textScratch());
     return currentValueAsOtherwise(f, wanted, out);
 }
 

@@ -33,7 +33,9 @@ template <typename T> T read(const uchar *p)
 // sequences, a byte order mark and malformed bytes, so that the result is always Qt's.
 void decodeText(QString &s, const uchar *p, qsizetype n)
 {
-    s = QString(n, Qt::Uninitialized);   // no more UTF-16 units than bytes
+    // no more UTF-16 units than bytes; a string nobody shares that has the room is written over
+    if (s.isDetached() && s.capacity() >= n) s.resize(n);
+    else s = QString(n, Qt::Uninitialized);
     char16_t *const first = reinterpret_cast<char16_t *>(s.data());
     char16_t *out = first;
     const uchar *const end = p + n;
@@ -81,6 +83,25 @@ void makeTextIn(QVariant *out, const uchar *p, qsizetype n)
     // nothing: the text is written there, as QVariant::setValue writes a value of the same type
     new (out) QVariant(QString());
     decodeText(*static_cast<QString *>(const_cast<void *>(out->constData())), p, n);
+}
+
+// Texts up to this length are decoded into a reader's own string when it has one (so that a
+// field keeps no long text's buffer).
+constexpr qsizetype ScratchBytes = 1024;
+
+// The text decoded into `scratch` and shared with the reader's variant: a list read value by
+// value, each value dropped before the next is read, reuses one buffer per field instead of
+// allocating and freeing a string per text (a longer text than the buffer holds gets a new one,
+// of its length). A string still held elsewhere (a value the caller kept) is left to its holder
+// and a new one made.
+void makeTextIn(QVariant *out, const uchar *p, qsizetype n, QString *scratch)
+{
+    if (!scratch || n > ScratchBytes) {
+        makeTextIn(out, p, n);
+        return;
+    }
+    decodeText(*scratch, p, n);
+    new (out) QVariant(*scratch);
 }
 
 QVariant textVariant(const uchar *p, qsizetype n)
@@ -237,7 +258,7 @@ Q_NEVER_INLINE bool PackedValues::valueAsOtherwise(int c, const QList<QVariant> 
 }
 
 bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const char *poolKinds, const QList<QVariant> &own,
-                           int wanted, QVariant *out) const
+                           int wanted, QVariant *out, QString *scratch) const
 {
     if (!m || c < 0 || c >= m->count) return valueAsOtherwise(c, pool, own, wanted, out);
     const uchar *p = at(c);
@@ -249,7 +270,7 @@ bool PackedValues::valueAs(int c, const QList<QVariant> &pool, const char *poolK
     case tString:
         if (wanted == QMetaType::QString) {
             const qsizetype n = length(p);
-            makeTextIn(out, p, n);
+            makeTextIn(out, p, n, scratch);
             return true;
         }
         break;

@@ -91,9 +91,11 @@ public:
     enum PoolKind : char { PoolOther, PoolText /* a QString */, PoolDate /* a QDateTime, not null */ };
     // The same for a reader that wants the variant type `wanted`, made in `out` (an invalid
     // variant): true when `out` is final (a null as an invalid QVariant, or a value of that
-    // type); false when it still needs converting (`out` holds the value as stored).
+    // type); false when it still needs converting (`out` holds the value as stored). A short text
+    // is decoded into `scratch` when given (its buffer reused while nobody else holds it) and
+    // shared with `out`.
     bool valueAs(int c, const QList<QVariant> &pool, const char *poolKinds, const QList<QVariant> &own, int wanted,
-                 QVariant *out) const;
+                 QVariant *out, QString *scratch = nullptr) const;
 
     // Builds a row value by value (one builder is reused for every row).
     class Builder {
@@ -244,9 +246,9 @@ public:
     PackedValues pack(const QList<QVariant> &values);
     QList<QVariant> unpack(const PackedValues &values) const;
     QVariant value(const PackedValues &values, int c) const { return values.value(c, m_pool, m_own); }
-    bool valueAs(const PackedValues &values, int c, int wanted, QVariant *out) const
+    bool valueAs(const PackedValues &values, int c, int wanted, QVariant *out, QString *scratch = nullptr) const
     {
-        return values.valueAs(c, m_pool, m_poolKinds.data(), m_own, wanted, out);
+        return values.valueAs(c, m_pool, m_poolKinds.data(), m_own, wanted, out, scratch);
     }
 
     // The row fetched from a result: the first rows of a result are allocated one by one (a

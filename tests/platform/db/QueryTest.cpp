@@ -470,6 +470,25 @@ TEST_P(QueryTest, TextsAndNumbersReadExactlyAsTheBackendWroteThem)
         EXPECT_EQ(v.toString(), QString::fromUtf8(bytes));
     }
     EXPECT_EQ(seen, texts.size());
+    // values kept while the next ones are read (as variants, as strings, and one of each row read
+    // and dropped in between) stay the texts they were, however long the texts after them
+    QList<QVariant> keptValues;
+    QStringList keptStrings;
+    for (int round = 0; round < 2; ++round)
+        for (q->first(); !q->eof(); q->next()) {
+            db::Field &t = q->fieldByName("T");
+            (void)t.value();
+            (void)t.asString().size();
+            if (round == 0) keptValues << t.value();
+            else keptStrings << t.asString();
+            (void)t.value();
+        }
+    ASSERT_EQ(keptValues.size(), texts.size());
+    ASSERT_EQ(keptStrings.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(keptValues[i].toString(), QString::fromUtf8(texts[i])) << i;
+        EXPECT_EQ(keptStrings[i], QString::fromUtf8(texts[i])) << i;
+    }
     if (sqlite()) return;   // SQLite hands over numbers as numbers
 
     const QStringList numbers = {"0", "-0", "0.1", "-12.5", "123456789012345", "1234567890123456", "0.000000000000001",
