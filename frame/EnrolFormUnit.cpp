@@ -3,6 +3,7 @@
 #include "components/ZQEditUnit.h"
 #include "frame/FramePictures.h"
 #include "lib/ColumnLimitUnit.h"
+#include "lib/NumberingLockUnit.h"
 #include "lib/PasswordHashUnit.h"
 #include "lib/SetAutoIDFormUnit.h"
 #include "lib/ZQFileUnit.h"
@@ -235,6 +236,13 @@ bool TEnrolForm::WriteAdministrator(const TEnrolValues &v)
         MessageWarn(message);
         return false;
     };
+    // Desktops set up at once register one after the other: each finds the organisation the one
+    // before it wrote (and renames it) instead of adding it a second time.
+    try {
+        LockNumberingScopes(*database, {QStringLiteral("SYS_COMPANY_TABLE")});
+    } catch (const core::Error &) {
+        return refuse(QStringLiteral("单位名称注册错误"));
+    }
     if (!WriteCompany(v.Unit))
         return refuse(QStringLiteral("单位名称注册错误"));
     if (!WriteUser(v))
@@ -345,6 +353,13 @@ bool TEnrolForm::LoadTemplates()
                 throw core::Error(QStringLiteral("no database"));
             database->startTransaction();
             try {
+                // A template that another desktop's set-up stored meanwhile is kept as it is.
+                LockNumberingScopes(*database, {QStringLiteral("SYS_PRINT_NAME_TABLE")});
+                if (QueryNumber(DossaroSQLDataBase, QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = :ID"),
+                                {{QStringLiteral("ID"), t.PrintId}}) > 0) {
+                    database->commit();
+                    continue;
+                }
                 db::Query catalogue;
                 catalogue.setDatabaseName(DossaroSQLDataBase);
                 SetSqlWithParams(catalogue,
