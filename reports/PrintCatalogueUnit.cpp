@@ -219,10 +219,19 @@ TTemplateWrite CreateTemplate(const QString &databaseName, const TNewTemplate &t
 }
 
 void WriteTemplateBody(const QString &databaseName, const QString &templateTable, const QString &printId,
-                       const QByteArray &body)
+                       const QByteArray &body, const std::optional<QByteArray> &readBody)
 {
     const QString table = checkedTable(templateTable);
-    InTransaction(databaseName, [&](db::Database &database) { writeBody(database, table, printId, body); });
+    InTransaction(databaseName, [&](db::Database &database) {
+        if (readBody) {
+            // the comparison and the write of two desktops never interleave
+            LockNumberingScopes(database, {table});
+            const std::optional<QByteArray> stored = ReadTemplateBody(databaseName, table, printId);
+            if (stored && *stored != *readBody)
+                throw TTemplateChanged();
+        }
+        writeBody(database, table, printId, body);
+    });
 }
 
 void DeleteTemplateBody(const QString &databaseName, const QString &templateTable, const QString &printId)

@@ -13,6 +13,7 @@
 // one transaction: a failure leaves the catalogue and the template tables as they were.
 
 #include "lib/ZQFun.h"
+#include "platform/core/Exceptions.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -69,10 +70,18 @@ enum class TTemplateWrite { Ok, CatalogueFailed, BodyFailed };
 TTemplateWrite CreateTemplate(const QString &databaseName, const TNewTemplate &t, QString *printId,
                               QString *error = nullptr);
 
+// Raised by WriteTemplateBody when the stored body is no longer the one the caller read.
+class TTemplateChanged : public core::Error {
+public:
+    TTemplateChanged() : core::Error(QStringLiteral("template changed by another user")) {}
+};
+
 // Replaces (or, when there is none, inserts) the body row of a template in one transaction.
-// Raises on failure, leaving the old body.
+// Raises on failure, leaving the old body. With `readBody` (the body as the caller read or last
+// wrote it) a stored body that differs from it is left as it is and TTemplateChanged raised:
+// another desktop's design saved meanwhile is not written over.
 void WriteTemplateBody(const QString &databaseName, const QString &templateTable, const QString &printId,
-                       const QByteArray &body);
+                       const QByteArray &body, const std::optional<QByteArray> &readBody = std::nullopt);
 
 // Deletes the body row of a template (nothing when there is none). Raises on failure.
 void DeleteTemplateBody(const QString &databaseName, const QString &templateTable, const QString &printId);

@@ -3,6 +3,7 @@
 #include "components/ZQEditUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "lib/ChooseUnit.h"
+#include "lib/ExceptUnit.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/print/Printer.h"
@@ -521,6 +522,7 @@ void TVantorForm::OpenTemplateFile(const QString &fileName)
 
 bool TVantorForm::LoadCatalogueTemplate()
 {
+    StoredBody.reset();
     const std::optional<QByteArray> body = ReadTemplateBody(DatabaseName, TemplateTable, TemplateId);
     if (!body) {
         MessageWarn(kNoBody);
@@ -528,6 +530,7 @@ bool TVantorForm::LoadCatalogueTemplate()
     }
     if (!ReportControl1->ReadTemplate(*body))
         return false;
+    StoredBody = body;
     Zoom = 100;
     setZoomAndShow(100);
     CatalogueMode = true;
@@ -622,13 +625,19 @@ bool TVantorForm::SaveTemplate()
         MessageWarn(QStringLiteral("没有保存模板文件的路经或数据表,不能保存报表模板文件"));
         return false;
     }
+    const QByteArray bytes = ReportControl1->TemplateBytes();
     try {
-        WriteTemplateBody(DatabaseName, TemplateTable, TemplateId, ReportControl1->TemplateBytes());
+        WriteTemplateBody(DatabaseName, TemplateTable, TemplateId, bytes, StoredBody);
+    } catch (const TTemplateChanged &) {
+        // the design stays in the window, unsaved: "另存为" keeps it as a template of its own
+        MessageWarn(RecordChangedText());
+        return false;
     } catch (const std::exception &e) {
         MessageWarn(QStringLiteral("报表模板保存过程发生错误"));
         ui::handleException(this, e);
         return false;
     }
+    StoredBody = bytes;
     markSaved();
     return true;
 }
@@ -680,6 +689,7 @@ void TVantorForm::saveAsDatabase()
     }
     TemplateTitle = t.PrintName;
     TemplateId = id;
+    StoredBody = t.Body;
     markSaved();
     CatalogueMode = true;
     setCaption(TemplateTitle);

@@ -20,7 +20,9 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Form.h"
 
+#include <QByteArray>
 #include <QPointer>
+#include <optional>
 
 class QScrollArea;
 class TReportControl;
@@ -68,6 +70,9 @@ public:
     QString FileName;
     QString TemplateId;
     QString TemplateTitle;
+    // The body of TemplateId as this window last read or wrote it (none: not known); "保存"
+    // refuses to write over a body that another desktop saved since.
+    std::optional<QByteArray> StoredBody;
     bool FileMode = false;
     bool CatalogueMode = false;
     bool Saved = true;

@@ -1,6 +1,7 @@
 // Templates created on several desktops at once: the ids are drawn from the clock's second, so
 // desktops saving a new template in the same second each get an id of their own and every
-// template is written, none refused.
+// template is written, none refused. Designers saving one template at once: the first save is
+// kept, the others are told instead of writing over it.
 #include "lib/SchemaUnit.h"
 #include "lib/ZQFun.h"
 #include "reports/PrintCatalogueUnit.h"
@@ -40,6 +41,22 @@ TEST(Templates_Desktop, CreatesNewTemplates)
     }
 }
 
+// Two designers of one template: each read its body before the start line, then saves its own.
+TEST(Templates_Desktop, SavesTheTemplateItRead)
+{
+    if (!testsupport::isDesktop())
+        GTEST_SKIP() << "a desktop of a test with several";
+    auto database = testsupport::connectDesktopDatabase();
+    const std::optional<QByteArray> read = ReadTemplateBody(DossaroSQLDataBase, kTable, QStringLiteral("200700000007"));
+    testsupport::waitAtStartLine();
+    try {
+        WriteTemplateBody(DossaroSQLDataBase, kTable, QStringLiteral("200700000007"), bodyOf(testsupport::desktopIndex(), 0), read);
+        testsupport::report(QStringLiteral("saved"));
+    } catch (const TTemplateChanged &) {
+        testsupport::report(QStringLiteral("changed"));
+    }
+}
+
 class Templates : public testing::TestWithParam<db::Backend> {
 protected:
     void SetUp() override
@@ -74,6 +91,29 @@ TEST_P(Templates, DesktopsCreatingTemplatesInTheSameSecondAreNotRefused)
     }
     EXPECT_EQ(QueryNumber(DossaroSQLDataBase, QStringLiteral("SELECT COUNT(DISTINCT PRINT_ID) FROM SYS_PRINT_NAME_TABLE")),
               desks * Rounds);
+}
+
+TEST_P(Templates, OfDesignersSavingOneTemplateAtOnceTheFirstIsKeptAndTheOthersAreTold)
+{
+    constexpr int desks = 4;
+    scratch->database().execute(QStringLiteral("INSERT INTO ") + kTable + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (:ID, :B)"),
+                                {{QStringLiteral("ID"), QStringLiteral("200700000007")}, {QStringLiteral("B"), QByteArray("原来的")}});
+    const auto runs = testsupport::runDesktops(*scratch, QStringLiteral("Templates_Desktop.SavesTheTemplateItRead"), desks);
+    ASSERT_EQ(runs.size(), desks);
+    int saved = -1;
+    for (int desk = 0; desk < desks; ++desk) {
+        const testsupport::DesktopRun &r = runs[desk];
+        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        ASSERT_EQ(r.lines.size(), 1) << r.output.toStdString();
+        if (r.lines[0] == QStringLiteral("saved")) {
+            EXPECT_EQ(saved, -1) << "saved by desktops " << saved << " and " << desk;
+            saved = desk;
+        } else {
+            EXPECT_EQ(r.lines[0], QStringLiteral("changed"));
+        }
+    }
+    ASSERT_NE(saved, -1);
+    EXPECT_EQ(ReadTemplateBody(DossaroSQLDataBase, kTable, QStringLiteral("200700000007")).value_or(QByteArray()), bodyOf(saved, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Templates, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

@@ -223,6 +223,22 @@ TEST_P(Designer, CatalogueTemplatesAreOpenedSavedAndSavedAsNewOnes)
     d->ReportControl1->SetSelectionText(QStringLiteral("档案资料目录"));
     d->SaveClick();
     EXPECT_EQ(cellTexts(*body(kMaster, "200700000007")).first(), QStringLiteral("档案资料目录|<Date>"));
+    // and again after its own save; a body another desktop saved since is not written over: the
+    // design stays in the window, unsaved
+    d->ReportControl1->SetSelectionText(QStringLiteral("第二次"));
+    d->SaveClick();
+    EXPECT_EQ(cellTexts(*body(kMaster, "200700000007")).first(), QStringLiteral("第二次|<Date>"));
+    const QByteArray others = templateOf({{"别人的", "<Date>"}});
+    database->exec("UPDATE " + kMaster + " SET PRINT_TABLE = :B WHERE PRINT_ID = '200700000007'", {{"B", others}});
+    d->ReportControl1->SetSelectionText(QStringLiteral("档案资料目录"));
+    guard.message(ui::mrOk, QStringLiteral("数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据"));
+    d->SaveClick();
+    EXPECT_EQ(*body(kMaster, "200700000007"), others);
+    EXPECT_EQ(cellTexts(d->ReportControl1->TemplateBytes()).first(), QStringLiteral("档案资料目录|<Date>"));
+    bool canClose = true;
+    guard.message(ui::mrCancel, QStringLiteral("保存报表按“是”，不保存报表按“否”，取消本次操作按“取消”"));
+    d->FormCloseQuery(nullptr, canClose);
+    EXPECT_FALSE(canClose);
 
     // A template whose body is missing: the table stays as it was.
     answerChoice(guard, 1);
