@@ -238,12 +238,13 @@ bool TEnrolForm::WriteAdministrator(const TEnrolValues &v)
     };
     // Desktops set up at once register one after the other: each finds the organisation the one
     // before it wrote (and renames it) instead of adding it a second time.
+    bool company = false;
     try {
         LockNumberingScopes(*database, {QStringLiteral("SYS_COMPANY_TABLE")});
+        company = WriteCompany(v.Unit);
     } catch (const core::Error &) {
-        return refuse(QStringLiteral("单位名称注册错误"));
     }
-    if (!WriteCompany(v.Unit))
+    if (!company)
         return refuse(QStringLiteral("单位名称注册错误"));
     if (!WriteUser(v))
         return refuse(QStringLiteral("用户注册错误"));

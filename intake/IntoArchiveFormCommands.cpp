@@ -6,6 +6,7 @@
 #include "components/ZQDataSourceUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "components/ZQTreeViewUnit.h"
 #include "intake/EditIntoArchivesFormUnit.h"
 #include "intake/ErrorMsgFormUnit.h"
@@ -154,7 +155,7 @@ void TIntoArchiveForm::button_deleteClick(QObject *sender)
             Query->refresh();
         } catch (const std::exception &) {
         }
-        MessageWarn(StagedRecordGoneText());
+        MessageWarn(zqquery::RowGoneMessage);
     }
 }
 

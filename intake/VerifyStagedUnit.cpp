@@ -137,16 +137,6 @@ struct Walk {
 
 } // namespace
 
-QString StagedRecordGoneText()
-{
-    return zqquery::RowGoneMessage;
-}
-
-QString StagedRecordChangedText()
-{
-    return RecordChangedText();
-}
-
 QStringList PathPieces(const QString &column)
 {
     QStringList pieces;
@@ -410,7 +400,7 @@ TStagedVerifier::Result TStagedVerifier::StagedElsewhere(TZQQuery &staged, TZQQu
                                                          bool batch, Result why)
 {
     const bool gone = why == Result::Gone;
-    const QString text = gone ? StagedRecordGoneText() : StagedRecordChangedText();
+    const QString text = gone ? zqquery::RowGoneMessage : RecordChangedText();
     auto drop = [&staged] {
         staged.deleteRecord();
         staged.commitUpdates();

@@ -49,13 +49,6 @@ struct TPathPlan {
     QStringList Refused;   // the pieces (or the links met in a folder) outside the base folder
 };
 
-// What a desktop is told when the staged record it works on was verified or deleted on another
-// desktop meanwhile.
-QString StagedRecordGoneText();
-// What a desktop is told when another desktop saved an edit of the staged record since its list
-// read it.
-QString StagedRecordChangedText();
-
 // The pieces of a path column: the text trimmed as a whole and cut at every ";"; empty pieces
 // are skipped, the others are taken as they stand.
 QStringList PathPieces(const QString &column);

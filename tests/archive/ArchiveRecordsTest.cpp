@@ -418,20 +418,13 @@ TEST_P(ArchiveRecords, ASaveWhileTheRecordIsReviewedOnAnotherDesktopIsRefusedAnd
     window = nullptr;
     for (const QString &mode : {QStringLiteral("edit"), QStringLiteral("type")}) {
         SCOPED_TRACE(mode.toStdString());
-        const auto runs = testsupport::runDesktops(database->scratch(), QStringLiteral("ArchiveSaveReviewed_Desktop.ReviewsOrSaves"), 2,
-                                                   [&](int i) {
-                                                       return QStringList{i == 0 ? QStringLiteral("ROLE=review")
-                                                                                 : QStringLiteral("ROLE=save"),
-                                                                          QStringLiteral("MODE=") + mode};
-                                                   });
-        ASSERT_EQ(runs.size(), 2);
-        for (const testsupport::DesktopRun &r : runs)
-            EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
-        EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
-        EXPECT_EQ(runs[1].lines,
+        const testsupport::DesktopRun saver = testsupport::runBesideAHeldReview(
+            database->scratch(), QStringLiteral("ArchiveSaveReviewed_Desktop.ReviewsOrSaves"), QStringLiteral("save"),
+            {QStringLiteral("MODE=") + mode});
+        EXPECT_EQ(saver.lines,
                   (QStringList{QStringLiteral("told: ") + kReviewedMeanwhile,
                                QStringLiteral("kept: 乙 ") + (mode == "type" ? "001002" : "001")}))
-            << runs[1].output.toStdString();
+            << saver.output.toStdString();
         EXPECT_EQ(stored("ARCHIVE_NAME", "A-1"), QStringLiteral("甲"));
         EXPECT_EQ(stored("ARCHIVE_TYPE_ID", "A-1"), QStringLiteral("001"));
         EXPECT_EQ(stored("STATUS", "A-1"), QStringLiteral("已审核"));

@@ -309,20 +309,13 @@ TEST_P(DetailDialog, ASaveWhileItsArchiveIsReviewedOnAnotherDesktopIsRefusedAndK
 {
     for (const QString &mode : {QStringLiteral("edit"), QStringLiteral("add")}) {
         SCOPED_TRACE(mode.toStdString());
-        const auto runs = testsupport::runDesktops(database->scratch(), QStringLiteral("DetailSaveReviewed_Desktop.ReviewsOrSaves"), 2,
-                                                   [&](int i) {
-                                                       return QStringList{i == 0 ? QStringLiteral("ROLE=review")
-                                                                                 : QStringLiteral("ROLE=save"),
-                                                                          QStringLiteral("MODE=") + mode};
-                                                   });
-        ASSERT_EQ(runs.size(), 2);
-        for (const testsupport::DesktopRun &r : runs)
-            EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
-        EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
-        EXPECT_EQ(runs[1].lines,
+        const testsupport::DesktopRun saver = testsupport::runBesideAHeldReview(
+            database->scratch(), QStringLiteral("DetailSaveReviewed_Desktop.ReviewsOrSaves"), QStringLiteral("save"),
+            {QStringLiteral("MODE=") + mode});
+        EXPECT_EQ(saver.lines,
                   (QStringList{QStringLiteral("told: 该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"),
                                QStringLiteral("kept: 二月凭证")}))
-            << runs[1].output.toStdString();
+            << saver.output.toStdString();
         EXPECT_EQ(stored("DETAIL_ARCHIVE_NAME", "0001"), QStringLiteral("一月凭证"));
         EXPECT_EQ(database->value("SELECT COUNT(*) FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'R1'").toInt(), 1);
         database->exec("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核' WHERE ARCHIVE_RECORD_ID = 'R1'");

@@ -132,19 +132,12 @@ protected:
 TEST_P(ReviewedDelete, ARecordReviewedWhileItIsDeletedIsKept)
 {
     const QString port = QString::number(server->port());
-    const auto runs = testsupport::runDesktops(database->scratch(), QStringLiteral("ReviewedDelete_Desktop.ReviewsOrDeletes"), 2,
-                                               [port](int i) {
-                                                   return QStringList{i == 0 ? QStringLiteral("ROLE=review")
-                                                                             : QStringLiteral("ROLE=delete"),
-                                                                      QStringLiteral("PORT=") + port};
-                                               });
-    ASSERT_EQ(runs.size(), 2);
-    for (const testsupport::DesktopRun &r : runs)
-        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
-    EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")});
-    EXPECT_EQ(runs[1].lines,
+    const testsupport::DesktopRun deleter = testsupport::runBesideAHeldReview(
+        database->scratch(), QStringLiteral("ReviewedDelete_Desktop.ReviewsOrDeletes"), QStringLiteral("delete"),
+        {QStringLiteral("PORT=") + port});
+    EXPECT_EQ(deleter.lines,
               (QStringList{QStringLiteral("kept"), QStringLiteral("told: 请确认是否删除 ?"), QStringLiteral("told: ") + kRefused}))
-        << runs[1].output.toStdString();
+        << deleter.output.toStdString();
     EXPECT_EQ(database->count(QStringLiteral("ZQ_ARCHIVE_MASTER_TABLE"), QStringLiteral("STATUS = '已审核'")), 1);
     EXPECT_EQ(database->count(QStringLiteral("ZQ_ARCHIVE_LEND_TABLE")), 1);
 }

@@ -291,20 +291,10 @@ TEST_P(AttachmentBatch, ABatchWhileTheArchiveIsReviewedOnAnotherDesktopChangesNo
     const QString chosen = files(2, QStringLiteral("卷宗")).join(QLatin1Char('|'));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option);
-        const auto runs = testsupport::runDesktops(*scratch, QStringLiteral("AttachmentReviewed_Desktop.ReviewsOrRunsABatch"), 2,
-                                                   [&](int i) {
-                                                       return QStringList{i == 0 ? QStringLiteral("ROLE=review")
-                                                                                 : QStringLiteral("ROLE=batch"),
-                                                                          QStringLiteral("OPTION=%1").arg(c.option),
-                                                                          QStringLiteral("FILES=") + chosen,
-                                                                          QStringLiteral("PORT=") + port};
-                                                   });
-        ASSERT_EQ(runs.size(), 2);
-        for (const testsupport::DesktopRun &r : runs)
-            EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
-        EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
-        EXPECT_TRUE(runs[1].lines.contains(QStringLiteral("told: ") + QString::fromUtf8(c.told)))
-            << runs[1].output.toStdString();
+        const testsupport::DesktopRun batch = testsupport::runBesideAHeldReview(
+            *scratch, QStringLiteral("AttachmentReviewed_Desktop.ReviewsOrRunsABatch"), QStringLiteral("batch"),
+            {QStringLiteral("OPTION=%1").arg(c.option), QStringLiteral("FILES=") + chosen, QStringLiteral("PORT=") + port});
+        EXPECT_TRUE(batch.lines.contains(QStringLiteral("told: ") + QString::fromUtf8(c.told))) << batch.output.toStdString();
         EXPECT_EQ(count(QStringLiteral("ZQ_MARCHIVE_MASTER_FILE_TABLE"), QStringLiteral("ARCHIVE_RECORD_ID = 'A1'")), 2);
         server->deletionPass();
         EXPECT_TRUE(isStored(QStringLiteral("B3240506080001")));

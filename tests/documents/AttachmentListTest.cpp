@@ -695,20 +695,11 @@ TEST_P(AttachmentLists, ASaveWhileTheArchiveIsReviewedOnAnotherDesktopIsRefusedA
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
-        const auto runs = testsupport::runDesktops(*scratch, QStringLiteral("AttachmentSaveReviewed_Desktop.ReviewsOrSaves"), 2,
-                                                   [&](int i) {
-                                                       return QStringList{i == 0 ? QStringLiteral("ROLE=review")
-                                                                                 : QStringLiteral("ROLE=save"),
-                                                                          QStringLiteral("MODE=") + QLatin1String(c.mode),
-                                                                          QStringLiteral("FILE=") + chosen,
-                                                                          QStringLiteral("PORT=") + port};
-                                                   });
-        ASSERT_EQ(runs.size(), 2);
-        for (const testsupport::DesktopRun &r : runs)
-            EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
-        EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
-        EXPECT_EQ(runs[1].lines, (QStringList{QStringLiteral("told: ") + QString::fromUtf8(c.told), QStringLiteral("kept")}))
-            << runs[1].output.toStdString();
+        const testsupport::DesktopRun saver = testsupport::runBesideAHeldReview(
+            *scratch, QStringLiteral("AttachmentSaveReviewed_Desktop.ReviewsOrSaves"), QStringLiteral("save"),
+            {QStringLiteral("MODE=") + QLatin1String(c.mode), QStringLiteral("FILE=") + chosen, QStringLiteral("PORT=") + port});
+        EXPECT_EQ(saver.lines, (QStringList{QStringLiteral("told: ") + QString::fromUtf8(c.told), QStringLiteral("kept")}))
+            << saver.output.toStdString();
         EXPECT_EQ(column(QStringLiteral("SELECT FILE_TITLE_NAME FROM ZQ_MARCHIVE_MASTER_FILE_TABLE")),
                   QStringList{QStringLiteral("第一版.doc")});
         EXPECT_TRUE(stored(id) == old);

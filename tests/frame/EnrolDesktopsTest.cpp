@@ -7,6 +7,7 @@
 #include "frame/EnrolFormUnit.h"
 #include "lib/SchemaUnit.h"
 #include "lib/SetAutoIDFormUnit.h"
+#include "tests/support/DMUnitFixture.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/Desktops.h"
 #include "tests/support/Postgres.h"
@@ -80,8 +81,6 @@ TEST_P(Enrol, AdministratorsSettingUpAtOnceAreEachRegistered)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Enrol, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
-                         [](const testing::TestParamInfo<db::Backend> &i) {
-                             return std::string(i.param == db::Backend::SQLite ? "SQLite" : "PostgreSQL");
-                         });
+                         dmtest::BackendName());
 
 } // namespace

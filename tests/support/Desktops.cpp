@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace testsupport {
@@ -146,6 +147,20 @@ bool holdReviewWhenAsked(db::Database &database, const QString &recordId)
                                              "WHERE ARCHIVE_RECORD_ID = '%1'").arg(recordId),
                               800);
     return true;
+}
+
+DesktopRun runBesideAHeldReview(TestDatabase &scratch, const QString &test, const QString &role, const QStringList &settings)
+{
+    const QList<DesktopRun> runs = runDesktops(scratch, test, 2, [&](int i) {
+        return QStringList{QStringLiteral("ROLE=") + (i == 0 ? QStringLiteral("review") : role)} + settings;
+    });
+    EXPECT_EQ(runs.size(), 2);
+    if (runs.size() != 2)
+        return {};
+    for (const DesktopRun &r : runs)
+        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(runs[0].lines, QStringList{QStringLiteral("committed")}) << runs[0].output.toStdString();
+    return runs[1];
 }
 
 } // namespace testsupport

@@ -56,5 +56,11 @@ void holdChangeAcrossStartLine(db::Database &database, const QString &sql, int m
 // 李审核) held across the start line for 800 ms as holdChangeAcrossStartLine holds it, and true
 // (the desktop's part ends there); false in any other desktop.
 bool holdReviewWhenAsked(db::Database &database, const QString &recordId);
+// The calling test's side of it: two desktops of `test`, desktop 0 given ROLE=review (it holds
+// the review) and desktop 1 ROLE=`role` (it acts meanwhile), both also `settings`. Both must end
+// cleanly and the holder report "committed" (failures of the calling test otherwise); gives the
+// acting desktop's run.
+DesktopRun runBesideAHeldReview(TestDatabase &scratch, const QString &test, const QString &role,
+                                const QStringList &settings = {});
 
 } // namespace testsupport
