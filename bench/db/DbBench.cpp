@@ -7,9 +7,9 @@
 //     (sqlite3_step with the column calls; libpq in single-row mode), bare and making a QVariant
 //     of every value (on SQLite also the leaner loop of the value calls on a connection without
 //     the per-call lock, as the data layer reads); wall and processor time of each, on the machine
-//     as it is and again beside a busy thread on every processor; on SQLite also the walk and the
-//     bare loop open at once, taking turns every 20,000 rows (so that the machine's swings within
-//     a run fall on both alike);
+//     as it is and again beside a busy thread on every processor; also the walk and the bare
+//     loop open at once, taking turns every 20,000 rows (so that the machine's swings within a
+//     run fall on both alike);
 //  3. with a 1M-row list open (50 rows read), a one-row lookup, against the same lookup with no
 //     list open, and the lookup through a db::Query opened and closed; then the list reads on;
 //  4. closing a 1M-row result after 50 rows, against opening it and reading them, and the next
@@ -275,14 +275,16 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
     t.start();
     // DOSSARO_BENCH_PART=5 runs the cached updates alone, =2 the walk against the backend's
     // loops alone, =3 the lookups beside an open list alone, =walk the walk of the query alone
-    // (for profiling), =sort the sort of names alone
+    // (for profiling), =turns the walk and the bare loop taking turns alone, =sort the sort of
+    // names alone
     const QString part = qEnvironmentVariable("DOSSARO_BENCH_PART");
     const bool walkOnly = part == QLatin1String("walk");
     const bool walkAndLoops = part == QLatin1String("2");
+    const bool turnsOnly = part == QLatin1String("turns");
     const bool lookups = part == QLatin1String("3");
     const bool all = part.isEmpty();
     const QList<int> sizes = all ? QList<int>{10000, 100000, 1000000}
-                             : walkOnly || walkAndLoops || lookups ? QList<int>{1000000} : QList<int>{10000};
+                             : walkOnly || walkAndLoops || turnsOnly || lookups ? QList<int>{1000000} : QList<int>{10000};
     for (int n : sizes) fill(d, QStringLiteral("ARCH_%1").arg(n), n);
     std::printf("\n== %s (tables filled in %.1f s)\n", label, msSince(t) / 1000);
 
@@ -340,11 +342,11 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
     qint64 dataBytes = 0;
     long keptKb = 0, keptResidentKb = 0;
     int fieldCount = 0;
-    if (all || walkOnly || walkAndLoops) {
+    if (all || walkOnly || walkAndLoops || turnsOnly) {
         QStringList pgInfo{QStringLiteral("host=") + host, QStringLiteral("port=") + port, QStringLiteral("user=") + user,
                            QStringLiteral("dbname=") + physical.toLower()};
         RawLoop raw(backend, d.connectedDatabase(), pgInfo);
-        for (int round = 0; round < (walkOnly ? 1 : 2); ++round) {
+        for (int round = 0; round < (walkOnly ? 1 : turnsOnly ? 0 : 2); ++round) {
             std::unique_ptr<bench::BusyThreads> busy;
             if (round == 1) busy = std::make_unique<bench::BusyThreads>(int(std::thread::hardware_concurrency()));
             for (int rep = 0; rep < walks; ++rep) {
@@ -385,13 +387,13 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
                 }
             }
         }
-        // On SQLite, the walk and the bare loop open at once, taking turns every SliceRows rows,
-        // each slice timed apart and added up per side: the machine's own swings, which last
-        // longer than a slice but often shorter than a whole walk, then fall on both sides alike.
-        // (Not on PostgreSQL: its server goes on sending to the side that waits for its turn,
-        // which then finds its rows already there, fewer reads and no waits: the turns would
-        // change the work itself.)
-        for (int round = 0; round < (walkOnly || pg ? 0 : 2); ++round) {
+        // The walk and the bare loop open at once, taking turns every SliceRows rows, each slice
+        // timed apart and added up per side: the machine's own swings, which last longer than a
+        // slice but often shorter than a whole walk, then fall on both sides alike. (On
+        // PostgreSQL the server goes on sending to the side that waits for its turn, which then
+        // finds its rows already there and waits less: the turns measure the client's own work,
+        // beside the whole walks above, which include the waits.)
+        for (int round = 0; round < (walkOnly ? 0 : 2); ++round) {
             std::unique_ptr<bench::BusyThreads> busy;
             if (round == 1) busy = std::make_unique<bench::BusyThreads>(int(std::thread::hardware_concurrency()));
             for (int rep = 0; rep < walks; ++rep) {
@@ -417,6 +419,7 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
                         if (!q) {
                             q = openQuery(big);
                             fields = q->fieldList();
+                            fieldCount = int(fields.size());
                         }
                         for (int k = 0; k < SliceRows && !q->eof(); ++k, q->next())
                             for (db::Field *f : fields) sink += f->value().typeId();
@@ -457,10 +460,10 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
             }
         }
     }
-    if (all || walkAndLoops) {
+    if (all || walkAndLoops || turnsOnly) {
         std::printf("2. walk 1M rows x %d fields (median of %d per side, the sides taking turns), wall / processor time "
                     "of this process:\n", fieldCount, walks);
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < (turnsOnly ? 0 : 2); ++round) {
             std::printf("   %s\n", round == 0 ? "as the machine is:" : "beside a busy thread on every processor:");
             for (int side = 0; side < sides; ++side)
             {
@@ -484,7 +487,7 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
                 ratios.push_back({key + "_walk_vs_lean_loop_cpu" + suffix, w.cpuMsMedian() / l.cpuMsMedian()});
             }
         }
-        for (int round = 0; round < (pg ? 0 : 2); ++round) {
+        for (int round = 0; round < 2; ++round) {
             const Sliced &c = sliced[round];
             if (round == 0)
                 std::printf("   the walk and the %s open at once, taking turns every %d rows (median of %d; each side's "
@@ -599,7 +602,7 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
                     *std::min_element(cpu.begin(), cpu.end()), keptKb / 1024.0, keptResidentKb / 1024.0);
         return;
     }
-    if (walkAndLoops || lookups) return;
+    if (walkAndLoops || turnsOnly || lookups) return;
     // 7. 1M names sorted by the text collation, against the same sort in code-point order (and on
     // SQLite against NOCASE, the columns' order before the Chinese one)
     if (all || part == QLatin1String("sort")) {
