@@ -56,17 +56,40 @@ bool ArchiveNumberTaken(int mode, const QString &archiveId, const QString &typeI
     return !found.isEmpty();
 }
 
-QString StatusForChange(const QString &recordId)
+namespace {
+
+// The first column of the row of `table` whose `keyColumn` is `id`, read for a change: locked to
+// the end of the caller's transaction on PostgreSQL. Empty and *present false when there is none.
+QString readForChange(const QString &table, const QString &column, const QString &keyColumn, const QString &id,
+                      bool *present)
 {
     db::Database *database = db::Database::find(DossaroSQLDataBase);
     const bool lock = database && database->inTransaction() && database->backend() == db::Backend::PostgreSQL;
     std::unique_ptr<db::Query> q = OpenSql(DossaroSQLDataBase,
-        QStringLiteral("SELECT STATUS FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = :ID")
-            + (lock ? QStringLiteral(" FOR UPDATE") : QString()),
-        {{QStringLiteral("ID"), recordId}});
+        QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + keyColumn
+            + QStringLiteral(" = :ID") + (lock ? QStringLiteral(" FOR UPDATE") : QString()),
+        {{QStringLiteral("ID"), id}});
     q->recordCount();   // read to its end: a result given up early gives its row lock back too
     q->first();
+    if (present)
+        *present = !q->eof();
     return q->eof() ? QString() : q->field(0).asString();
+}
+
+} // namespace
+
+QString StatusForChange(const QString &recordId, bool *present)
+{
+    return readForChange(QStringLiteral("ZQ_ARCHIVE_MASTER_TABLE"), QStringLiteral("STATUS"),
+                         QStringLiteral("ARCHIVE_RECORD_ID"), recordId, present);
+}
+
+bool DetailPresentForChange(const QString &detailRecordId)
+{
+    bool present = false;
+    readForChange(QStringLiteral("ZQ_ARCHIVE_DETAIL_TABLE"), QStringLiteral("DETAIL_RECORD_ID"),
+                  QStringLiteral("DETAIL_RECORD_ID"), detailRecordId, &present);
+    return present;
 }
 
 bool DeleteRecordAndConfirm(TZQQuery &query, const QString &keyField, TFileServerClient *client)

@@ -30,7 +30,13 @@ bool ArchiveNumberTaken(int mode, const QString &archiveId, const QString &typeI
 // The review status of the record, read for a change that a review must stop (its delete): on
 // PostgreSQL the record's row stays locked until the caller's transaction ends, so that a review
 // being saved at the same moment is waited for and seen. SQLite's transaction holds the whole file.
-QString StatusForChange(const QString &recordId);
+// `present`, when given, says whether the record is there at all (a record deleted on another
+// desktop has no status: what is added to it would belong to nothing).
+QString StatusForChange(const QString &recordId, bool *present = nullptr);
+
+// Whether the detail record is there, its row locked as StatusForChange locks the archive's (read
+// after its archive's, in the order every change of a detail takes them).
+bool DetailPresentForChange(const QString &detailRecordId);
 
 // Deletes the current row of the query (its delete step asks, checks the status and runs the
 // window's cascade) in one transaction, begun after the question, and after the commit confirms

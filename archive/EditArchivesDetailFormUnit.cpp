@@ -6,6 +6,7 @@
 #include "components/ZQEditUnit.h"
 #include "components/ZQPanelUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Sql.h"
@@ -96,13 +97,21 @@ void TEditArchivesDetailForm::button_saveClick(QObject *sender)
     if (!requireNumber(DetailArchiveIdCaption))
         throw core::Abort();
     // The archive record may have been reviewed by another user since the dialog opened: its
-    // details are locked with it. The status is read in the save's transaction with the record's
-    // row locked, so that a review saved meanwhile is waited for and seen.
+    // details are locked with it; or deleted, with its details: a detail saved then would belong
+    // to no archive. The status is read in the save's transaction with the record's row locked,
+    // so that a review or deletion saved meanwhile is waited for and seen.
+    bool archiveGone = false;
     if (editing() && EditDataSet) {
         const QString record = MasterRecordId;
-        EditDataSet->LockedCheck.Holds = [record] { return StatusForChange(record) != QStringLiteral("已审核"); };
-        EditDataSet->LockedCheck.Refuse = [] {
-            MessageWarn(QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"));
+        EditDataSet->LockedCheck.Holds = [record, &archiveGone] {
+            bool present = false;
+            const QString status = StatusForChange(record, &present);
+            archiveGone = !present;
+            return present && status != QStringLiteral("已审核");
+        };
+        EditDataSet->LockedCheck.Refuse = [&archiveGone] {
+            MessageWarn(archiveGone ? zqquery::RowGoneMessage
+                                    : QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"));
         };
     }
     auto once = qScopeGuard([this] {

@@ -5,6 +5,7 @@
 
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "documents/AttachmentFilesUnit.h"
 #include "lib/ChooseUnit.h"
 #include "lib/DirOpenFormUnit.h"
@@ -78,6 +79,7 @@ void TSelectAttachmentListForm::BatchAdd()
             stamps.append(rule);
     Query->SetInsertData(stamps);
     auto rules = qScopeGuard([this] { Query->SetInsertData(InsertRules); });
+    OwnerNow owner = OwnerNow::Open;   // as the last save found it
     for (int i = 0; i < files.size(); ++i) {
         progress.SetPosition(i + 1);
         if (progress.Stopped())
@@ -105,8 +107,10 @@ void TSelectAttachmentListForm::BatchAdd()
         }
         try {
             Query->SilentEdit = true;
-            Query->LockedCheck.Holds = [this] { return !StatusOwnerReviewedNow(); };
-            Query->LockedCheck.Refuse = [this] { MessageWarn(Words.ReviewedAdd); };
+            Query->LockedCheck.Holds = [this, &owner] { return (owner = StatusOwnerNow()) == OwnerNow::Open; };
+            Query->LockedCheck.Refuse = [this, &owner] {
+                MessageWarn(owner == OwnerNow::Gone ? zqquery::RowGoneMessage : Words.ReviewedAdd);
+            };
             Query->SaveData();
         } catch (...) {
             if (FileServerDeleteFile(FileServer(), id))

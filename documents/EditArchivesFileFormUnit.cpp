@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -320,8 +321,16 @@ void TEditAttachmentForm::button_saveClick(QObject *sender)
     // on the status the list had loaded).
     if (List) {
         const QPointer<TSelectAttachmentListForm> list = List;
-        EditDataSet->LockedCheck.Holds = [list] { return !list || !list->StatusOwnerReviewedNow(); };
-        EditDataSet->LockedCheck.Refuse = [this, added] { MessageWarn(reviewedRefusal(*EditDataSet, added)); };
+        auto owner = std::make_shared<TSelectAttachmentListForm::OwnerNow>(TSelectAttachmentListForm::OwnerNow::Open);
+        EditDataSet->LockedCheck.Holds = [list, owner] {
+            if (list)
+                *owner = list->StatusOwnerNow();
+            return *owner == TSelectAttachmentListForm::OwnerNow::Open;
+        };
+        EditDataSet->LockedCheck.Refuse = [this, added, owner] {
+            MessageWarn(*owner == TSelectAttachmentListForm::OwnerNow::Gone ? zqquery::RowGoneMessage
+                                                                            : reviewedRefusal(*EditDataSet, added));
+        };
     }
     auto once = qScopeGuard([this] {
         if (EditDataSet)

@@ -1,8 +1,10 @@
 #include "documents/EditArchivesLendFormUnit.h"
 
+#include "archive/ArchiveRulesUnit.h"
 #include "components/ZQDataSourceUnit.h"
 #include "components/ZQEditUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "documents/DocumentsControls.h"
 #include "fieldconfig/SelectEditFormUnit.h"
 #include "lib/DateFormUnit.h"
@@ -13,6 +15,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QScopeGuard>
 
 namespace {
 
@@ -209,6 +212,20 @@ void TEditArchivesLendForm::button_saveClick(QObject *sender)
     // A number that another workstation saved meanwhile: an automatic one is drawn again, a
     // typed one is refused; the row stays open in both cases until it is saved or cancelled.
     for (int attempt = 0;; ++attempt) {
+        // The archive may have been deleted on another desktop since the list showed it (its
+        // lendings with it): a lending saved then would belong to no archive. Looked at in the
+        // save's transaction with the archive's row locked, as its deletion locks it.
+        const QString record = MasterRecordId;
+        EditDataSet->LockedCheck.Holds = [record] {
+            bool present = false;
+            StatusForChange(record, &present);
+            return present;
+        };
+        EditDataSet->LockedCheck.Refuse = [] { MessageWarn(zqquery::RowGoneMessage); };
+        auto once = qScopeGuard([this] {
+            if (EditDataSet)
+                EditDataSet->LockedCheck = {};
+        });
         try {
             TZQBasePopEditShowForm::button_saveClick(sender);
             return;

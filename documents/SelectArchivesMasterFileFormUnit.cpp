@@ -191,10 +191,17 @@ QString TSelectAttachmentListForm::StatusOwnerStatus() const
     return CurrentFieldText(Info.Detail ? MasterDataSet : OwnerDataSet, QStringLiteral("STATUS"));
 }
 
-bool TSelectAttachmentListForm::StatusOwnerReviewedNow() const
+TSelectAttachmentListForm::OwnerNow TSelectAttachmentListForm::StatusOwnerNow() const
 {
     const QString record = CurrentFieldText(Info.Detail ? MasterDataSet : OwnerDataSet, QStringLiteral("ARCHIVE_RECORD_ID"));
-    return StatusForChange(record) == QStringLiteral("已审核");
+    bool present = false;
+    const QString status = StatusForChange(record, &present);
+    // a detail record's rows after its archive's, as its own deletion takes them
+    if (present && Info.Detail)
+        present = DetailPresentForChange(OwnerRecordId());
+    if (!present)
+        return OwnerNow::Gone;
+    return status == QStringLiteral("已审核") ? OwnerNow::Reviewed : OwnerNow::Open;
 }
 
 void TSelectAttachmentListForm::ShowOwnerFiles()

@@ -79,9 +79,13 @@ public:
     // STATUS of the record whose review locks the attachments: the owner of a master list, the
     // archive of a detail list.
     QString StatusOwnerStatus() const;
-    // True when that record is reviewed as the database holds it now; inside a transaction its
-    // row stays locked to the end, so that a review saved meanwhile is waited for and seen.
-    bool StatusOwnerReviewedNow() const;
+    // That record as the database holds it now: open, reviewed, or gone together with what it
+    // owns (the owner deleted on another desktop: what is added to it would belong to nothing).
+    // Inside a transaction the rows read stay locked to the end, so that a review or a deletion
+    // saved meanwhile is waited for and seen.
+    enum class OwnerNow { Open, Reviewed, Gone };
+    OwnerNow StatusOwnerNow() const;
+    bool StatusOwnerReviewedNow() const { return StatusOwnerNow() == OwnerNow::Reviewed; }
     TFileServerClient &FileServer();
     // The progress window of the batch: the opener's, else one of the list's own.
     TZQThread &Progress();

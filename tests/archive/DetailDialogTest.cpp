@@ -7,6 +7,7 @@
 #include "archive/EditArchivesDetailFormUnit.h"
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQEditUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "tests/support/Desktops.h"
 #include "tests/support/Keys.h"
 
@@ -214,6 +215,27 @@ TEST_P(DetailDialog, CopyEditAndTheArchiveReviewedMeanwhile)
         d->button_cancel->performClick();
     });
     EXPECT_EQ(stored("DETAIL_ARCHIVE_NAME", "0001"), QStringLiteral("一月凭证"));
+}
+
+// The archive deleted on another desktop (its details with it) while a detail is added to it: the
+// save is refused as a record gone and keeps what was typed; no detail of no archive is stored.
+TEST_P(DetailDialog, AnAddToAnArchiveDeletedMeanwhileIsRefusedAndKeepsTheValues)
+{
+    run(makeDialog(true, false), [&](TEditArchivesDetailForm *d) {
+        EXPECT_EQ(d->EditDataSet->state(), db::dsInsert);
+        type(d->ZQDBEdit41(), "0009");
+        type(d->FieldPanel->NameEditor(), QStringLiteral("三月凭证"));
+        database->otherExec("DELETE FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'R1'");
+        database->otherExec("DELETE FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'R1'");
+        Responder inner;
+        inner.message(ui::mrOk, zqquery::RowGoneMessage);
+        d->button_save->performClick();
+        EXPECT_TRUE(inner.allAnswered());
+        EXPECT_EQ(d->EditDataSet->state(), db::dsInsert);
+        EXPECT_EQ(d->FieldPanel->NameEditor()->text(), QStringLiteral("三月凭证"));
+        d->button_cancel->performClick();
+    });
+    EXPECT_EQ(database->value("SELECT COUNT(*) FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'R1'").toInt(), 0);
 }
 
 TEST_P(DetailDialog, DeleteConfirmsUnderTheDetailRecordId)

@@ -6,6 +6,7 @@
 #include "DocumentsFixture.h"
 
 #include "components/ZQEditUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "documents/AttachmentFilesUnit.h"
 #include "documents/EditArchivesFileFormUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
@@ -15,6 +16,7 @@
 #include "tests/support/Desktops.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QMap>
 #include <QSet>
 #include <QThread>
@@ -302,6 +304,23 @@ TEST_P(AttachmentBatch, ABatchWhileTheArchiveIsReviewedOnAnotherDesktopChangesNo
         EXPECT_EQ(QDir(server->storeDir()).entryList(QDir::Files).size(), 2);
         exec(QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核' WHERE ARCHIVE_RECORD_ID = 'A1'"));
     }
+}
+
+// The archive deleted on another desktop while its list runs a batch of additions: the first save
+// is refused as a record gone, the batch ends there, and neither a row nor a stored file is left.
+TEST_P(AttachmentBatch, ABatchForAnArchiveDeletedMeanwhileAddsNothing)
+{
+    Responder responder;
+    open(TAttachmentKind::MasterFile);
+    other->execute(QStringLiteral("DELETE FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'A1'"));
+    choose(responder, 1);
+    responder.files(files(3, QStringLiteral("卷宗"))).message(ui::mrOk, zqquery::RowGoneMessage);
+    list->button_save->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(list->Query->state(), db::dsBrowse);
+    server->deletionPass();
+    EXPECT_TRUE(QDir(server->storeDir()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_P(AttachmentBatch, ExportWritesEveryFileShownIntoTheFolder)

@@ -10,12 +10,15 @@
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQEditUnit.h"
 #include "components/ZQNDBGridUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "documents/AttachmentFilesUnit.h"
 #include "documents/EditArchivesFileFormUnit.h"
 #include "documents/SelectArchivesMasterFileFormUnit.h"
 #include "platform/ui/Controls.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QThread>
 
@@ -634,10 +637,10 @@ TEST_P(AttachmentLists, AReadOnlyOpenerAllowsViewingAndExportOnly)
     EXPECT_EQ(contents(target), bytesOf(QStringLiteral("图")));
 }
 
-// ROLE=review holds a review of A1 written but not yet committed while the other desktop saves a
-// document of A1 from the list's edit dialog (MODE=add: a new one; otherwise the file of the row
-// there replaced), the local file FILE, then commits it. The saving desktop reports what it was
-// told and whether its dialog kept the row open.
+// ROLE=review holds a review of A1 (ROLE=delete its deletion) written but not yet committed while
+// the other desktop saves a document of A1 from the list's edit dialog (MODE=add: a new one;
+// otherwise the file of the row there replaced), the local file FILE, then commits it. The saving
+// desktop reports what it was told and whether its dialog kept the row open.
 TEST(AttachmentSaveReviewed_Desktop, ReviewsOrSaves)
 {
     if (!testsupport::isDesktop())
@@ -646,7 +649,8 @@ TEST(AttachmentSaveReviewed_Desktop, ReviewsOrSaves)
     responder.setLenient(true);
     auto connection = testsupport::connectDesktopDatabase();
     startSession();
-    if (testsupport::holdReviewWhenAsked(*connection, QStringLiteral("A1")))
+    if (testsupport::holdReviewWhenAsked(*connection, QStringLiteral("A1"))
+        || testsupport::holdArchiveDeletionWhenAsked(*connection, QStringLiteral("A1")))
         return;
     TFileServerClient client;
     reachTestFileServer(client);
@@ -706,6 +710,57 @@ TEST_P(AttachmentLists, ASaveWhileTheArchiveIsReviewedOnAnotherDesktopIsRefusedA
         server->deletionPass();
         EXPECT_EQ(QDir(server->storeDir()).entryList(QDir::Files).size(), 1);
         exec(QStringLiteral("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核' WHERE ARCHIVE_RECORD_ID = 'A1'"));
+    }
+}
+
+// The same while another desktop deletes the archive: the save waits for the deletion, then is
+// refused as a record gone and leaves neither a row nor a stored file.
+TEST_P(AttachmentLists, AnAddWhileTheArchiveIsDeletedOnAnotherDesktopIsRefusedAndLeavesNoFile)
+{
+    const QString chosen = localFile(QStringLiteral("第二版.doc"), bytesOf(QStringLiteral("第二版")));
+    const testsupport::DesktopRun saver = testsupport::runBesideAHeldChange(
+        *scratch, QStringLiteral("AttachmentSaveReviewed_Desktop.ReviewsOrSaves"), QStringLiteral("delete"),
+        QStringLiteral("save"),
+        {QStringLiteral("MODE=add"), QStringLiteral("FILE=") + chosen, QStringLiteral("PORT=") + QString::number(server->port())});
+    EXPECT_EQ(saver.lines, (QStringList{QStringLiteral("told: ") + zqquery::RowGoneMessage, QStringLiteral("kept")}))
+        << saver.output.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ZQ_MARCHIVE_MASTER_FILE_TABLE")).toInt(), 0);
+    server->deletionPass();
+    EXPECT_TRUE(QDir(server->storeDir()).entryList(QDir::Files).isEmpty());
+}
+
+// Another desktop deletes the record a list shows (an archive with its details, or one detail) while
+// this one adds a document or picture to it: the add is refused as a record gone, the dialog keeps
+// the chosen file until cancelled, and neither a row nor a stored file is left (the add used to be
+// saved as an attachment of no record, which no window shows).
+TEST_P(AttachmentLists, AnAddToARecordDeletedOnAnotherDesktopIsRefusedAndLeavesNoFile)
+{
+    for (const KindCase &k : kinds) {
+        SCOPED_TRACE(k.name);
+        Responder responder;
+        open(k.kind);
+        const bool picture = list->Info.Picture, ofDetail = list->Info.Detail;
+        const QString owner = ownerId();
+        if (ofDetail)
+            other->execute(QStringLiteral("DELETE FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'D11'"));
+        else
+            other->execute(QStringLiteral("DELETE FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'A1'"));
+        const QString path = picture ? localFile(QStringLiteral("现场照片.bmp"), bmpBytes(Qt::darkGreen))
+                                     : localFile(QStringLiteral("会议纪要.doc"), bytesOf(QStringLiteral("纪要")));
+        addOrReplace(responder, true, path, {}, {zqquery::RowGoneMessage});
+        EXPECT_TRUE(responder.allAnswered());
+        EXPECT_TRUE(lastRowLeftOpen);
+        EXPECT_EQ(lastTitleLeftOpen, QFileInfo(path).fileName());
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ") + table()).toInt(), 0) << owner.toStdString();
+        server->deletionPass();
+        EXPECT_TRUE(QDir(server->storeDir()).entryList(QDir::Files).isEmpty());
+        list->free();
+        list = nullptr;
+        // the record back for the next kind, as it was
+        if (ofDetail)
+            detail("A1", "D11", "0001", "施工合同正本");
+        else
+            archive("A1", "2024-001", "基建合同");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "components/ZQ3DLABELUnit.h"
 #include "components/ZQEditUnit.h"
 #include "components/ZQNDBGridUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "documents/EditArchivesLendFormUnit.h"
 #include "documents/LendStateUnit.h"
 #include "documents/SelectArchivesLendFormUnit.h"
@@ -232,6 +233,27 @@ TEST_P(LendList, ANumberSavedMeanwhileByAnotherWorkstation)
         list->free();
         list = nullptr;
     }
+}
+
+// The archive deleted on another desktop (its lendings with it) while a lending of it is added: the
+// save is refused as a record gone and the dialog keeps what was typed; no lending of no archive
+// is stored.
+TEST_P(LendList, ALendingOfAnArchiveDeletedMeanwhileIsRefusedAndKeepsTheValues)
+{
+    automatic(true);
+    Responder responder;
+    open();
+    dialog(responder, true, [&](TEditArchivesLendForm &f) {
+        fill(f, QStringLiteral("王芳"));
+        other->execute(QStringLiteral("DELETE FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'A1'"));
+        responder.message(ui::mrOk, zqquery::RowGoneMessage);
+        f.button_save->performClick();
+        EXPECT_EQ(f.EditDataSet->state(), db::dsInsert);
+        EXPECT_EQ(f.EditDataSet->fieldByName(QStringLiteral("LEND_NAME")).asString(), QStringLiteral("王芳"));
+        f.button_cancel->performClick();
+    });
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ZQ_ARCHIVE_LEND_TABLE")).toInt(), 0);
 }
 
 TEST_P(LendList, PickListsAndDatePickers)

@@ -149,10 +149,21 @@ bool holdReviewWhenAsked(db::Database &database, const QString &recordId)
     return true;
 }
 
-DesktopRun runBesideAHeldReview(TestDatabase &scratch, const QString &test, const QString &role, const QStringList &settings)
+bool holdArchiveDeletionWhenAsked(db::Database &database, const QString &recordId)
+{
+    if (desktopSetting(QStringLiteral("ROLE")) != QLatin1String("delete"))
+        return false;
+    // the id is a test's own literal
+    holdChangeAcrossStartLine(
+        database, QStringLiteral("DELETE FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = '%1'").arg(recordId), 800);
+    return true;
+}
+
+DesktopRun runBesideAHeldChange(TestDatabase &scratch, const QString &test, const QString &holder, const QString &role,
+                                const QStringList &settings)
 {
     const QList<DesktopRun> runs = runDesktops(scratch, test, 2, [&](int i) {
-        return QStringList{QStringLiteral("ROLE=") + (i == 0 ? QStringLiteral("review") : role)} + settings;
+        return QStringList{QStringLiteral("ROLE=") + (i == 0 ? holder : role)} + settings;
     });
     EXPECT_EQ(runs.size(), 2);
     if (runs.size() != 2)

@@ -56,11 +56,19 @@ void holdChangeAcrossStartLine(db::Database &database, const QString &sql, int m
 // 李审核) held across the start line for 800 ms as holdChangeAcrossStartLine holds it, and true
 // (the desktop's part ends there); false in any other desktop.
 bool holdReviewWhenAsked(db::Database &database, const QString &recordId);
-// The calling test's side of it: two desktops of `test`, desktop 0 given ROLE=review (it holds
-// the review) and desktop 1 ROLE=`role` (it acts meanwhile), both also `settings`. Both must end
-// cleanly and the holder report "committed" (failures of the calling test otherwise); gives the
-// acting desktop's run.
-DesktopRun runBesideAHeldReview(TestDatabase &scratch, const QString &test, const QString &role,
+// The same in a desktop given ROLE=delete for the deletion of archive record `recordId` (its row
+// alone, locked as the archive window's deletion locks it).
+bool holdArchiveDeletionWhenAsked(db::Database &database, const QString &recordId);
+// The calling test's side of them: two desktops of `test`, desktop 0 given ROLE=`holder` (it
+// holds the change: "review" or "delete") and desktop 1 ROLE=`role` (it acts meanwhile), both
+// also `settings`. Both must end cleanly and the holder report "committed" (failures of the
+// calling test otherwise); gives the acting desktop's run.
+DesktopRun runBesideAHeldChange(TestDatabase &scratch, const QString &test, const QString &holder, const QString &role,
                                 const QStringList &settings = {});
+inline DesktopRun runBesideAHeldReview(TestDatabase &scratch, const QString &test, const QString &role,
+                                       const QStringList &settings = {})
+{
+    return runBesideAHeldChange(scratch, test, QStringLiteral("review"), role, settings);
+}
 
 } // namespace testsupport
