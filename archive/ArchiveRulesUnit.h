@@ -38,6 +38,11 @@ QString StatusForChange(const QString &recordId, bool *present = nullptr);
 // after its archive's, in the order every change of a detail takes them).
 bool DetailPresentForChange(const QString &detailRecordId);
 
+// Whether the archive category is there, for a record saved into it: on PostgreSQL its row is
+// kept from a deletion until the caller's transaction ends (the categories window's deletion
+// locks the row before it looks for the category's records).
+bool CategoryPresentForChange(const QString &typeId);
+
 // Deletes the current row of the query (its delete step asks, checks the status and runs the
 // window's cascade) in one transaction, begun after the question, and after the commit confirms
 // the deletion of the record's stored files to the file server under the row's keyField value

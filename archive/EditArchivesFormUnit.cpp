@@ -24,6 +24,7 @@ namespace {
 const QString kUnreviewed = QStringLiteral("未审核");
 const QString kReviewed = QStringLiteral("已审核");
 const QString kReviewedMeanwhile = QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据");
+const QString kCategoryGone = QStringLiteral("错误的档案类别");
 constexpr ui::Color kUnreviewedStrip = 0xFFE8FF;
 constexpr ui::Color kStrip = 0xFBFFFF;
 
@@ -222,20 +223,35 @@ void TEditArchivesForm::button_saveClick(QObject *sender)
             numberFree = [id, type, record] { return !ArchiveNumberTaken(NumberingMode, id, type, record); };
         }
         // Both hold in the save's transaction: the status is read with the record's row locked,
-        // so that a review being saved is waited for and refuses the save.
+        // so that a review being saved is waited for and refuses the save; a new type must still
+        // be there.
         auto reviewed = std::make_shared<bool>(false);
-        EditDataSet->LockedCheck.Holds = [record, numberFree, reviewed] {
+        auto typeGone = std::make_shared<bool>(false);
+        const bool newType = type != m_editStartType;
+        EditDataSet->LockedCheck.Holds = [record, type, newType, numberFree, reviewed, typeGone] {
             *reviewed = StatusForChange(record) == kReviewed;
-            return !*reviewed && (!numberFree || numberFree());
+            *typeGone = !*reviewed && newType && !CategoryPresentForChange(type);
+            return !*reviewed && !*typeGone && (!numberFree || numberFree());
         };
-        EditDataSet->LockedCheck.Refuse = [this, reviewed] {
+        EditDataSet->LockedCheck.Refuse = [this, reviewed, typeGone] {
             if (*reviewed) {
                 MessageWarn(kReviewedMeanwhile);
+                return;
+            }
+            if (*typeGone) {
+                MessageWarn(kCategoryGone);
                 return;
             }
             MessageWarn(ArchiveIdCaption + QStringLiteral("重复"));
             ZQDBEdit41()->setFocus();
         };
+    } else if (EditDataSet && EditDataSet->state() == db::dsInsert) {
+        // The category may have been deleted by an administrator since the window showed it: a
+        // record saved into it then would stand in no category, shown by no list. It is looked
+        // for in the save's transaction and kept from a deletion until the save has ended.
+        const QString type = EditDataSet->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
+        EditDataSet->LockedCheck.Holds = [type] { return CategoryPresentForChange(type); };
+        EditDataSet->LockedCheck.Refuse = [] { MessageWarn(kCategoryGone); };
     }
     auto once = qScopeGuard([this] {
         if (EditDataSet)

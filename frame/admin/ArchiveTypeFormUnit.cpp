@@ -8,8 +8,11 @@
 #include "frame/admin/AdminCommon.h"
 #include "lib/CategoryConditionUnit.h"
 #include "lib/ChooseUnit.h"
+#include "lib/NumberingLockUnit.h"
+#include "lib/ZQFun.h"
 #include "lib/ZQFileUnit.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/report/Report.h"
@@ -316,16 +319,58 @@ void TArchiveTypeForm::button_deleteClick(QObject *sender)
         MessageWarn(QStringLiteral("请先删除该挡案类别的下级档案类别"));
         return;
     }
-    const double used = QueryNumber(DossaroSQLDataBase,
-        QStringLiteral("SELECT COUNT(ARCHIVE_TYPE_ID) FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = :ID"),
-        {{QStringLiteral("ID"), CurrentTypeId}});
-    if (used > 0) {
-        MessageWarn(QStringLiteral("档案数据库中有对该档案类别的档案记录，该档案类别不能删除"));
+    const QString refusal = CategoryDeleteRefusal(CurrentTypeId);
+    if (!refusal.isEmpty()) {
+        MessageWarn(refusal);
         return;
     }
-    TZQDForm::button_deleteClick(sender);
+    // Asked again in the delete's transaction, after the question: another administrator may have
+    // added a category under this one since the tree was read (the tree does not show it), a user
+    // saved a record into it; either would be left in no category. The categories' lock (taken by
+    // every addition) and the category's row (kept by every record saved into it) hold what is
+    // found until the delete ends; a refusal is told after its transaction.
+    QString refusedLate;
+    const QString typeId = CurrentTypeId;
+    const db::DataSetNotifyEvent before = Query->BeforeDelete;
+    Query->BeforeDelete = [&refusedLate, typeId, before](db::Query &q) {
+        if (before)
+            before(q);
+        if (db::Database *database = q.database())
+            LockNumberingScopes(*database, {QStringLiteral("ZQ_ARCHIVE_TYPE_TABLE")});
+        refusedLate = CategoryDeleteRefusal(typeId, true);
+        if (!refusedLate.isEmpty())
+            throw core::Abort();
+    };
+    auto restore = qScopeGuard([this, before] { Query->BeforeDelete = before; });
+    try {
+        TZQDForm::button_deleteClick(sender);
+    } catch (const core::Abort &) {
+        if (!refusedLate.isEmpty())
+            MessageWarn(refusedLate);
+        throw;
+    }
     if (Query->LastOperationOk)
         ZQTreeView->DeleteNode(CurrentNode, false);
+}
+
+QString TArchiveTypeForm::CategoryDeleteRefusal(const QString &typeId, bool locked)
+{
+    const QVariantMap id{{QStringLiteral("ID"), typeId}};
+    if (locked) {
+        // the row locked first, as a record saved into the category keeps it (PostgreSQL; the
+        // embedded database's transaction holds the whole file)
+        db::Database *database = db::Database::find(DossaroSQLDataBase);
+        if (database && database->backend() == db::Backend::PostgreSQL) {
+            std::unique_ptr<db::Query> row = OpenSql(DossaroSQLDataBase,
+                QStringLiteral("SELECT ARCHIVE_TYPE_ID FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = :ID FOR UPDATE"), id);
+            row->recordCount();   // read to its end, so that its lock stays
+        }
+    }
+    if (QueryNumber(DossaroSQLDataBase, kCount + QStringLiteral(":ID"), id) > 0)
+        return QStringLiteral("请先删除该挡案类别的下级档案类别");
+    const double used = QueryNumber(DossaroSQLDataBase,
+        QStringLiteral("SELECT COUNT(ARCHIVE_TYPE_ID) FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = :ID"), id);
+    return used > 0 ? QStringLiteral("档案数据库中有对该档案类别的档案记录，该档案类别不能删除") : QString();
 }
 
 void TArchiveTypeForm::button_saveClick(QObject *sender)

@@ -58,6 +58,10 @@ private:
     // The order number drawn for the category being added; one still holding it was not typed.
     QString DrawnOrder;
     void appendLine(const QString &name, const QString &note, int lineNumber);
+    // Why the category cannot be deleted as the database holds it now (a category under it, a
+    // record in it), empty when it can; `locked`: in the delete's transaction, the category's
+    // row locked first.
+    static QString CategoryDeleteRefusal(const QString &typeId, bool locked = false);
 };
 
 // The next free three-digit group under a parent ("G001" for the first level): 1 for the first

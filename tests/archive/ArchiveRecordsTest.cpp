@@ -381,6 +381,50 @@ TEST_P(ArchiveRecords, ReviewedMeanwhileByAnotherWorkstation)
     EXPECT_EQ(database->count("ZQ_ARCHIVE_MASTER_TABLE"), 1);
 }
 
+// The window's category deleted by an administrator while a record is added to it, or while a
+// record is moved into it in the dialog: the save is refused with the category message and keeps
+// what was typed; no record of no category is stored.
+TEST_P(ArchiveRecords, ASaveIntoACategoryDeletedMeanwhileIsRefusedAndKeepsTheValues)
+{
+    database->addArchive("R1", "001001", "A-1", "甲");
+    openOn("001002");
+    Responder responder;
+    withDialog(responder, [&](TEditArchivesForm *d) {
+        EXPECT_EQ(d->EditDataSet->state(), db::dsInsert);
+        type(d->ZQDBEdit41(), "RS-001");
+        type(d->FieldPanel->NameEditor(), QStringLiteral("人员名册"));
+        database->otherExec("DELETE FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = '001002'");
+        d->button_save->performClick();
+        EXPECT_EQ(d->EditDataSet->state(), db::dsInsert);
+        EXPECT_EQ(static_cast<QLineEdit *>(d->FieldPanel->NameEditor())->text(), QStringLiteral("人员名册"));
+        d->button_cancel->performClick();
+    });
+    responder.message(ui::mrOk, QStringLiteral("错误的档案类别"));
+    window->button_add->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(database->count("ZQ_ARCHIVE_MASTER_TABLE"), 1);
+
+    // A record moved in its dialog into a category deleted before the save keeps its own.
+    window->free();
+    window = nullptr;
+    openOn("001001");
+    ASSERT_TRUE(locate("A-1"));
+    withDialog(responder, [&](TEditArchivesForm *d) {
+        EXPECT_EQ(d->EditDataSet->state(), db::dsEdit);
+        d->Button_Type->performClick();
+        EXPECT_EQ(d->EditDataSet->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString(), QStringLiteral("002"));
+        database->otherExec("DELETE FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = '002'");
+        d->button_save->performClick();
+        EXPECT_EQ(d->EditDataSet->state(), db::dsEdit);
+        d->button_cancel->performClick();
+    });
+    answerType(responder, "002");
+    responder.message(ui::mrOk, QStringLiteral("错误的档案类别"));
+    window->button_edit->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(stored("ARCHIVE_TYPE_ID", "A-1"), QStringLiteral("001001"));
+}
+
 TEST_P(ArchiveRecords, ChangedMeanwhileByAnotherWorkstation)
 {
     database->addArchive("R1", "001", "A-1", "甲");

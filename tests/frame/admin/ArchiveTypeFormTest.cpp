@@ -214,6 +214,66 @@ TEST_P(CategoryWindow, DeleteRefusalsAndTheRightsThatGoWithACategory)
     EXPECT_EQ(captions, (QStringList{QStringLiteral("文书档案"), QStringLiteral("科技档案")}));
 }
 
+// A responder that also lets another desktop act when a message box comes (while this one's
+// question waits for the user).
+class ActingResponder : public testsupport::Responder {
+public:
+    std::function<void(const QString &)> onMessage;
+    int messageBox(const ui::MessageRequest &request) override
+    {
+        if (onMessage)
+            onMessage(request.text);
+        return Responder::messageBox(request);
+    }
+};
+
+// What the tree loaded before does not show: a category that another administrator added under
+// the one deleted, or a record that a user saved into it while the question waited. The delete is
+// refused with the window's messages and leaves both in place (it used to leave them in no
+// category, shown by no window).
+TEST_P(CategoryWindow, ADeleteLooksAtTheDatabaseNotAtTheTreeLoadedBefore)
+{
+    category(QStringLiteral("001"), QStringLiteral("文书档案"), QStringLiteral("G001"), 1);
+    category(QStringLiteral("002"), QStringLiteral("科技档案"), QStringLiteral("G001"), 2);
+    category(QStringLiteral("003"), QStringLiteral("会计档案"), QStringLiteral("G001"), 3);
+    open();
+    exec(QStringLiteral("INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, ORDER_ID) "
+                        "VALUES ('001001', '2026年', '001', 1)"));
+    select(QStringLiteral("001"));
+    guard.message(ui::mrOk, QStringLiteral("请先删除该挡案类别的下级档案类别"));
+    form->button_delete->click();
+    EXPECT_TRUE(guard.allAnswered());
+
+    struct Case {
+        const char *id;
+        const char *meanwhile;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"002", "INSERT INTO ZQ_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, ORDER_ID) "
+                "VALUES ('002001', '图纸', '002', 1)",
+         "请先删除该挡案类别的下级档案类别"},
+        {"003", "INSERT INTO ZQ_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME) "
+                "VALUES ('1090101', '003', 'K-001', '记账凭证')",
+         "档案数据库中有对该档案类别的档案记录，该档案类别不能删除"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        select(QString::fromUtf8(c.id));
+        ActingResponder acting;
+        acting.onMessage = [&](const QString &text) {
+            if (text.startsWith(QStringLiteral("请确认是否删除")))
+                exec(QString::fromUtf8(c.meanwhile));
+        };
+        acting.message(ui::mrYes, QStringLiteral("请确认是否删除 ?"));
+        acting.message(ui::mrOk, QString::fromUtf8(c.message));
+        form->button_delete->click();
+        EXPECT_TRUE(acting.allAnswered());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZQ_ARCHIVE_TYPE_TABLE")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZQ_ARCHIVE_MASTER_TABLE")), 1);
+}
+
 TEST_P(CategoryWindow, OutlinePrintoutNumbersEachLevel)
 {
     // Twelve first-level categories; the first has two children, the second a grandchild.
