@@ -1,5 +1,6 @@
 #include "intake/VerifyStagedUnit.h"
 
+#include "archive/ArchiveRulesUnit.h"
 #include "components/ZQQueryUnit.h"
 #include "components/ZQQueryUnitTexts.h"
 #include "documents/AttachmentKindUnit.h"
@@ -332,7 +333,7 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
     const bool own = database && !database->inTransaction();
     if (own)
         database->startTransaction();
-    bool gone = false, changed = false;
+    bool gone = false, changed = false, typeGone = false;
     try {
         // What goes into the archive is the row as the list shows it: an edit saved on another
         // desktop meanwhile would be lost with the staged row.
@@ -345,6 +346,12 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
         // one writes nothing.
         if (staged.execForCurrentRow(kDeleteStaged) != 1) {
             gone = true;
+            throw core::Abort();
+        }
+        // Its category may have been deleted by an administrator since the import: a record put
+        // into it would stand in no category, shown by no list. Kept from a deletion until the end.
+        if (!CategoryPresentForChange(staged.fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString())) {
+            typeGone = true;
             throw core::Abort();
         }
         target.AppendData();
@@ -381,10 +388,11 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
             return StagedElsewhere(staged, target, progress, batch, Result::Changed);
         if (progress)
             progress->Close();
+        const QString reason = typeGone ? QStringLiteral("错误的档案类别") : QStringLiteral("数据保存过程发生错误");
         if (!batch)
-            MessageWarn(QStringLiteral("数据保存过程发生错误"));
-        else if (!checkFailed)
-            addReason(target, QStringLiteral("数据保存过程发生错误"));
+            MessageWarn(reason);
+        else if (!checkFailed || typeGone)
+            addReason(target, reason);
         return Result::NotSaved;
     }
     // Written: the row leaves the list without another write.

@@ -209,6 +209,24 @@ TEST_P(Verify, WithoutTheImportOfFilesNothingIsUploaded)
     EXPECT_EQ(storedFiles(), 0);
 }
 
+// The staged record's category deleted by an administrator since the import: the verification is
+// refused with the category message, and the staged record stays as it was (it used to be put into
+// the archive in no category, shown by no list).
+TEST_P(Verify, ARecordOfACategoryDeletedMeanwhileStaysStaged)
+{
+    database->exec("DELETE FROM SYS_ID_TABLE WHERE NAME_ID = '导入电子文件'");
+    addStaged("S1", "001001", "WS-1", "甲");
+    openOn("001001");
+    database->otherExec("DELETE FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = '001001'");
+    Responder responder;
+    responder.message(ui::mrOk, QStringLiteral("错误的档案类别"));
+    window->button_check->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(database->count("ZQ_ARCHIVE_MASTER_TABLE"), 0);
+    EXPECT_EQ(column("SELECT ARCHIVE_ID FROM ZQ_TARCHIVE_MASTER_TABLE"), QStringList{QStringLiteral("WS-1")});
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("WS-1")});
+}
+
 TEST_P(Verify, NumberingScopesAndTakenIds)
 {
     // In the archive: number N-1 under 002, N-2 under 001002, record id S2 taken.
