@@ -6,6 +6,7 @@
 #include "components/ZQEditUnit.h"
 #include "components/ZQNDBGridUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "components/ZQTreeViewUnit.h"
 #include "frame/ZQPageControlUnit.h"
 #include "frame/admin/AdminCommon.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/Component.h"
 
 #include <QResizeEvent>
+#include <QScopeGuard>
 
 using namespace admin;
 
@@ -533,6 +535,30 @@ void TUserForm::button_saveClick(QObject *sender)
         if (Query->state() == db::dsEdit || Query->state() == db::dsInsert)
             Query->fieldByName(QStringLiteral("STOP_RIGHT")).setAsString(QStringLiteral("有效"));
     }
+    // A category right of a category or user deleted on another desktop since the page was read
+    // would go to the next category or user given that id: both are looked for in the save's
+    // transaction.
+    enum class Gone { None, User, Category };
+    Gone gone = Gone::None;
+    if (ActivePage() == CategoryPage && QyRight->active()
+        && (QyRight->state() == db::dsInsert || QyRight->state() == db::dsEdit)) {
+        const QString user = QyRight->fieldByName(QStringLiteral("USE_ID")).asString();
+        const QString type = QyRight->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
+        auto there = [](const QString &sql, const QString &id) {
+            return !QueryValue(DossaroSQLDataBase, sql, {{QStringLiteral("ID"), id}}).isEmpty();
+        };
+        QyRight->LockedCheck.Holds = [&gone, user, type, there] {
+            if (!there(QStringLiteral("SELECT USE_ID FROM SYS_USER_TABLE WHERE USE_ID = :ID"), user))
+                gone = Gone::User;
+            else if (!there(QStringLiteral("SELECT ARCHIVE_TYPE_ID FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = :ID"), type))
+                gone = Gone::Category;
+            return gone == Gone::None;
+        };
+        QyRight->LockedCheck.Refuse = [&gone] {
+            MessageWarn(gone == Gone::Category ? QStringLiteral("错误的档案类别") : zqquery::RowGoneMessage);
+        };
+    }
+    auto once = qScopeGuard([this] { QyRight->LockedCheck = {}; });
     TZQDForm::button_saveClick(sender);
     if (ActivePage() == UserPage && AddingRow && ActiveQuery->LastOperationOk)
         MessageWarn(QStringLiteral("新用户已设置初始口令，请该用户登录后修改自己的口令"));
@@ -750,10 +776,27 @@ void TUserForm::setBox(ui::CheckBox *box, bool checked)
         box->setChecked(checked);
 }
 
+bool TUserForm::ChosenUserThere()
+{
+    const QString user = Query->fieldByName(QStringLiteral("USE_ID")).asString();
+    if (!QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT USE_ID FROM SYS_USER_TABLE WHERE USE_ID = :ID"),
+                    {{QStringLiteral("ID"), user}})
+             .isEmpty())
+        return true;
+    MessageWarn(zqquery::RowGoneMessage);
+    return false;
+}
+
 void TUserForm::BoxClick(ui::CheckBox *box)
 {
     if (!RightsLoaded || UpdatingBoxes)
         return;
+    if (!ChosenUserThere()) {
+        UpdatingBoxes = true;
+        box->setChecked(!box->isChecked());
+        UpdatingBoxes = false;
+        return;
+    }
     const QString user = Query->fieldByName(QStringLiteral("USE_ID")).asString();
     const int group = ChosenGroupId.toInt(), program = ChosenProgramId.toInt();
     if (box == CB2) {
@@ -773,12 +816,16 @@ void TUserForm::BoxClick(ui::CheckBox *box)
 
 void TUserForm::SpeedButton3Click(QObject *)
 {
+    if (RightsLoaded && !ChosenUserThere())
+        return;
     for (ui::CheckBox *b : {CB1, CB3, CB4, CB2, CB5, CB6})
         setBox(b, b->isEnabledTo(Panel6));
 }
 
 void TUserForm::SpeedButton4Click(QObject *)
 {
+    if (RightsLoaded && !ChosenUserThere())
+        return;
     for (ui::CheckBox *b : {CB1, CB3, CB4, CB2, CB5, CB6})
         if (b->isEnabledTo(Panel6))
             setBox(b, !b->isChecked());

@@ -89,6 +89,9 @@ public:
     void checked_cancel();
     void checked_enabled();
     void BoxClick(ui::CheckBox *box);
+    // Whether the chosen user is still there (told when another administrator deleted him since
+    // the list was read: a right written for him would go to the next user given his number).
+    bool ChosenUserThere();
     void SpeedButton3Click(QObject *sender);
     void SpeedButton4Click(QObject *sender);
 

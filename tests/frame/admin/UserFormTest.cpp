@@ -9,6 +9,7 @@
 #include "components/ZQEditUnit.h"
 #include "components/ZQExcelUnit.h"
 #include "components/ZQQueryUnit.h"
+#include "components/ZQQueryUnitTexts.h"
 #include "components/ZQTreeViewUnit.h"
 #include "frame/ZQPageControlUnit.h"
 #include "frame/admin/UserFormUnit.h"
@@ -306,6 +307,49 @@ TEST_P(UserWindow, CategoryRightsPerUser)
     form->ZQTreeView->setCurrentItem(root->child(0));
     pump();
     EXPECT_EQ(form->QyRight->fieldByName(QStringLiteral("USE_NAME")).asString(), QStringLiteral("李档案"));
+}
+
+// A user deleted by another administrator after the lists were read, a category deleted after the
+// category tree was: no right is written for them (it would go to the next user or category
+// given that id); the administrator is told once per click and the boxes stay as stored.
+TEST_P(UserWindow, NoRightIsWrittenForAUserOrCategoryDeletedMeanwhile)
+{
+    ASSERT_TRUE(form->PageControl1->setActivePageIndex(1));
+    pump();
+    clickRow(form->ZQDBListBoxUser, QStringLiteral("李档案"));
+    chooseGroup(QStringLiteral("档案管理"));
+    clickRow(form->ZQDBListBoxProgram, QStringLiteral("档案资料录入编辑管理"));
+    ASSERT_TRUE(form->Panel6->isEnabled());
+    exec(QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = 'B01'"));
+    const std::function<void()> clicks[] = {[&] { form->CB1->click(); }, [&] { form->SpeedButton3->click(); }};
+    for (const auto &click : clicks) {
+        guard.message(ui::mrOk, zqquery::RowGoneMessage);
+        click();
+        EXPECT_TRUE(guard.allAnswered());
+        EXPECT_EQ(boxes(), QStringLiteral("......"));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = 'B01'")), 0);
+
+    addUser(QStringLiteral("B01"), QStringLiteral("李档案"), QStringLiteral("b1"), false);
+    ASSERT_TRUE(form->PageControl1->setActivePageIndex(3));
+    pump();
+    form->ZQTreeView->setCurrentItem(form->ZQTreeView->RootNode()->child(1));
+    pump();
+    form->button_add->click();
+    ASSERT_EQ(form->QyRight->state(), db::dsInsert);
+    guard.form([](QDialog *d) {
+        auto *picker = qobject_cast<TSelectForm *>(d);
+        EXPECT_TRUE(picker && picker->Query_Select->locate(QStringLiteral("USE_ID"), QStringLiteral("B01")));
+        return int(ui::mrOk);
+    });
+    form->ZQComboEdit2->DoButtonClick();
+    exec(QStringLiteral("DELETE FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = '002'"));
+    guard.message(ui::mrOk, QStringLiteral("错误的档案类别"));
+    form->button_save->click();
+    EXPECT_TRUE(guard.allAnswered());
+    EXPECT_EQ(form->QyRight->state(), db::dsInsert);
+    form->button_cancel->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_REGION_RIGHT_TABLE")), 0);
 }
 
 TEST_P(UserWindow, PrintoutPdfAndExcelExport)
