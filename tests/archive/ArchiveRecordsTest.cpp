@@ -22,9 +22,10 @@ namespace {
 
 const QString kReviewedMeanwhile = QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据");
 
-// ROLE=review holds a review of R1 written but not yet committed while the other desktop saves R1
-// from the archive window's record dialog (a new name; MODE=type: and the type 001002), then
-// commits it. The saving desktop reports what it was told and what its dialog kept.
+// ROLE=review holds a review of R1 (ROLE=deletetype the deletion of category 001002) written but
+// not yet committed while the other desktop saves R1 from the archive window's record dialog (a new
+// name; MODE=type: and the type 001002), then commits it. The saving desktop reports what it was
+// told and what its dialog kept.
 TEST(ArchiveSaveReviewed_Desktop, ReviewsOrSaves)
 {
     if (!testsupport::isDesktop())
@@ -35,6 +36,11 @@ TEST(ArchiveSaveReviewed_Desktop, ReviewsOrSaves)
     startArchiveSession();
     if (testsupport::holdReviewWhenAsked(*connection, QStringLiteral("R1")))
         return;
+    if (testsupport::desktopSetting(QStringLiteral("ROLE")) == QLatin1String("deletetype")) {
+        testsupport::holdChangeAcrossStartLine(
+            *connection, QStringLiteral("DELETE FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = '001002'"), 800);
+        return;
+    }
     const bool move = testsupport::desktopSetting(QStringLiteral("MODE")) == QLatin1String("type");
     TFileServerClient client;
     answerFindAll(responder);
@@ -475,6 +481,23 @@ TEST_P(ArchiveRecords, ASaveWhileTheRecordIsReviewedOnAnotherDesktopIsRefusedAnd
         EXPECT_EQ(stored("VERIFY_NAME", "A-1"), QStringLiteral("李审核"));
         database->exec("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核', VERIFY_NAME = NULL WHERE ARCHIVE_RECORD_ID = 'R1'");
     }
+}
+
+// The same while an administrator deletes the category the record is moved into: the save waits for
+// the deletion, then is refused with the category message and keeps what was typed.
+TEST_P(ArchiveRecords, AMoveIntoACategoryBeingDeletedOnAnotherDesktopIsRefusedAndKeepsTheValues)
+{
+    database->addArchive("R1", "001", "A-1", "甲");
+    openOn("G001");
+    window->free();
+    window = nullptr;
+    const testsupport::DesktopRun saver = testsupport::runBesideAHeldChange(
+        database->scratch(), QStringLiteral("ArchiveSaveReviewed_Desktop.ReviewsOrSaves"), QStringLiteral("deletetype"),
+        QStringLiteral("save"), {QStringLiteral("MODE=type")});
+    EXPECT_EQ(saver.lines, (QStringList{QStringLiteral("told: 错误的档案类别"), QStringLiteral("kept: 乙 001002")}))
+        << saver.output.toStdString();
+    EXPECT_EQ(stored("ARCHIVE_NAME", "A-1"), QStringLiteral("甲"));
+    EXPECT_EQ(stored("ARCHIVE_TYPE_ID", "A-1"), QStringLiteral("001"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveRecords, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
