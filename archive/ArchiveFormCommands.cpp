@@ -289,6 +289,10 @@ bool TArchiveForm::moveCurrentRecord(const QString &typeId, const QString &typeN
     Query->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).setAsString(typeId);
     if (db::Field *name = Query->findField(QStringLiteral("ARCHIVE_TYPE_NAME")); name && name->fieldKind() == db::fkData)
         name->setAsString(typeName);
+    // A category deleted by an administrator since it was chosen would hold the record in no
+    // category: looked for in the save's transaction and kept from a deletion until its end.
+    Query->LockedCheck.Holds = [typeId] { return CategoryPresentForChange(typeId); };
+    Query->LockedCheck.Refuse = [] { MessageWarn(QStringLiteral("错误的档案类别")); };
     Query->SaveData();
     return true;
 }

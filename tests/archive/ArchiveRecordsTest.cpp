@@ -321,6 +321,17 @@ TEST_P(ArchiveRecords, MoveKeepsStampsAndChecksTheNewScope)
               QStringLiteral("李四"));
     EXPECT_EQ(window->Query->fieldByName("ARCHIVE_TYPE_NAME").asString(), QStringLiteral("人事类"));
 
+    // Into a category that an administrator deletes once it is chosen: refused with the category
+    // message, the record left where it was.
+    answerType(responder, "001001001",
+               [&] { database->otherExec("DELETE FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = '001001001'"); });
+    responder.message(ui::mrOk, QStringLiteral("错误的档案类别"));
+    window->button_cancel->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(database->value("SELECT ARCHIVE_TYPE_ID FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'R1'").toString(),
+              QStringLiteral("001002"));
+    database->addType("001001001", "2023年", "001001", 1);
+
     // The batch move of the list filtered by type 002: both move, and leave the list.
     select("002");
     answerChoice(responder, 2);

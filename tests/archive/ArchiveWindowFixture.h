@@ -82,10 +82,11 @@ inline void answerChoice(testsupport::Responder &r, int item, QStringList *shown
     });
 }
 
-// The type chooser answered with the node of that id (expanding the tree down to it).
-inline void answerType(testsupport::Responder &r, const QString &typeId)
+// The type chooser answered with the node of that id (expanding the tree down to it);
+// `afterChoice` runs once it is chosen (what another desktop does meanwhile).
+inline void answerType(testsupport::Responder &r, const QString &typeId, std::function<void()> afterChoice = {})
 {
-    r.form([typeId](QDialog *d) {
+    r.form([typeId, afterChoice](QDialog *d) {
         auto *f = static_cast<TSelectArchivesTypeForm *>(d);
         TZQTreeView *tree = f->ZQTreeView;
         QTreeWidgetItem *node = tree->RootNode();
@@ -100,6 +101,8 @@ inline void answerType(testsupport::Responder &r, const QString &typeId)
         EXPECT_NE(node, nullptr) << typeId.toStdString();
         tree->setCurrentItem(node);
         f->Button1Click(f);
+        if (afterChoice)
+            afterChoice();
         return f->modalResult();
     });
 }
