@@ -56,48 +56,25 @@ bool ArchiveNumberTaken(int mode, const QString &archiveId, const QString &typeI
     return !found.isEmpty();
 }
 
-namespace {
-
-// The first column of the row of `table` whose `keyColumn` is `id`, read for a change: locked to
-// the end of the caller's transaction on PostgreSQL (`lockClause`: FOR UPDATE, or FOR KEY SHARE
-// where the row only has to stay). Empty and *present false when there is none.
-QString readForChange(const QString &table, const QString &column, const QString &keyColumn, const QString &id,
-                      bool *present, const QString &lockClause = QStringLiteral(" FOR UPDATE"))
-{
-    db::Database *database = db::Database::find(DossaroSQLDataBase);
-    const bool lock = database && database->inTransaction() && database->backend() == db::Backend::PostgreSQL;
-    std::unique_ptr<db::Query> q = OpenSql(DossaroSQLDataBase,
-        QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + keyColumn
-            + QStringLiteral(" = :ID") + (lock ? lockClause : QString()),
-        {{QStringLiteral("ID"), id}});
-    q->recordCount();   // read to its end: a result given up early gives its row lock back too
-    q->first();
-    if (present)
-        *present = !q->eof();
-    return q->eof() ? QString() : q->field(0).asString();
-}
-
-} // namespace
-
 QString StatusForChange(const QString &recordId, bool *present)
 {
-    return readForChange(QStringLiteral("ZQ_ARCHIVE_MASTER_TABLE"), QStringLiteral("STATUS"),
-                         QStringLiteral("ARCHIVE_RECORD_ID"), recordId, present);
+    return ReadRowForChange(DossaroSQLDataBase, QStringLiteral("ZQ_ARCHIVE_MASTER_TABLE"), QStringLiteral("STATUS"),
+                            QStringLiteral("ARCHIVE_RECORD_ID"), recordId, present);
 }
 
 bool DetailPresentForChange(const QString &detailRecordId)
 {
     bool present = false;
-    readForChange(QStringLiteral("ZQ_ARCHIVE_DETAIL_TABLE"), QStringLiteral("DETAIL_RECORD_ID"),
-                  QStringLiteral("DETAIL_RECORD_ID"), detailRecordId, &present);
+    ReadRowForChange(DossaroSQLDataBase, QStringLiteral("ZQ_ARCHIVE_DETAIL_TABLE"), QStringLiteral("DETAIL_RECORD_ID"),
+                     QStringLiteral("DETAIL_RECORD_ID"), detailRecordId, &present);
     return present;
 }
 
 bool CategoryPresentForChange(const QString &typeId)
 {
     bool present = false;
-    readForChange(QStringLiteral("ZQ_ARCHIVE_TYPE_TABLE"), QStringLiteral("ARCHIVE_TYPE_ID"),
-                  QStringLiteral("ARCHIVE_TYPE_ID"), typeId, &present, QStringLiteral(" FOR KEY SHARE"));
+    ReadRowForChange(DossaroSQLDataBase, QStringLiteral("ZQ_ARCHIVE_TYPE_TABLE"), QStringLiteral("ARCHIVE_TYPE_ID"),
+                     QStringLiteral("ARCHIVE_TYPE_ID"), typeId, &present, QStringLiteral(" FOR KEY SHARE"));
     return present;
 }
 

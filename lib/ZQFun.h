@@ -240,6 +240,13 @@ void WriteKeyedRow(const QString &databaseName, const QString &table, const QStr
 // A new open query the caller owns; errors pass to the caller.
 std::unique_ptr<db::Query> OpenSql(const QString &databaseName, const QString &sql,
                                    const SqlParams &params = {});
+// The first column of the row of `table` whose `keyColumn` is `id`, read for a change: inside a
+// transaction on PostgreSQL the row stays locked to its end (`lockClause`: " FOR UPDATE", or
+// " FOR KEY SHARE" where the row only has to stay); the embedded database's transaction holds the
+// whole file. Empty and *present false when there is none. Errors pass to the caller.
+QString ReadRowForChange(const QString &databaseName, const QString &table, const QString &column,
+                         const QString &keyColumn, const QString &id, bool *present = nullptr,
+                         const QString &lockClause = QStringLiteral(" FOR UPDATE"));
 // First field of the first row as text; empty without a row. Errors pass to the caller.
 QString QueryValue(const QString &databaseName, const QString &sql, const SqlParams &params = {});
 // First field of the first row through StrToMoney; 0 without a row. Errors pass.

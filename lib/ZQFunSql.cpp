@@ -225,6 +225,22 @@ std::unique_ptr<db::Query> OpenSql(const QString &databaseName, const QString &s
     return q;
 }
 
+QString ReadRowForChange(const QString &databaseName, const QString &table, const QString &column,
+                         const QString &keyColumn, const QString &id, bool *present, const QString &lockClause)
+{
+    db::Database *database = db::Database::find(databaseName);
+    const bool lock = database && database->inTransaction() && database->backend() == db::Backend::PostgreSQL;
+    auto q = OpenSql(databaseName,
+                     QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ")
+                         + keyColumn + QStringLiteral(" = :ID") + (lock ? lockClause : QString()),
+                     {{QStringLiteral("ID"), id}});
+    q->recordCount();   // read to its end: a result given up early gives its row lock back too
+    q->first();
+    if (present)
+        *present = !q->eof();
+    return q->eof() ? QString() : q->field(0).asString();
+}
+
 QString QueryValue(const QString &databaseName, const QString &sql, const SqlParams &params)
 {
     auto q = OpenSql(databaseName, sql, params);

@@ -356,16 +356,10 @@ void TArchiveTypeForm::button_deleteClick(QObject *sender)
 QString TArchiveTypeForm::CategoryDeleteRefusal(const QString &typeId, bool locked)
 {
     const QVariantMap id{{QStringLiteral("ID"), typeId}};
-    if (locked) {
-        // the row locked first, as a record saved into the category keeps it (PostgreSQL; the
-        // embedded database's transaction holds the whole file)
-        db::Database *database = db::Database::find(DossaroSQLDataBase);
-        if (database && database->backend() == db::Backend::PostgreSQL) {
-            std::unique_ptr<db::Query> row = OpenSql(DossaroSQLDataBase,
-                QStringLiteral("SELECT ARCHIVE_TYPE_ID FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = :ID FOR UPDATE"), id);
-            row->recordCount();   // read to its end, so that its lock stays
-        }
-    }
+    // the row locked first, as a record saved into the category keeps it
+    if (locked)
+        ReadRowForChange(DossaroSQLDataBase, QStringLiteral("ZQ_ARCHIVE_TYPE_TABLE"), QStringLiteral("ARCHIVE_TYPE_ID"),
+                         QStringLiteral("ARCHIVE_TYPE_ID"), typeId);
     if (QueryNumber(DossaroSQLDataBase, kCount + QStringLiteral(":ID"), id) > 0)
         return QStringLiteral("请先删除该挡案类别的下级档案类别");
     const double used = QueryNumber(DossaroSQLDataBase,

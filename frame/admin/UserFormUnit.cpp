@@ -14,6 +14,7 @@
 #include "lib/FindSimpleFormUnit.h"
 #include "lib/PasswordHashUnit.h"
 #include "lib/ZQFileUnit.h"
+#include "lib/ZQFun.h"
 #include "lib/ZQRegUnit.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
@@ -31,6 +32,19 @@ using namespace admin;
 namespace {
 
 enum Page { UserPage = 0, RightsPage = 1, ReportPage = 2, CategoryPage = 3 };
+
+// Whether a user or category is still there (another administrator may have deleted it since the
+// window read it); no row is locked.
+bool rowThere(const QString &table, const QString &keyColumn, const QString &id)
+{
+    bool present = false;
+    ReadRowForChange(DossaroSQLDataBase, table, keyColumn, keyColumn, id, &present, QString());
+    return present;
+}
+bool userThere(const QString &userId)
+{
+    return rowThere(QStringLiteral("SYS_USER_TABLE"), QStringLiteral("USE_ID"), userId);
+}
 
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
@@ -544,13 +558,10 @@ void TUserForm::button_saveClick(QObject *sender)
         && (QyRight->state() == db::dsInsert || QyRight->state() == db::dsEdit)) {
         const QString user = QyRight->fieldByName(QStringLiteral("USE_ID")).asString();
         const QString type = QyRight->fieldByName(QStringLiteral("ARCHIVE_TYPE_ID")).asString();
-        auto there = [](const QString &sql, const QString &id) {
-            return !QueryValue(DossaroSQLDataBase, sql, {{QStringLiteral("ID"), id}}).isEmpty();
-        };
-        QyRight->LockedCheck.Holds = [&gone, user, type, there] {
-            if (!there(QStringLiteral("SELECT USE_ID FROM SYS_USER_TABLE WHERE USE_ID = :ID"), user))
+        QyRight->LockedCheck.Holds = [&gone, user, type] {
+            if (!userThere(user))
                 gone = Gone::User;
-            else if (!there(QStringLiteral("SELECT ARCHIVE_TYPE_ID FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = :ID"), type))
+            else if (!rowThere(QStringLiteral("ZQ_ARCHIVE_TYPE_TABLE"), QStringLiteral("ARCHIVE_TYPE_ID"), type))
                 gone = Gone::Category;
             return gone == Gone::None;
         };
@@ -778,10 +789,7 @@ void TUserForm::setBox(ui::CheckBox *box, bool checked)
 
 bool TUserForm::ChosenUserThere()
 {
-    const QString user = Query->fieldByName(QStringLiteral("USE_ID")).asString();
-    if (!QueryValue(DossaroSQLDataBase, QStringLiteral("SELECT USE_ID FROM SYS_USER_TABLE WHERE USE_ID = :ID"),
-                    {{QStringLiteral("ID"), user}})
-             .isEmpty())
+    if (userThere(Query->fieldByName(QStringLiteral("USE_ID")).asString()))
         return true;
     MessageWarn(zqquery::RowGoneMessage);
     return false;

@@ -5,13 +5,12 @@
 
 #include "components/ZQEditUnit.h"
 #include "frame/EnrolFormUnit.h"
-#include "lib/SchemaUnit.h"
 #include "lib/SetAutoIDFormUnit.h"
 #include "tests/support/DMUnitFixture.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/Desktops.h"
-#include "tests/support/Postgres.h"
 #include "tests/support/Responder.h"
+#include "tests/support/SchemaDatabase.h"
 
 using namespace frametest;
 
@@ -45,17 +44,7 @@ TEST(Enrol_Desktop, RegistersOnAFreshDatabase)
     form->free();
 }
 
-class Enrol : public testing::TestWithParam<db::Backend> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() == db::Backend::PostgreSQL)
-            REQUIRE_POSTGRES();
-        scratch = testsupport::TestDatabase::create(GetParam());
-        ASSERT_TRUE(CreateSchema(scratch->database()));
-    }
-    std::unique_ptr<testsupport::TestDatabase> scratch;
-};
+class Enrol : public testsupport::SchemaDatabaseTest {};
 
 TEST_P(Enrol, AdministratorsSettingUpAtOnceAreEachRegistered)
 {

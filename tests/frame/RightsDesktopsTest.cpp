@@ -3,11 +3,10 @@
 #include "FrameTestSupport.h"
 
 #include "frame/ZQChildUnit.h"
-#include "lib/SchemaUnit.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/Desktops.h"
-#include "tests/support/Postgres.h"
 #include "tests/support/Responder.h"
+#include "tests/support/SchemaDatabase.h"
 
 using namespace frametest;
 
@@ -38,17 +37,15 @@ TEST(Rights_Desktop, TicksTheSameNewRights)
         testsupport::report(QStringLiteral("told: ") + text);
 }
 
-class Rights : public testing::TestWithParam<db::Backend> {
+class Rights : public testsupport::SchemaDatabaseTest {
 protected:
     void SetUp() override
     {
-        if (GetParam() == db::Backend::PostgreSQL)
-            REQUIRE_POSTGRES();
-        scratch = testsupport::TestDatabase::create(GetParam());
-        ASSERT_TRUE(CreateSchema(scratch->database()));
+        SchemaDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         addUser(QStringLiteral("C02"), QStringLiteral("clerk"), QStringLiteral("pw"), false);
     }
-    std::unique_ptr<testsupport::TestDatabase> scratch;
 };
 
 TEST_P(Rights, AdministratorsGivingTheSameNewRightAtOnceAreNotRefused)

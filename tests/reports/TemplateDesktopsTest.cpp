@@ -2,12 +2,11 @@
 // desktops saving a new template in the same second each get an id of their own and every
 // template is written, none refused. Designers saving one template at once: the first save is
 // kept, the others are told instead of writing over it.
-#include "lib/SchemaUnit.h"
 #include "lib/ZQFun.h"
 #include "reports/PrintCatalogueUnit.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/Desktops.h"
-#include "tests/support/Postgres.h"
+#include "tests/support/SchemaDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +56,7 @@ TEST(Templates_Desktop, SavesTheTemplateItRead)
     }
 }
 
-class Templates : public testing::TestWithParam<db::Backend> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() == db::Backend::PostgreSQL)
-            REQUIRE_POSTGRES();
-        scratch = testsupport::TestDatabase::create(GetParam());
-        ASSERT_TRUE(CreateSchema(scratch->database()));
-    }
-    std::unique_ptr<testsupport::TestDatabase> scratch;
-};
+class Templates : public testsupport::SchemaDatabaseTest {};
 
 TEST_P(Templates, DesktopsCreatingTemplatesInTheSameSecondAreNotRefused)
 {
