@@ -1,6 +1,7 @@
 // The two import windows: what the master import into the staging store and the detail import
 // into an archive do differently.
 #include "intake/SelectExcelIntoFormUnit.h"
+#include "archive/ArchiveRulesUnit.h"
 
 #include "components/SelectArchivesTypeFormUnit.h"
 #include "components/ZQEditUnit.h"
@@ -130,6 +131,13 @@ bool TSelectExcelIntoForm::confirmRun()
 
 bool TSelectExcelIntoForm::prepareTarget()
 {
+    // The category may have been deleted on another desktop since it was chosen: its records
+    // would be staged in no category, and the staged records they replace would be lost. It is
+    // looked for in the run's transaction, which keeps it from a deletion until the run ends.
+    if (!CategoryPresentForChange(TypeId)) {
+        MessageWarn(QStringLiteral("错误的档案类别"));
+        return false;
+    }
     // The staged records of the first-level category give way to the sheet's.
     if (!ExecSql(DossaroSQLDataBase,
                  QStringLiteral("DELETE FROM ZQ_TARCHIVE_MASTER_TABLE WHERE SUBSTRING(ARCHIVE_TYPE_ID,1,3) = :ROOT"),
@@ -275,7 +283,32 @@ bool TSelectArchivesDetailExcelIntoForm::confirmRun()
 
 bool TSelectArchivesDetailExcelIntoForm::prepareTarget()
 {
-    return ImportQuery != nullptr;
+    if (!ImportQuery)
+        return false;
+    // The list's status of the archive is the one it read: a review or deletion saved on another
+    // desktop since then is read here, in the run's transaction with the archive's row locked, so
+    // that no row joins an archive reviewed or deleted meanwhile (nor one being reviewed now).
+    bool present = false;
+    const QString status = StatusForChange(MasterRecordId, &present);
+    if (!present) {
+        MessageWarn(zqquery::RowGoneMessage);
+        return false;
+    }
+    const TZQQuery *master = ImportQuery->QyMaster;
+    if (!master || !master->ActiveStatus)
+        return true;
+    const auto locks = [master](const QString &s, bool *byForbidden) {
+        return zqquery::StatusLocked(master->GetStatusEditValues(), master->GetStatusEditEndValues(), s, byForbidden);
+    };
+    // (a lock the list has read already refuses every row, each listed, as the list refuses it)
+    const db::Field *listed = master->findField(QStringLiteral("STATUS"));
+    bool byForbidden = false;
+    if (!locks(listed ? listed->asString() : QString(), nullptr) && locks(status, &byForbidden)) {
+        MessageWarn(zqquery::StatusRefusal(zqquery::StatusOp::Append, zqquery::StatusRow::Master, byForbidden,
+                                           ImportQuery->StatusMsg, status));
+        return false;
+    }
+    return true;
 }
 
 void TSelectArchivesDetailExcelIntoForm::fillKeys(TZQQuery &target)

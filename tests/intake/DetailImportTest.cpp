@@ -1,6 +1,7 @@
 // The detail import as the detail list's "导入Excel" opens it: rows added to the archive through
 // the list's own query with their own ids, a row refused by the list's number check, and an
-// archive that is reviewed (locked), whose every row is refused and listed.
+// archive that is reviewed (locked), whose every row is refused and listed, and one reviewed or
+// deleted on another desktop since the list read it.
 #include "IntakeTestSupport.h"
 
 #include "components/ZQEditUnit.h"
@@ -133,6 +134,42 @@ TEST_P(DetailImport, ALockedArchiveRefusesEveryRow)
                                    "该档案明细导入过程发生错误，没能导入到数据库中", kDashes, "档案明细:丙",
                                    "该档案明细导入过程发生错误，没能导入到数据库中", kDashes}));
     EXPECT_TRUE(details("A2").isEmpty());
+}
+
+// Another desktop reviews or deletes the archive after this list read it: the list's own check
+// sees only the status it read, so the run reads the archive again and adds nothing.
+TEST_P(DetailImport, AnArchiveReviewedOrDeletedOnAnotherDesktopSinceTheListReadItGetsNoRow)
+{
+    const QString file = path("明细.xlsx");
+    writeWorkbook(file, {{"S", {{"件号", "题名"}, {"0002", "补充协议"}, {"0003", "图纸"}}}});
+    database->addArchive("A3", "001001", "2024-003", "将被删除的档案");
+    master->close();
+    master->open();
+    const struct {
+        const char *archiveId, *recordId, *change;
+        QString message;
+    } cases[] = {
+        {"2024-001", "A1", "UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'",
+         QStringLiteral("主档纪录状态为： “ 已审核 ”的从档不能增加新记录")},
+        {"2024-003", "A3", "DELETE FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'A3'",
+         QStringLiteral("该记录已被其它用户删除或在其它窗口被删除")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        const QStringList before = details(c.recordId);
+        if (list)
+            list->free();
+        list = nullptr;
+        openList(c.archiveId);
+        ASSERT_TRUE(list->button_find->isEnabled());
+        database->exec(c.change);
+        Responder responder;
+        answerImport(responder, file, [&c](Responder &r) { r.message(ui::mrOk, c.message); });
+        list->button_find->performClick();
+        EXPECT_TRUE(responder.allAnswered());
+        EXPECT_EQ(details(c.recordId), before);
+        EXPECT_FALSE(list->Query->controlsDisabled());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DetailImport, testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

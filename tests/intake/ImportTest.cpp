@@ -1,6 +1,7 @@
 // The master import into the staging store: a workbook opened and mapped, the question, the
 // staged records of the category's first-level category replaced, blank rows and bad cells, the
-// window's checks, workbooks that cannot be read, and a run that fails part-way.
+// window's checks, workbooks that cannot be read, a run that fails part-way, and one into a
+// category deleted meanwhile (beside the other runs that change nothing).
 #include "IntakeTestSupport.h"
 
 #include "components/ZQEditUnit.h"
@@ -174,6 +175,15 @@ TEST_P(Import, NoToTheQuestionOrAMappingClosedChangesNothing)
     EXPECT_EQ(window->modalResult(), ui::mrOk);
     EXPECT_EQ(staged(), 1);
     EXPECT_EQ(database->count("ZQ_INTO_ARCHIVE_FIELD_TABLE"), 1);
+    // The category deleted on another desktop after it was chosen: "yes" stages nothing in no
+    // category, and the staged record the run would have replaced is kept.
+    database->exec("DELETE FROM ZQ_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = '001001'");
+    answerMapping(responder, {{"档案编号", "档案编号"}});
+    responder.message(ui::mrYes, kQuestion);
+    responder.message(ui::mrOk, QStringLiteral("错误的档案类别"));
+    window->Button_ok->performClick();
+    EXPECT_TRUE(responder.allAnswered());
+    EXPECT_EQ(column("SELECT ARCHIVE_RECORD_ID FROM ZQ_TARCHIVE_MASTER_TABLE"), QStringList{"OLD1"});
 }
 
 TEST_P(Import, BlankRowsAndTheHundredthOne)
