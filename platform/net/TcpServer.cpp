@@ -264,6 +264,12 @@ bool TcpServer::acceptOne(bool serveHere, Job *job, bool *ringPoller, bool *ring
     }
     *none = false;
     std::lock_guard lock(m_mutex);
+    if (m_stopping) {
+        // stop() began after the check above and closes what it finds under this lock: one
+        // accepted meanwhile is closed here, not left counted and open with nobody to serve it
+        native::closeHandle(fd);
+        return false;
+    }
     int fromPeer = 0;
     if (!countIn(peer, &fromPeer)) {
         // the waiting thread makes room for it, or closes it
