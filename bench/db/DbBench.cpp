@@ -356,6 +356,7 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
                     switch (which) {
                     case WalkSide: {
                         const long before = heapKb(), residentBefore = bench::residentKb();
+                        const size_t spareBefore = db::RowArena::spareBytes();
                         std::unique_ptr<db::Query> q;
                         QList<db::Field *> fields;
                         into.time(busy.get(), [&] {
@@ -367,7 +368,9 @@ void run(db::Backend backend, const QString &aliasPath, const QString &physical)
                             (void)sink;
                         });
                         keptKb = heapKb() - before;
-                        keptResidentKb = bench::residentKb() - residentBefore;
+                        // the chunks it took from those an earlier walk left were resident before
+                        keptResidentKb = bench::residentKb() - residentBefore
+                                         + long((spareBefore - db::RowArena::spareBytes()) / 1024);
                         fieldCount = int(fields.size());
                         if (dataBytes == 0 && !walkOnly) {
                             // the data itself: text as UTF-8, numbers and dates as 8 bytes

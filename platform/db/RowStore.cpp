@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <atomic>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -334,6 +335,68 @@ struct RowArena::Chunk {
 namespace {
 std::atomic<size_t> arenaBytes{0};
 constexpr size_t ChunkHead = 64;
+
+// Chunks given back, kept for the next list: a list read again (a refresh, a new search) writes
+// its rows into the pages of the one it replaced instead of pages that the system must zero and
+// map first (about a tenth of reading a long list). At most 256 MB are kept, so that closing a
+// long list leaves about what it held behind, as the heap keeps what was freed into it.
+class SpareChunks {
+public:
+    static constexpr size_t Most = 128;
+    void *take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_chunks.empty()) return nullptr;
+        void *c = m_chunks.back();
+        m_chunks.pop_back();
+        return c;
+    }
+    // False when enough are kept already (the caller gives the chunk back to the system).
+    bool keep(void *chunk)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_chunks.size() >= Most) return false;
+        m_chunks.push_back(chunk);
+        return true;
+    }
+    size_t count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_chunks.size();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<void *> m_chunks;
+};
+// (never destroyed: rows of lists that outlive the program's statics give their chunks back here)
+SpareChunks &spareChunks()
+{
+    static auto *spare = new SpareChunks;
+    return *spare;
+}
+
+#ifdef Q_OS_UNIX
+// A new chunk aligned on its size, so that a block finds its chunk's head; nullptr when the
+// system has no memory for it. `soon`: its pages are mapped now, in one call instead of a fault
+// for every page.
+void *mapChunk(size_t bytes, bool soon)
+{
+    void *raw = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + bytes - 1) & ~(bytes - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    if (aligned + bytes < start + 2 * bytes)
+        munmap(reinterpret_cast<void *>(aligned + bytes), start + 2 * bytes - aligned - bytes);
+#ifdef MADV_POPULATE_WRITE
+    if (soon) madvise(reinterpret_cast<void *>(aligned), bytes, MADV_POPULATE_WRITE);   // (older kernels refuse it)
+#else
+    Q_UNUSED(soon);
+#endif
+    return reinterpret_cast<void *>(aligned);
+}
+#endif
 }
 
 void *RowArena::allocate(size_t n)
@@ -342,21 +405,13 @@ void *RowArena::allocate(size_t n)
     n = (n + 3) & ~size_t(3);   // (a block's head is ints; its values are read by memcpy)
     if (n > MaxBlock) return nullptr;
     if (!m_chunk || m_chunk->used + n > ChunkBytes) {
-        // a chunk aligned on its size, so that a block finds its chunk's head
-        void *raw = mmap(nullptr, 2 * ChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED) return nullptr;
-        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-        const uintptr_t aligned = (start + ChunkBytes - 1) & ~(ChunkBytes - 1);
-        if (aligned > start) munmap(raw, aligned - start);
-        if (aligned + ChunkBytes < start + 2 * ChunkBytes)
-            munmap(reinterpret_cast<void *>(aligned + ChunkBytes), start + 2 * ChunkBytes - aligned - ChunkBytes);
-#ifdef MADV_POPULATE_WRITE
-        // the third and later chunks of a list get their pages in one call instead of a fault for
-        // every page: a list that filled two chunks is long (older kernels refuse it)
-        if (m_chunks > 1) madvise(reinterpret_cast<void *>(aligned), ChunkBytes, MADV_POPULATE_WRITE);
-#endif
+        // the third and later chunks of a new list are mapped at once: a list that filled two
+        // chunks is long
+        void *memory = spareChunks().take();
+        if (!memory) memory = mapChunk(ChunkBytes, m_chunks > 1);
+        if (!memory) return nullptr;
         if (m_chunk) release(m_chunk);   // the arena's hold on the full one
-        m_chunk = reinterpret_cast<Chunk *>(aligned);
+        m_chunk = reinterpret_cast<Chunk *>(memory);
         ++m_chunks;
         m_chunk->live = 1;
         m_chunk->used = ChunkHead;
@@ -379,7 +434,7 @@ void RowArena::release(void *block)
     Chunk *c = reinterpret_cast<Chunk *>(reinterpret_cast<uintptr_t>(block) & ~(ChunkBytes - 1));
     if (--c->live == 0) {
         arenaBytes -= c->used;
-        munmap(c, ChunkBytes);
+        if (!spareChunks().keep(c)) munmap(c, ChunkBytes);
     }
 #else
     Q_UNUSED(block);
@@ -392,6 +447,8 @@ RowArena::~RowArena()
 }
 
 size_t RowArena::usedBytes() { return arenaBytes.load(std::memory_order_relaxed); }
+
+size_t RowArena::spareBytes() { return spareChunks().count() * ChunkBytes; }
 
 Q_NEVER_INLINE void PackedValues::Builder::grow(qsizetype n)
 {

@@ -26,7 +26,8 @@
 namespace db {
 
 // Memory for the rows of a long list: blocks carved one after the other from chunks of 2 MB, a
-// chunk given back to the system when the last of its blocks is. A million fetched rows cost a
+// chunk kept for the next list (up to 256 MB of them, the rest given back to the system) when
+// the last of its blocks is given back. A million fetched rows cost a
 // hundred chunks instead of a million allocations (and as many frees when the list closes); the
 // pages of a chunk are touched only as it fills (huge pages were tried: the kernel's compaction
 // for them cost more than the faults they save). One thread uses an arena and its blocks.
@@ -47,6 +48,8 @@ public:
     // Bytes of chunks in use now (handed out, chunk heads included; about the pages touched),
     // by every arena: for the benchmarks and tests.
     static size_t usedBytes();
+    // Bytes of the chunks kept for the next lists (resident, in no list).
+    static size_t spareBytes();
 
 private:
     struct Chunk;

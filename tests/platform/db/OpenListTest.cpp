@@ -303,7 +303,8 @@ TEST_P(OpenListTest, RowsReadAheadKeepTheirValuesWhileEarlierRowsChange)
 }
 
 // The rows of a long list live in chunks of memory of their own: rows spread over several chunks
-// read back whole, edited ones keep their old values, and closing the list gives every chunk back.
+// read back whole, edited ones keep their old values, and closing the list gives every chunk back
+// (kept for the next list, whose rows read back whole too).
 TEST_P(OpenListTest, RowsOfALongListInChunksReadWholeAndAreGivenBack)
 {
     const size_t before = db::RowArena::usedBytes();
@@ -339,12 +340,24 @@ TEST_P(OpenListTest, RowsOfALongListInChunksReadWholeAndAreGivenBack)
     list->cancelUpdates();
     ASSERT_TRUE(list->locate("ID", Rows - 1));
     EXPECT_EQ(list->fieldByName("NAME").asString(), QString("name %1").arg(Rows - 1));
-    // reopened, the list reads into fresh chunks; closed, it keeps none
+    // closed, the list holds no chunk: they are kept for the next list, which writes its own rows
+    // over the old ones and reads them back whole; closed in turn, it holds none either
     list->close();
     EXPECT_EQ(db::RowArena::usedBytes(), before);
-    list->open();
-    while (!list->eof()) list->next();
-    EXPECT_EQ(list->fieldByName("WIDE").asString(), wide(Rows));
+    const size_t spare = db::RowArena::spareBytes();
+    EXPECT_GE(spare, 2 * db::RowArena::ChunkBytes);
+    auto next = query(QString("SELECT ID, %1 AS WIDE, NAME FROM ZQ_LIST ORDER BY ID DESC")
+                          .arg(sqlite() ? "printf('%0200d', ID)" : "lpad(CAST(ID AS VARCHAR(12)), 200, '0')"));
+    next->open();
+    for (seen = 0; !next->eof(); next->next(), ++seen) {
+        const int id = Rows - seen;
+        ASSERT_EQ(next->fieldByName("ID").asInteger(), id);
+        ASSERT_EQ(next->fieldByName("WIDE").asString(), wide(id));
+        ASSERT_EQ(next->fieldByName("NAME").asString(), QString("name %1").arg(id));
+    }
+    EXPECT_EQ(seen, Rows);
+    EXPECT_LT(db::RowArena::spareBytes(), spare);
+    next.reset();
     list.reset();
     EXPECT_EQ(db::RowArena::usedBytes(), before);
 }
