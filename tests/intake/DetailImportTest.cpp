@@ -1,7 +1,7 @@
 // The detail import as the detail list's "导入Excel" opens it: rows added to the archive through
 // the list's own query with their own ids, a row refused by the list's number check, and an
 // archive that is reviewed (locked), whose every row is refused and listed, and one reviewed or
-// deleted on another desktop since the list read it.
+// deleted on another desktop since the list read it or while the run starts.
 #include "IntakeTestSupport.h"
 
 #include "components/ZQEditUnit.h"
@@ -10,8 +10,11 @@
 #include "intake/IntakeWindows.h"
 #include "intake/SelectExcelIntoFormUnit.h"
 #include "intake/SheetTableUnit.h"
+#include "tests/support/Desktops.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
 
 using namespace intaketest;
 using testsupport::Responder;
@@ -19,6 +22,77 @@ using testsupport::Responder;
 namespace {
 
 const QString kDashes(50, QLatin1Char('-'));
+const QString kReviewedRefusal = QStringLiteral("主档纪录状态为： “ 已审核 ”的从档不能增加新记录");
+const QString kGone = QStringLiteral("该记录已被其它用户删除或在其它窗口被删除");
+
+// The archive window's query, open: its status locks the detail rows.
+std::unique_ptr<TZQQuery> archiveList()
+{
+    auto master = std::make_unique<TZQQuery>();
+    master->setDatabaseName(DossaroSQLDataBase);
+    master->ActiveStatus = true;
+    master->SetStatusEditValue(QStringLiteral("未审核"));
+    master->sql().setText("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID");
+    master->open();
+    return master;
+}
+
+// The detail list of the current record of `master`, shown, with every right.
+TSelectArchivesDetailForm *detailList(TZQQuery *master)
+{
+    auto *list = ui::createForm<TSelectArchivesDetailForm>(nullptr);
+    list->Rights = {1, 1, 1, 1, 1, 1, 1, 1};
+    list->MasterDataSet = master;
+    list->Query->QyMaster = master;
+    list->show();
+    return list;
+}
+
+// The part of one desktop: ROLE review or delete (the review or the deletion of archive A1 held
+// across the start line), or import: the detail list of A1 imports two rows, started while the
+// other desktop holds its change. Reports every message the run showed and how many of its rows
+// A1 has then.
+TEST(DetailImport_Desktop, ImportsOrHolds)
+{
+    if (!testsupport::isDesktop())
+        GTEST_SKIP() << "a desktop of a test with several";
+    Responder responder;
+    responder.setLenient(true);
+    auto connection = testsupport::connectDesktopDatabase();
+    initIntakeSession();
+    if (testsupport::holdReviewWhenAsked(*connection, QStringLiteral("A1"))
+        || testsupport::holdArchiveDeletionWhenAsked(*connection, QStringLiteral("A1")))
+        return;
+    RegisterIntakeWindows();
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("明细.xlsx"));
+    writeWorkbook(file, {{"S", {{"件号", "题名"}, {"0002", "补充协议"}, {"0003", "图纸"}}}});
+    const std::unique_ptr<TZQQuery> master = archiveList();
+    master->locate("ARCHIVE_ID", "2024-001");
+    TSelectArchivesDetailForm *list = detailList(master.get());
+    QCoreApplication::processEvents();
+    responder.form([&](QDialog *d) {
+        auto *w = static_cast<TSelectArchivesDetailExcelIntoForm *>(d);
+        Responder inner;
+        inner.setLenient(true);
+        inner.file(file);
+        w->ZQComboEdit1->DoButtonClick();
+        answerMapping(inner, {{"件号", "资料编号"}, {"题名", "资料名称"}});
+        testsupport::waitAtStartLine();
+        QThread::msleep(100);
+        w->Button_ok->performClick();
+        for (const QString &text : inner.messageTexts())
+            if (text != QStringLiteral("是否开始导入 ?"))
+                testsupport::report(QStringLiteral("told: ") + text);
+        return int(ui::mrOk);
+    });
+    list->button_find->performClick();
+    testsupport::report(QStringLiteral("imported: ")
+                        + connection->queryValue(QStringLiteral("SELECT COUNT(*) FROM ZQ_ARCHIVE_DETAIL_TABLE WHERE "
+                                                                "ARCHIVE_RECORD_ID = 'A1' AND DETAIL_ARCHIVE_ID <> '0001'"))
+                              .toString());
+    list->free();
+}
 
 class DetailImport : public IntakeTest {
 protected:
@@ -32,13 +106,7 @@ protected:
         database->addArchive("A2", "001001", "2024-002", "已审的档案", "已审核");
         database->exec("INSERT INTO ZQ_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
                        "DETAIL_ARCHIVE_NAME) VALUES ('A1', 'D1', '0001', '施工合同正本')");
-        // The archive window's query: its status locks the detail rows.
-        master = std::make_unique<TZQQuery>();
-        master->setDatabaseName(DossaroSQLDataBase);
-        master->ActiveStatus = true;
-        master->SetStatusEditValue(QStringLiteral("未审核"));
-        master->sql().setText("SELECT * FROM ZQ_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID");
-        master->open();
+        master = archiveList();
     }
     void TearDown() override
     {
@@ -50,11 +118,7 @@ protected:
     void openList(const QString &archiveId)
     {
         ASSERT_TRUE(master->locate("ARCHIVE_ID", archiveId));
-        list = ui::createForm<TSelectArchivesDetailForm>(nullptr);
-        list->Rights = {1, 1, 1, 1, 1, 1, 1, 1};
-        list->MasterDataSet = master.get();
-        list->Query->QyMaster = master.get();
-        list->show();
+        list = detailList(master.get());
         pump();
     }
     // The import window as the user works it: the workbook, the mapping, the question.
@@ -169,6 +233,22 @@ TEST_P(DetailImport, AnArchiveReviewedOrDeletedOnAnotherDesktopSinceTheListReadI
         EXPECT_TRUE(responder.allAnswered());
         EXPECT_EQ(details(c.recordId), before);
         EXPECT_FALSE(list->Query->controlsDisabled());
+    }
+}
+
+// The same while another desktop holds the review or the deletion of the archive (client processes
+// of their own): the run waits for it, then adds nothing and says why.
+TEST_P(DetailImport, AnImportWhileAnotherDesktopReviewsOrDeletesTheArchiveAddsNothing)
+{
+    openList("2024-001");   // (a first list writes the detail columns' configuration)
+    for (const auto &[holder, told] : {std::pair{"review", kReviewedRefusal}, std::pair{"delete", kGone}}) {
+        SCOPED_TRACE(holder);
+        const testsupport::DesktopRun importer = testsupport::runBesideAHeldChange(
+            database->scratch(), QStringLiteral("DetailImport_Desktop.ImportsOrHolds"), QString::fromLatin1(holder),
+            QStringLiteral("import"));
+        EXPECT_EQ(importer.lines, (QStringList{"told: " + told, "imported: 0"})) << importer.output.toStdString();
+        EXPECT_EQ(details("A1"), QStringList{"0001"});
+        database->exec("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '未审核', VERIFY_NAME = NULL WHERE ARCHIVE_RECORD_ID = 'A1'");
     }
 }
 
