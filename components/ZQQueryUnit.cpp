@@ -202,15 +202,22 @@ void TZQQuery::CheckMasterStatus(int opCode)
         MessageWarn(zqquery::MasterEmptyMessage);
         abortSilently();
     }
-    if (!master->ActiveStatus)
-        return;
-    const QString status = master->RowStatus();
-    bool byForbidden = false;
-    if (zqquery::StatusLocked(master->GetStatusEditValues(), master->GetStatusEditEndValues(),
-                              status, &byForbidden)) {
-        MessageWarn(zqquery::StatusRefusal(op, StatusRow::Master, byForbidden, StatusMsg, status));
+    if (MasterStatusLocks(opCode, nullptr, true))
         abortSilently();
-    }
+}
+
+bool TZQQuery::MasterStatusLocks(int opCode, const QString *status, bool warn) const
+{
+    const TZQQuery *master = QyMaster;
+    if (!master || !master->ActiveStatus)
+        return false;
+    const QString s = status ? *status : master->RowStatus();
+    bool byForbidden = false;
+    if (!zqquery::StatusLocked(master->GetStatusEditValues(), master->GetStatusEditEndValues(), s, &byForbidden))
+        return false;
+    if (warn)
+        MessageWarn(zqquery::StatusRefusal(StatusOp(opCode), StatusRow::Master, byForbidden, StatusMsg, s));
+    return true;
 }
 
 // ---- the edit cycle -------------------------------------------------------------------------

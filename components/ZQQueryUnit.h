@@ -94,6 +94,10 @@ public:
     const QStringList *GetStatusEditEndValues() const { return m_forbidden.get(); }
     QPointer<TZQQuery> QyMaster;
     QPointer<TZQQuery> QyDetail;
+    // Whether the master's status locks this query's rows for `op` (a zqquery::StatusOp), told
+    // when `warn`: the status of the master's row as it was read, or `status` when given (as the
+    // database holds it now, which may be newer). False without a master or status rules.
+    bool MasterStatusLocks(int op, const QString *status = nullptr, bool warn = false) const;
     QString KeyValue;
     QString DetailTable;
     TZQDBGrid *DBGride = nullptr;

@@ -1,8 +1,8 @@
 // The two import windows: what the master import into the staging store and the detail import
 // into an archive do differently.
 #include "intake/SelectExcelIntoFormUnit.h"
-#include "archive/ArchiveRulesUnit.h"
 
+#include "archive/ArchiveRulesUnit.h"
 #include "components/SelectArchivesTypeFormUnit.h"
 #include "components/ZQEditUnit.h"
 #include "components/ZQQueryUnit.h"
@@ -294,21 +294,9 @@ bool TSelectArchivesDetailExcelIntoForm::prepareTarget()
         MessageWarn(zqquery::RowGoneMessage);
         return false;
     }
-    const TZQQuery *master = ImportQuery->QyMaster;
-    if (!master || !master->ActiveStatus)
-        return true;
-    const auto locks = [master](const QString &s, bool *byForbidden) {
-        return zqquery::StatusLocked(master->GetStatusEditValues(), master->GetStatusEditEndValues(), s, byForbidden);
-    };
     // (a lock the list has read already refuses every row, each listed, as the list refuses it)
-    const db::Field *listed = master->findField(QStringLiteral("STATUS"));
-    bool byForbidden = false;
-    if (!locks(listed ? listed->asString() : QString(), nullptr) && locks(status, &byForbidden)) {
-        MessageWarn(zqquery::StatusRefusal(zqquery::StatusOp::Append, zqquery::StatusRow::Master, byForbidden,
-                                           ImportQuery->StatusMsg, status));
-        return false;
-    }
-    return true;
+    const int append = int(zqquery::StatusOp::Append);
+    return ImportQuery->MasterStatusLocks(append) || !ImportQuery->MasterStatusLocks(append, &status, true);
 }
 
 void TSelectArchivesDetailExcelIntoForm::fillKeys(TZQQuery &target)

@@ -6,9 +6,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <atomic>
-#include <mutex>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #ifdef Q_OS_UNIX
 #include <sys/mman.h>

@@ -214,9 +214,8 @@ TEST_P(DetailImport, AnArchiveReviewedOrDeletedOnAnotherDesktopSinceTheListReadI
         QString message;
     } cases[] = {
         {"2024-001", "A1", "UPDATE ZQ_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'A1'",
-         QStringLiteral("主档纪录状态为： “ 已审核 ”的从档不能增加新记录")},
-        {"2024-003", "A3", "DELETE FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'A3'",
-         QStringLiteral("该记录已被其它用户删除或在其它窗口被删除")},
+         kReviewedRefusal},
+        {"2024-003", "A3", "DELETE FROM ZQ_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'A3'", kGone},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.change);

@@ -309,8 +309,8 @@ TEST_P(OpenListTest, RowsOfALongListInChunksReadWholeAndAreGivenBack)
 {
     const size_t before = db::RowArena::usedBytes();
     auto wide = [](int id) { return QString("%1").arg(id, 200, 10, QChar('0')); };
-    auto list = query(QString("SELECT ID, NAME, %1 AS WIDE FROM ZQ_LIST ORDER BY ID")
-                          .arg(sqlite() ? "printf('%0200d', ID)" : "lpad(CAST(ID AS VARCHAR(12)), 200, '0')"));
+    const QString wideSql = sqlite() ? "printf('%0200d', ID)" : "lpad(CAST(ID AS VARCHAR(12)), 200, '0')";
+    auto list = query(QString("SELECT ID, NAME, %1 AS WIDE FROM ZQ_LIST ORDER BY ID").arg(wideSql));
     list->setRequestLive(true);
     list->setCachedUpdates(true);
     list->open();
@@ -346,8 +346,7 @@ TEST_P(OpenListTest, RowsOfALongListInChunksReadWholeAndAreGivenBack)
     EXPECT_EQ(db::RowArena::usedBytes(), before);
     const size_t spare = db::RowArena::spareBytes();
     EXPECT_GE(spare, 2 * db::RowArena::ChunkBytes);
-    auto next = query(QString("SELECT ID, %1 AS WIDE, NAME FROM ZQ_LIST ORDER BY ID DESC")
-                          .arg(sqlite() ? "printf('%0200d', ID)" : "lpad(CAST(ID AS VARCHAR(12)), 200, '0')"));
+    auto next = query(QString("SELECT ID, %1 AS WIDE, NAME FROM ZQ_LIST ORDER BY ID DESC").arg(wideSql));
     next->open();
     for (seen = 0; !next->eof(); next->next(), ++seen) {
         const int id = Rows - seen;
