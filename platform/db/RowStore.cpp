@@ -35,8 +35,12 @@ template <typename T> T read(const uchar *p)
 void decodeText(QString &s, const uchar *p, qsizetype n)
 {
     // no more UTF-16 units than bytes; a string nobody shares that has the room is written over
-    if (s.isDetached() && s.capacity() >= n) s.resize(n);
-    else s = QString(n, Qt::Uninitialized);
+    // (and one that is that long already is not resized first: the texts of a column are often
+    // of one length)
+    if (!s.isDetached() || s.size() < n) {
+        if (s.isDetached() && s.capacity() >= n) s.resize(n);
+        else s = QString(n, Qt::Uninitialized);
+    }
     char16_t *const first = reinterpret_cast<char16_t *>(s.data());
     char16_t *out = first;
     const uchar *const end = p + n;
@@ -71,7 +75,7 @@ void decodeText(QString &s, const uchar *p, qsizetype n)
         }
     }
     if (in != end) s = QString::fromUtf8(reinterpret_cast<const char *>(p), n);
-    else s.truncate(out - first);
+    else if (out - first != s.size()) s.resize(out - first);
 }
 
 // The text made in the reader's variant itself (an invalid one until then): the string is decoded
@@ -582,20 +586,37 @@ void RowBuilder::clear()
 }
 
 namespace {
+// The last bytes (up to 8) of the n bytes below `end`, as one word, read without a call
+// to the library's copy (which a copy of a length known only at run time costs).
+quint64 tailWord(const char *end, qsizetype n)
+{
+    if (n >= 8) return read<quint64>(reinterpret_cast<const uchar *>(end - 8));
+    if (n >= 4)
+        return read<quint32>(reinterpret_cast<const uchar *>(end - n)) |
+               (quint64(read<quint32>(reinterpret_cast<const uchar *>(end - 4))) << 32);
+    quint64 w = 0;
+    for (qsizetype i = n; i > 0; --i) w = (w << 8) | uchar(end[-i]);
+    return w;
+}
+
 // A cheap hash of a short text (FNV-1a over 8-byte words).
 quint32 textHash(const char *p, qsizetype n)
 {
     quint64 h = 0xcbf29ce484222325ull ^ quint64(n);
     qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0x100000001b3ull;
-    }
-    quint64 w = 0;
-    std::memcpy(&w, p + i, size_t(n - i));
-    h = (h ^ w) * 0x100000001b3ull;
+    for (; i + 8 < n; i += 8) h = (h ^ read<quint64>(reinterpret_cast<const uchar *>(p + i))) * 0x100000001b3ull;
+    h = (h ^ tailWord(p + n, n)) * 0x100000001b3ull;
     return quint32(h ^ (h >> 29));
+}
+
+// Whether two short texts of n bytes are the same, word by word.
+bool sameBytes(const char *a, const char *b, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 8 < n; i += 8)
+        if (read<quint64>(reinterpret_cast<const uchar *>(a + i)) != read<quint64>(reinterpret_cast<const uchar *>(b + i)))
+            return false;
+    return n == 0 || tailWord(a + n, n) == tailWord(b + n, n);
 }
 } // namespace
 
@@ -614,7 +635,7 @@ void RowBuilder::pooledText(TextColumn &c, const char *utf8, qsizetype n)
     const quint32 h = textHash(utf8, n);
     TextSlot &s = c.table[(h ^ (h >> 16)) & (TextColumn::Size - 1)];
     ++c.looks;
-    if (s.hash == h && s.length == n && std::memcmp(s.bytes, utf8, size_t(n)) == 0) {
+    if (s.hash == h && s.length == n && sameBytes(s.bytes, utf8, n)) {
         ++c.hits;
         if (s.index < 0) {
             s.index = qint32(m_pool.size());
@@ -643,7 +664,7 @@ void RowBuilder::dateText(int column, const char *text, qsizetype n)
     // lists repeat the date of the row before more than any other
     LastDate &last = m_lastDates[size_t(column)];
     int index;
-    if (last.index >= -1 && last.text.size() == n && std::memcmp(last.text.constData(), text, size_t(n)) == 0) {
+    if (last.index >= -1 && last.text.size() == n && sameBytes(last.text.constData(), text, n)) {
         index = last.index;
     } else {
         const QByteArrayView key(text, n);

@@ -155,7 +155,10 @@ public:
             // most values of a list are short: two fixed-size copies that overlap cost less than
             // a call to the library's copy
             char *to = room(n);
-            if (n >= 8 && n <= 16) {
+            if (n > 16 && n <= 32) {
+                std::memcpy(to, b, 16);
+                std::memcpy(to + n - 16, b + n - 16, 16);
+            } else if (n >= 8 && n <= 16) {
                 std::memcpy(to, b, 8);
                 std::memcpy(to + n - 8, b + n - 8, 8);
             } else if (n >= 4 && n < 8) {

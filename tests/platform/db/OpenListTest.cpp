@@ -302,6 +302,41 @@ TEST_P(OpenListTest, RowsReadAheadKeepTheirValuesWhileEarlierRowsChange)
     }
 }
 
+// Texts that come again in a column are shared between rows by their bytes: two texts of the
+// same length that differ in one byte only, at any place up to the longest text shared, each
+// read back as itself, and so do dates that differ in one digit from the row before.
+TEST_P(OpenListTest, RepeatedTextsThatDifferInOneByteReadBackApart)
+{
+    exec("CREATE TABLE ZQ_NEAR (ID INT NOT NULL, T VARCHAR(60) NULL, D DATETIME NULL, "
+         "CONSTRAINT PK_ZQ_NEAR PRIMARY KEY (ID))");
+    QList<QString> texts;
+    QList<QDateTime> dates;
+    for (int length = 1; length <= 47; ++length)
+        for (int at = 0; at < length; ++at) {
+            const QString same(length, QChar('a'));
+            QString other = same;
+            other[at] = QChar('b');
+            // each twice, so that both are shared
+            texts << same << other << same << other;
+            const QDateTime d(QDate(2026, 1, 1), QTime(9, 0, 0));
+            dates << d << d.addSecs(1 + at % 9) << d << d.addDays(1 + at % 9);
+        }
+    database().startTransaction();
+    for (int i = 0; i < texts.size(); ++i)
+        database().execute("INSERT INTO ZQ_NEAR VALUES (:ID, :T, :D)", {{"ID", i}, {"T", texts[i]}, {"D", dates[i]}});
+    database().commit();
+
+    auto list = query("SELECT T, D FROM ZQ_NEAR ORDER BY ID");
+    list->open();
+    int i = 0;
+    for (; !list->eof() && i < texts.size(); list->next(), ++i) {
+        ASSERT_EQ(list->fieldByName("T").asString(), texts[i]) << "row " << i;
+        ASSERT_EQ(list->fieldByName("D").asDateTime(), dates[i]) << "row " << i;
+    }
+    EXPECT_EQ(i, texts.size());
+    EXPECT_TRUE(list->eof());
+}
+
 // The rows of a long list live in chunks of memory of their own: rows spread over several chunks
 // read back whole, edited ones keep their old values, and closing the list gives every chunk back
 // (kept for the next list, whose rows read back whole too).
