@@ -343,9 +343,15 @@ bool TcpServer::nextJob(Job *job, int own)
             // them): the new one waits behind them, for its line with the waiting thread.
             bool another = false;
             if (job->hold) {
-                job->hold->state = Hold::Released;
+                if (job->hold->state == Hold::Doomed) {
+                    // the limits or the stop closed it since it was accepted (and counted it
+                    // out): it is this worker's to close, as after its wait for the line
+                    native::closeHandle(job->fd);
+                } else {
+                    job->hold->state = Hold::Released;
+                    poller = true;
+                }
                 job->hold.reset();
-                poller = true;
             } else {
                 m_served.remove(job->fd);
                 another = queue(std::move(*job));
