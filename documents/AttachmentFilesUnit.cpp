@@ -270,6 +270,9 @@ QString TBatchIdSequence::reservationKey() const
 
 void TBatchIdSequence::reserve(QString minute)
 {
+    // a run that used up its block within the minute draws many (each reservation is several
+    // statements under the numbering lock): it takes a larger block next
+    const int block = minute == m_minute ? std::min(m_block * 2, MostReservedBlock) : ReservedBlock;
     const QString head = m_letter + m_computerId;
     const QString key = reservationKey();
     TNumberingTransaction numbering(archiveDatabase(), {reservationScope(key)});
@@ -287,7 +290,7 @@ void TBatchIdSequence::reserve(QString minute)
         minute = NextMinute(minute);
         number = firstFreeNumber(minute);
     }
-    const int end = std::min(number + ReservedBlock, NumbersPerMinute);
+    const int end = std::min(number + block, NumbersPerMinute);
     const QString reserved = Format(m_letter, m_computerId, minute, end - 1) + QLatin1Char('|')
                              + QString::number(QRandomGenerator::system()->generate64(), 36);
     storeReserved(key, reserved);
@@ -296,6 +299,7 @@ void TBatchIdSequence::reserve(QString minute)
     m_minute = minute;
     m_number = number;
     m_reservedEnd = end;
+    m_block = block;
     m_reserved = reserved;
 }
 

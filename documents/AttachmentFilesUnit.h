@@ -91,8 +91,10 @@ public:
     // The minute after the given one ("yymmddhhnn").
     static QString NextMinute(const QString &minute);
     static constexpr int NumbersPerMinute = 36 * 36 * 36;
-    // The numbers one reservation takes.
+    // The numbers one reservation takes: the first of a minute, doubled by each further one of
+    // that minute (a long import or batch) up to the most.
     static constexpr int ReservedBlock = 100;
+    static constexpr int MostReservedBlock = 3200;
 
 private:
     int firstFreeNumber(const QString &minute) const;
@@ -105,6 +107,7 @@ private:
     QString m_minute;
     int m_number = 0;
     int m_reservedEnd = 0;   // the numbers m_number ... m_reservedEnd - 1 of m_minute are this run's
+    int m_block = ReservedBlock;   // the numbers the last reservation took
     bool m_reservedInCallers = false;
     QString m_reserved;      // the value stored with them
 };

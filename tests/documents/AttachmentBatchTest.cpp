@@ -574,6 +574,10 @@ TEST_P(BatchIdSequence, RunsOfOneWorkstationAtTheSameTimeNeverHandOutAnIdTwice)
     draw(second, 1);
     draw(first, TBatchIdSequence::ReservedBlock + 5);
     draw(second, TBatchIdSequence::ReservedBlock);
+    // runs that draw many take larger blocks, still each its own
+    draw(first, 4 * TBatchIdSequence::ReservedBlock);
+    draw(second, 3 * TBatchIdSequence::ReservedBlock);
+    draw(first, 2 * TBatchIdSequence::ReservedBlock);
     EXPECT_FALSE(ids.contains(QStringLiteral("B032405061015000"))) << "the stored row's id";
 
     TBatchIdSequence inTransaction(table, column, QStringLiteral("B"), QStringLiteral("3"));
@@ -585,7 +589,7 @@ TEST_P(BatchIdSequence, RunsOfOneWorkstationAtTheSameTimeNeverHandOutAnIdTwice)
         draw(later, 1);
         draw(inTransaction, 1);
     }
-    EXPECT_EQ(ids.size(), 2 * TBatchIdSequence::ReservedBlock + 13);
+    EXPECT_EQ(ids.size(), 11 * TBatchIdSequence::ReservedBlock + 13);
 }
 
 // The single-add id of a second that another run of the same prefix already reserved moves on to
