@@ -407,6 +407,17 @@ int threadsOfThisProcess()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// Whether this process is down to at most `most` threads within a few seconds: a thread that has
+// been joined can still be listed for a moment while the system finishes its exit.
+bool threadsFallTo(int most)
+{
+    QElapsedTimer t;
+    t.start();
+    while (threadsOfThisProcess() > most && t.elapsed() < 3000)
+        QThread::msleep(2);
+    return threadsOfThisProcess() <= most;
+}
+
 // However a client's line comes (at once, in pieces, after lines before it, later than a worker
 // waits for it right after the connection is accepted), it is served once it is whole.
 TEST(TcpServer, ALineIsServedHoweverAndWheneverItComes)
@@ -467,14 +478,14 @@ TEST(TcpServer, StopClosesWaitingAndServedConnectionsAndEndsItsThreads)
             EXPECT_FALSE(w.server.isListening());
             for (size_t i = 0; i < clients.size(); ++i)
                 EXPECT_TRUE(closedByServer(*clients[i])) << i;
-            EXPECT_LE(threadsOfThisProcess(), threadsBefore);
+            EXPECT_TRUE(threadsFallTo(threadsBefore)) << threadsOfThisProcess() << " threads, " << threadsBefore << " before";
             ASSERT_TRUE(w.server.listen(QHostAddress::LocalHost, 0));
             auto again = w.connect();
             again->writeLine("GO again");
             EXPECT_EQ(again->readLine(), "served GO again");
         }
     }
-    EXPECT_LE(threadsOfThisProcess(), threadsBefore);
+    EXPECT_TRUE(threadsFallTo(threadsBefore)) << threadsOfThisProcess() << " threads, " << threadsBefore << " before";
 }
 
 TEST(TcpServer, AWaitingConnectionHasADeadlineForItsLineHoweverItTrickles)
