@@ -343,7 +343,7 @@ void TZQQuery::SaveData()
             RecomputeFooters(true);
         SilentEdit = false;
         PostOnly = false;
-        m_lastAskedCheck.clear();
+        m_answeredChecks.clear();
     }};
     if (bySql && !tableAndKey && SqlType != urStandard) {
         MessageWarn(QStringLiteral("没有TableName或LSQLEND"));
@@ -471,6 +471,7 @@ void TZQQuery::ReleaseSaveLocks()
 
 void TZQQuery::CancelData()
 {
+    m_answeredChecks.clear();   // a row edited again is asked again
     if (cachedUpdates() && ((SqlType != urStandard && !SaveBySql) || (PostOnly && SaveBySql)))
         cancelUpdates();
     cancel();

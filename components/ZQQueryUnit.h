@@ -286,7 +286,7 @@ private:
     std::unique_ptr<db::Query> m_inner;
     std::unique_ptr<db::UpdateSql> m_innerUpdate;
     QString m_rowSqlHead;
-    QString m_lastAskedCheck;
+    QSet<QString> m_answeredChecks;   // questions the user said yes to for the row being edited
     QStringList m_storedOrder;   // field names in the stored column order
 
     db::DataSetNotifyEvent m_windowBeforeInsert, m_windowBeforeEdit, m_windowAfterOpen,

@@ -125,13 +125,15 @@ bool TZQQuery::CheckData()
         }
         if (fails && rule.AskOnly) {
             const QString key = conditionKey(sql, params);
-            if (key != m_lastAskedCheck) {
+            // A question the user said yes to is not asked again for the row being edited (its
+            // save runs the checks again under its locks).
+            if (!m_answeredChecks.contains(key)) {
                 if (!MessageAsk(rule.FailMessage)) {
-                    m_lastAskedCheck.clear();
+                    m_answeredChecks.clear();
                     FocusRuleEditor(rule);
                     return false;
                 }
-                m_lastAskedCheck = key;
+                m_answeredChecks.insert(key);
             }
             continue;
         }

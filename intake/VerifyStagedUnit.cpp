@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
@@ -329,6 +330,70 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
             return Result::UploadFailed;
     }
 
+    // The record's checks before the transaction: their messages and questions wait for the user,
+    // and meanwhile this desktop holds no lock that another one's save would wait for. The save
+    // runs them again under its locks, where a question answered already is not asked again.
+    auto notSaved = [&](const QString &refusal, bool refusalOnly) {
+        cancelPending(target);
+        Withdraw(uploaded);
+        if (progress)
+            progress->Close();
+        if (batch) {
+            if (!refusal.isEmpty())
+                addReason(target, refusal);
+            if (!refusalOnly)
+                addReason(target, QStringLiteral("数据保存过程发生错误"));
+        } else {
+            if (!refusal.isEmpty())
+                MessageWarn(refusal);
+            MessageWarn(QStringLiteral("数据保存过程发生错误"));
+        }
+        return Result::NotSaved;
+    };
+    try {
+        target.AppendData();
+        for (int i = 0; i < staged.fieldCount(); ++i) {
+            db::Field &from = staged.field(i);
+            if (from.fieldKind() != db::fkData)
+                continue;
+            if (db::Field *to = target.findField(from.fieldName()); to && to->fieldKind() == db::fkData)
+                to->setAsString(from.asString());
+        }
+        target.fieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("未审核"));
+        if (batch)
+            target.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID"))
+                .setAsString(staged.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString());
+        if (!target.SilentEdit) {
+            // A rule's refusal is held back until the staged record is known to be still there
+            // as the list shows it: a desktop that verified it meanwhile holds its number now.
+            bool checked = false;
+            QString refusal;
+            {
+                const bool collecting = target.CollectCheckMessages;
+                const QString collected = target.CheckMessages;
+                auto restore = qScopeGuard([&] {
+                    target.CollectCheckMessages = collecting;
+                    target.CheckMessages = collected;
+                });
+                target.CollectCheckMessages = true;
+                target.CheckMessages.clear();
+                checked = target.CheckData();
+                refusal = target.CheckMessages;
+            }
+            if (!checked) {
+                const bool gone = !stagedRowStored(staged);
+                if (gone || stagedRowChanged(staged)) {
+                    cancelPending(target);
+                    Withdraw(uploaded);
+                    return StagedElsewhere(staged, target, progress, batch, gone ? Result::Gone : Result::Changed);
+                }
+                return notSaved(refusal, true);
+            }
+        }
+    } catch (const std::exception &e) {
+        return notSaved({}, dynamic_cast<const core::Abort *>(&e) != nullptr);
+    }
+
     db::Database *database = target.findDatabase();
     const bool own = database && !database->inTransaction();
     if (own)
@@ -354,18 +419,6 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
             typeGone = true;
             throw core::Abort();
         }
-        target.AppendData();
-        for (int i = 0; i < staged.fieldCount(); ++i) {
-            db::Field &from = staged.field(i);
-            if (from.fieldKind() != db::fkData)
-                continue;
-            if (db::Field *to = target.findField(from.fieldName()); to && to->fieldKind() == db::fkData)
-                to->setAsString(from.asString());
-        }
-        target.fieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("未审核"));
-        if (batch)
-            target.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID"))
-                .setAsString(staged.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString());
         target.SaveData();
         WriteAttachmentRows(target.fieldByName(QStringLiteral("ARCHIVE_RECORD_ID")).asString(), uploaded);
         if (own)

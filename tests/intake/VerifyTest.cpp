@@ -8,6 +8,7 @@
 #include "intake/VerifyStagedUnit.h"
 #include "lib/FileServerUnit.h"
 #include "lib/ZQThreadUnit.h"
+#include "platform/db/Database.h"
 #include "tests/support/fileserver/FileServer.h"
 
 #include <QDir>
@@ -294,6 +295,62 @@ TEST_P(Verify, NumberingScopesAndTakenIds)
     window->button_check->performClick();
     EXPECT_TRUE(responder.allAnswered());
     EXPECT_EQ(database->count("ZQ_TARCHIVE_MASTER_TABLE"), 1);
+}
+
+// Answers as the user does, and notes each message box that came while the archive database had
+// a transaction open: its locks (on SQLite the whole database's) would keep the other desktops'
+// saves waiting for the user's answer.
+class AnsweredOutsideTransactions : public Responder {
+public:
+    int messageBox(const ui::MessageRequest &request) override
+    {
+        db::Database *database = db::Database::find(DossaroSQLDataBase);
+        if (database && database->inTransaction())
+            inside << request.text;
+        return Responder::messageBox(request);
+    }
+    QStringList inside;
+};
+
+TEST_P(Verify, ItsMessagesAndQuestionsWaitForTheUserWithoutATransactionOpen)
+{
+    database->addArchive("R1", "001001", "N-1", "已有的名称");
+    database->exec("UPDATE SYS_ARCHIVE_FIELD_TABLE SET FIELD_ITERATION = 0");
+    database->exec("UPDATE SYS_ARCHIVE_FIELD_TABLE SET FIELD_ITERATION = 1 WHERE FIELD_NAME IN ('ARCHIVE_NAME', 'TEXT_FIELD1')");
+    database->exec("UPDATE ZQ_ARCHIVE_MASTER_TABLE SET TEXT_FIELD1 = '永久' WHERE ARCHIVE_RECORD_ID = 'R1'");
+    NumberingMode = 0;
+    struct Case {
+        const char *name;
+        QString number, title, text;
+        QList<std::pair<int, QString>> told;
+        bool verified;
+    };
+    const QString asked = QStringLiteral("档案名称重复,是否保存 ?"), askedText = QStringLiteral("保管期限重复,是否保存 ?");
+    const Case cases[] = {
+        {"a number taken", "N-1", "新的名称", "", {{ui::mrOk, "档案编号重复"}, {ui::mrOk, "数据保存过程发生错误"}}, false},
+        {"a name taken, saved anyway", "N-2", "已有的名称", "", {{ui::mrYes, asked}}, true},
+        {"a name taken, not saved", "N-3", "已有的名称", "", {{ui::mrNo, asked}, {ui::mrOk, "数据保存过程发生错误"}}, false},
+        // each question once, also when the save runs the checks again
+        {"a name and a text taken, saved anyway", "N-4", "已有的名称", "永久", {{ui::mrYes, asked}, {ui::mrYes, askedText}}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        database->exec("DELETE FROM ZQ_TARCHIVE_MASTER_TABLE");
+        addStaged("S1", "001001", c.number, c.title, {{"TEXT_FIELD1", c.text}});
+        if (window)
+            window->free();
+        openOn("001001");
+        ASSERT_EQ(listed(), QStringList{c.number});
+        AnsweredOutsideTransactions responder;
+        for (const auto &[answer, text] : c.told)
+            responder.message(answer, text);
+        window->button_check->performClick();
+        EXPECT_TRUE(responder.allAnswered()) << responder.messageTexts().join('|').toStdString();
+        EXPECT_EQ(responder.messageTexts().size(), c.told.size()) << responder.messageTexts().join('|').toStdString();
+        EXPECT_EQ(responder.inside, QStringList()) << "told or asked while the verification held its transaction";
+        EXPECT_EQ(database->count("ZQ_ARCHIVE_MASTER_TABLE", "ARCHIVE_ID = '" + c.number + "'"), c.verified ? 1 : c.number == "N-1");
+        EXPECT_EQ(database->count("ZQ_TARCHIVE_MASTER_TABLE"), c.verified ? 0 : 1);
+    }
 }
 
 TEST_P(Verify, TheBatchCollectsItsReasonsAndRefreshesTheList)
