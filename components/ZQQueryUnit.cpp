@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 using zqquery::StatusOp;
 using zqquery::StatusRow;
@@ -495,6 +496,7 @@ void TZQQuery::CancelData()
 void TZQQuery::DeleteData()
 {
     LastOperationOk = false;
+    m_deleteRefusal.clear();
     // The switch counts for this one call, whatever stops it.
     const bool noConfirm = NoDeleteConfirm;
     NoDeleteConfirm = false;
@@ -536,8 +538,7 @@ void TZQQuery::DeleteData()
                     throw;
                 }
             } else {
-                MessageWarn(QStringLiteral("没有TableName或LSQLEND"));
-                abortSilently();
+                RefuseDelete(QStringLiteral("没有TableName或LSQLEND"));
             }
         } else {
             removeRow();
@@ -551,6 +552,10 @@ void TZQQuery::DeleteData()
             if (!cachedUpdates() && active())
                 refresh();
         }
+        // Told once the transaction has ended: the other desktops wait for none of its rows
+        // while the message is open.
+        if (!m_deleteRefusal.isEmpty())
+            MessageWarn(std::exchange(m_deleteRefusal, QString()));
         throw;
     }
     m_postingInternally = false;
@@ -565,16 +570,18 @@ bool TZQQuery::DeleteDetailRows()
         return true;
     if (QyDetail)
         QyDetail->CloseData();
-    if (KeyValue.isEmpty()) {
-        MessageWarn(QStringLiteral("没有KeyValue 属性"));
-        abortSilently();
-    }
+    if (KeyValue.isEmpty())
+        RefuseDelete(QStringLiteral("没有KeyValue 属性"));
     if (!ExecSql(databaseName(), "DELETE FROM " + DetailTable + " WHERE " + KeyValue + " = ?",
-                 QVariantList{m_keyValueOfDelete.toString()})) {
-        MessageWarn(DetailDError + QStringLiteral("删除过程发生错误"));
-        abortSilently();
-    }
+                 QVariantList{m_keyValueOfDelete.toString()}))
+        RefuseDelete(DetailDError + QStringLiteral("删除过程发生错误"));
     return true;
+}
+
+void TZQQuery::RefuseDelete(const QString &message)
+{
+    m_deleteRefusal = message;
+    abortSilently();
 }
 
 void TZQQuery::VerifyRecord(const QString &status)

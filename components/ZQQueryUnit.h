@@ -244,6 +244,8 @@ private:
     // an automatic key taken by another desktop meanwhile is drawn again. The failing rule, or
     // -1 when every key is free.
     int RecheckUnderLock();
+    // Ends the delete under way; DeleteData tells `message` once its transaction has ended.
+    [[noreturn]] void RefuseDelete(const QString &message);
     // Shows (or collects) the message of a failed rule and puts the focus on its editor.
     void ReportFailedRule(const TCheckData &rule);
     void FocusRuleEditor(const TCheckData &rule);
@@ -286,6 +288,7 @@ private:
     std::unique_ptr<db::Query> m_inner;
     std::unique_ptr<db::UpdateSql> m_innerUpdate;
     QString m_rowSqlHead;
+    QString m_deleteRefusal;   // what the delete under way was refused with, told after its rollback
     QSet<QString> m_answeredChecks;   // questions the user said yes to for the row being edited
     QStringList m_storedOrder;   // field names in the stored column order
 

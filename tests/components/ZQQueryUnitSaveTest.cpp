@@ -6,6 +6,7 @@
 #include "components/ZQQueryUnitTexts.h"
 #include "platform/db/UpdateSql.h"
 #include "platform/ui/Form.h"
+#include "tests/support/AnsweredOutsideTransactions.h"
 
 #include <QDateTime>
 
@@ -383,7 +384,7 @@ TEST_P(SavePaths, DependentRowsGoWithTheRowInOneTransaction)
     database->exec("INSERT INTO T_SUB (SUB_ID, ITEM_ID) VALUES ('S1', 'A1')");
     database->exec("INSERT INTO T_SUB (SUB_ID, ITEM_ID) VALUES ('S2', 'A1')");
     database->exec("INSERT INTO T_SUB (SUB_ID, ITEM_ID) VALUES ('S3', 'A2')");
-    Responder responder;
+    testsupport::AnsweredOutsideTransactions responder(DossaroSQLDataBase);
 
     for (bool live : {false, true}) {
         SCOPED_TRACE(live ? "live" : "cached");
@@ -426,6 +427,8 @@ TEST_P(SavePaths, DependentRowsGoWithTheRowInOneTransaction)
     EXPECT_TRUE(abortsSilently([&] { w->query->DeleteData(); }));
     EXPECT_EQ(database->count("T_ITEM", "ITEM_ID = 'B1'"), 1);
     EXPECT_TRUE(responder.allAnswered());
+    // The refusals were told once the delete's transaction had ended.
+    EXPECT_EQ(responder.inside, QStringList());
 }
 
 ZQ_BOTH_BACKENDS(SavePaths);

@@ -8,7 +8,7 @@
 #include "intake/VerifyStagedUnit.h"
 #include "lib/FileServerUnit.h"
 #include "lib/ZQThreadUnit.h"
-#include "platform/db/Database.h"
+#include "tests/support/AnsweredOutsideTransactions.h"
 #include "tests/support/fileserver/FileServer.h"
 
 #include <QDir>
@@ -297,21 +297,6 @@ TEST_P(Verify, NumberingScopesAndTakenIds)
     EXPECT_EQ(database->count("ZQ_TARCHIVE_MASTER_TABLE"), 1);
 }
 
-// Answers as the user does, and notes each message box that came while the archive database had
-// a transaction open: its locks (on SQLite the whole database's) would keep the other desktops'
-// saves waiting for the user's answer.
-class AnsweredOutsideTransactions : public Responder {
-public:
-    int messageBox(const ui::MessageRequest &request) override
-    {
-        db::Database *database = db::Database::find(DossaroSQLDataBase);
-        if (database && database->inTransaction())
-            inside << request.text;
-        return Responder::messageBox(request);
-    }
-    QStringList inside;
-};
-
 TEST_P(Verify, ItsMessagesAndQuestionsWaitForTheUserWithoutATransactionOpen)
 {
     database->addArchive("R1", "001001", "N-1", "已有的名称");
@@ -341,7 +326,7 @@ TEST_P(Verify, ItsMessagesAndQuestionsWaitForTheUserWithoutATransactionOpen)
             window->free();
         openOn("001001");
         ASSERT_EQ(listed(), QStringList{c.number});
-        AnsweredOutsideTransactions responder;
+        testsupport::AnsweredOutsideTransactions responder(DossaroSQLDataBase);
         for (const auto &[answer, text] : c.told)
             responder.message(answer, text);
         window->button_check->performClick();
