@@ -330,26 +330,45 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
             return Result::UploadFailed;
     }
 
-    // The record's checks before the transaction: their messages and questions wait for the user,
-    // and meanwhile this desktop holds no lock that another one's save would wait for. The save
-    // runs them again under its locks, where a question answered already is not asked again.
-    auto notSaved = [&](const QString &refusal, bool refusalOnly) {
+    db::Database *database = target.findDatabase();
+    const bool own = database && !database->inTransaction();
+    bool gone = false, changed = false, typeGone = false;
+    // Nothing of a record that is not verified stays written or uploaded; the user is told why
+    // (the batch collects it), `refusal` first: a rule's own message.
+    auto notVerified = [&](bool checkFailed, const QString &refusal) {
         cancelPending(target);
+        cancelPending(m_pictures);
+        cancelPending(m_files);
+        if (own && database->inTransaction()) {
+            try {
+                database->rollback();
+            } catch (...) {
+            }
+        }
         Withdraw(uploaded);
+        if (gone)
+            return StagedElsewhere(staged, target, progress, batch, Result::Gone);
+        if (changed)
+            return StagedElsewhere(staged, target, progress, batch, Result::Changed);
         if (progress)
             progress->Close();
-        if (batch) {
-            if (!refusal.isEmpty())
-                addReason(target, refusal);
-            if (!refusalOnly)
-                addReason(target, QStringLiteral("数据保存过程发生错误"));
-        } else {
+        const QString reason = typeGone ? QStringLiteral("错误的档案类别") : QStringLiteral("数据保存过程发生错误");
+        if (!batch) {
             if (!refusal.isEmpty())
                 MessageWarn(refusal);
-            MessageWarn(QStringLiteral("数据保存过程发生错误"));
+            MessageWarn(reason);
+        } else {
+            if (!refusal.isEmpty())
+                addReason(target, refusal);
+            if (!checkFailed || typeGone)
+                addReason(target, reason);
         }
         return Result::NotSaved;
     };
+
+    // The record's checks before the transaction: their messages and questions wait for the user,
+    // and meanwhile this desktop holds no lock that another one's save would wait for. The save
+    // runs them again under its locks, where a question answered already is not asked again.
     try {
         target.AppendData();
         for (int i = 0; i < staged.fieldCount(); ++i) {
@@ -381,24 +400,17 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
                 refusal = target.CheckMessages;
             }
             if (!checked) {
-                const bool gone = !stagedRowStored(staged);
-                if (gone || stagedRowChanged(staged)) {
-                    cancelPending(target);
-                    Withdraw(uploaded);
-                    return StagedElsewhere(staged, target, progress, batch, gone ? Result::Gone : Result::Changed);
-                }
-                return notSaved(refusal, true);
+                gone = !stagedRowStored(staged);
+                changed = !gone && stagedRowChanged(staged);
+                return notVerified(true, refusal);
             }
         }
     } catch (const std::exception &e) {
-        return notSaved({}, dynamic_cast<const core::Abort *>(&e) != nullptr);
+        return notVerified(dynamic_cast<const core::Abort *>(&e) != nullptr, {});
     }
 
-    db::Database *database = target.findDatabase();
-    const bool own = database && !database->inTransaction();
     if (own)
         database->startTransaction();
-    bool gone = false, changed = false, typeGone = false;
     try {
         // What goes into the archive is the row as the list shows it: an edit saved on another
         // desktop meanwhile would be lost with the staged row.
@@ -424,29 +436,7 @@ TStagedVerifier::Result TStagedVerifier::Verify(TZQQuery &staged, TZQQuery &targ
         if (own)
             database->commit();
     } catch (const std::exception &e) {
-        const bool checkFailed = dynamic_cast<const core::Abort *>(&e) != nullptr;
-        cancelPending(target);
-        cancelPending(m_pictures);
-        cancelPending(m_files);
-        if (own && database->inTransaction()) {
-            try {
-                database->rollback();
-            } catch (...) {
-            }
-        }
-        Withdraw(uploaded);
-        if (gone)
-            return StagedElsewhere(staged, target, progress, batch, Result::Gone);
-        if (changed)
-            return StagedElsewhere(staged, target, progress, batch, Result::Changed);
-        if (progress)
-            progress->Close();
-        const QString reason = typeGone ? QStringLiteral("错误的档案类别") : QStringLiteral("数据保存过程发生错误");
-        if (!batch)
-            MessageWarn(reason);
-        else if (!checkFailed || typeGone)
-            addReason(target, reason);
-        return Result::NotSaved;
+        return notVerified(dynamic_cast<const core::Abort *>(&e) != nullptr, {});
     }
     // Written: the row leaves the list without another write.
     cancelPending(staged);
